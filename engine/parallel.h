@@ -1,0 +1,20 @@
+#pragma once
+// The one place that decides how row-independent work is spread over threads. Every kernel
+// handed to it must give the same bytes whatever the split: rows are independent.
+
+#include <cstdint>
+#include <functional>
+
+namespace rr {
+
+/// Number of worker threads used by ForEachRowBlock (hardware threads, at least 1).
+/// SetThreadCount(1) forces the serial reference order (tests compare both).
+int ThreadCount();
+void SetThreadCount(int n);  ///< 0 = back to the hardware default
+
+/// Runs body(y0, y1) over [begin, end) split into contiguous blocks, on up to ThreadCount()
+/// threads; returns when every block is done. Serial when the range is small.
+void ForEachRowBlock(int32_t begin, int32_t end, const std::function<void(int32_t, int32_t)>& body,
+                     int32_t minRowsPerBlock = 16);
+
+}  // namespace rr

@@ -1,0 +1,46 @@
+#pragma once
+// The one picture type of the program: width x height 32-bit pixels whose bytes in memory
+// are blue, green, red and a spare byte X; rows bottom-up (row 0 is the bottom row), no gap
+// between rows, optionally followed by zero-filled spare rows above the nominal height.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace rr {
+
+/// A picture of `width` x `height` pixels (B, G, R, X bytes per 32-bit word), rows bottom-up,
+/// pixel (x, y) at word y * width + x. `spareRows` zero rows follow the top row inside the
+/// same allocation, so an operation may touch one row above the picture without leaving it.
+struct PixelImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t spareRows = 0;
+    std::vector<uint32_t> pixels;  ///< width * (height + spareRows) words, zero-filled at creation
+
+    /// Discards the old content and allocates a zero-filled picture.
+    void Allocate(int32_t w, int32_t h, int32_t spare = 0) {
+        width = w;
+        height = h;
+        spareRows = spare;
+        pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h + spare), 0u);
+    }
+    bool Empty() const { return width <= 0 || height <= 0; }
+    uint32_t* Row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * width; }
+    const uint32_t* Row(int32_t y) const { return pixels.data() + static_cast<size_t>(y) * width; }
+    uint32_t& At(int32_t x, int32_t y) { return pixels[static_cast<size_t>(y) * width + x]; }
+    uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    /// Bytes of the nominal picture plus spare rows.
+    size_t ByteSize() const { return pixels.size() * 4; }
+};
+
+/// Packs a pixel word from its channels (X byte = 0).
+inline constexpr uint32_t PackBGR(uint8_t b, uint8_t g, uint8_t r, uint8_t x = 0) {
+    return uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16) | (uint32_t(x) << 24);
+}
+inline constexpr uint8_t BlueOf(uint32_t p) { return uint8_t(p); }
+inline constexpr uint8_t GreenOf(uint32_t p) { return uint8_t(p >> 8); }
+inline constexpr uint8_t RedOf(uint32_t p) { return uint8_t(p >> 16); }
+inline constexpr uint8_t XOf(uint32_t p) { return uint8_t(p >> 24); }
+
+}  // namespace rr
