@@ -1,0 +1,88 @@
+#pragma once
+// The desktop program's state: one instance for the whole run. The core state (engine,
+// settings, decoded picture) lives here beside the window table and the shell's flags; each
+// window keeps its own view state in its own class.
+//
+// Ownership of the desktop program's pieces (each file group implements its own functions):
+//   shell/gui/main_window.*, dispatch.*, startup.*, splash.*, tooltips.*  start-up, main window, commands
+//   platform/gui/*                                                          dialog units, sounds, shell open, display mode
+//   imagefiles/gui/set_dialog.*, views/gui/positioning_dialog.*             opening a fisheye set
+//   views/gui/strip_window.*, views/gui/viewer_window.*                     the two views
+//   shell/gui/tools_panel.*, shell/gui/options_dialog.*                     tools panels, options
+//   imagefiles/gui/logo_dialog.*, imagefiles/gui/save_commands.*            logo, saving, user settings files
+
+#include <QString>
+
+#include <cstdint>
+
+#include "engine/engine.h"
+#include "engine/pixel_image.h"
+#include "imagefiles/decoded_picture.h"
+#include "shell/settings.h"
+
+class QWidget;
+class QLabel;
+
+namespace rr {
+
+class MainWindow;
+class StripWindow;
+class ViewerWindow;
+class ToolsPanel;
+
+/// Indices of the window table.
+inline constexpr int kMainWindow = 1;
+inline constexpr int kStripWindow = 2;
+inline constexpr int kViewerWindow = 3;
+
+struct WindowEntry {
+    QWidget* window = nullptr;      ///< the window; null until created
+    ToolsPanel* toolsPanel = nullptr;  ///< its tools panel; null until the hook creates it
+};
+
+struct App {
+    // ---- core state ----
+    Engine engine;
+    Settings settings;
+    DecodedPicture decoded;  ///< the picture every decode writes (room + zero rows after it)
+
+    // ---- window table ----
+    WindowEntry windows[4];  ///< index 1 main, 2 strip, 3 viewer; [0] unused
+    int32_t windowCount = 0;
+    int32_t activePanel = kMainWindow;  ///< index of the window whose tools panel shows
+    MainWindow* mainWindow = nullptr;
+    StripWindow* stripWindow = nullptr;
+    ViewerWindow* viewerWindow = nullptr;
+
+    // ---- shell flags (the busy flag is engine.busy) ----
+    int32_t exiting = 0;
+    int32_t loading = 0;
+    QWidget* setDialog = nullptr;  ///< the fisheye set dialog while open
+    int32_t asking = 0;
+    int32_t infoGuard = 0, optionsGuard = 0, logoGuard = 0;
+    int32_t tooltipsOff = 0;   ///< 0 = tooltips answer, 8 = silent
+    int32_t seamLineOff = 0;   ///< 0 = strip window draws the seam centre line, 8 = not
+    int32_t stepMultiplier = 5;  ///< tools panel step multiplier (1, 3 or 5)
+    int32_t penSize = 15;        ///< mask brush radius value 1..25 (the brush radius is twice it)
+    int32_t penSoftness = 1;     ///< 0..4, right shift flattening the brush profile
+    float stripZoom = 1.78f;     ///< panorama pixels per display pixel of the strip window
+
+    // ---- positioning dialog state kept across sets ----
+    int32_t zoomStep = 1;
+    int32_t positioningDone = 0;
+
+    // ---- viewer picture size in pixels ----
+    int32_t viewerWidth = 400, viewerHeight = 300;
+
+    // ---- logo ----
+    QString logoFolder;  ///< with exactly one trailing separator
+
+    // ---- screen ----
+    int32_t screenWidth = 0, screenHeight = 0, screenDepth = 0;
+    int32_t displayModeChanged = 0;
+};
+
+/// The one App of the desktop program.
+App& TheApp();
+
+}  // namespace rr

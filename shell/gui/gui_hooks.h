@@ -1,0 +1,17 @@
+#pragma once
+// The desktop program's filling of the engine's hooks.
+
+#include <cstdint>
+
+#include <QString>
+
+class QWidget;
+
+namespace rr {
+
+struct App;
+
+/// Points the engine's hooks at the progress label, tools panels, views and priority calls.
+void InstallEngineHooks(App& app);
+
+}  // namespace rr
