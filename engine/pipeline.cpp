@@ -4,12 +4,12 @@
 
 #include "engine/numerics.h"
 #include "engine/placement.h"
+#include "engine/seams.h"
 #include "engine/transform.h"
 
 namespace rr {
 
-// Seam blending and the colour adjustment reset live with the seams and colour code.
-void BlendSeams(Engine&);
+// The colour adjustment reset lives with the colour code (engine/colour.h).
 void ResetColourAdjustment(Engine&);
 
 namespace {
