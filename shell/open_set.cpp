@@ -8,8 +8,7 @@
 #include "engine/pipeline.h"
 #include "engine/transform.h"
 #include "imagefiles/decoded_picture.h"
-#include "imagefiles/file_io.h"
-#include "imagefiles/set_naming.h"
+#include "imagefiles/picture_file.h"
 #include "shell/deferred_recompile.h"
 
 namespace rr {
@@ -21,18 +20,10 @@ struct ReadOutcome {
     std::string reason;  // empty when the picture was decoded
 };
 
-// Reads and decodes one picture: ".tif" names by the TIFF reader, all others as JPEG bytes.
 ReadOutcome ReadPicture(const std::string& name, DecodedPicture& picture) {
-    std::string real;
-    if (!ResolveOnDisk(name, real)) return {name, "no such file"};
-    if (IsTifName(real)) {
-        if (DecodeTif(picture, real) != 1) return {real, "not an uncompressed 8-bit RGB TIFF picture that can be read"};
-        return {real, ""};
-    }
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(real, bytes)) return {real, "cannot be read"};
-    if (!DecodePicture(picture, bytes)) return {real, "not a JPEG picture that can be decoded"};
-    return {real, ""};
+    ReadOutcome o;
+    if (!ReadPictureFile(name, picture, o.file, o.reason) && o.reason.empty()) o.reason = "cannot be read";
+    return o;
 }
 
 void Sound(const OpenSetCalls& calls, const char* name, bool wait) {
