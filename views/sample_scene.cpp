@@ -56,6 +56,13 @@ uint32_t SampleSceneColour(double heading, double elevation) {
         g *= 1 - post;
         b *= 1 - post * 0.5;
     }
+    // Two lines of latitude, 30 degrees above and 25 degrees below the horizon.
+    {
+        const double line = std::max(Bump(elevation - 30 * kDeg, 1.5 * kDeg), Bump(elevation + 25 * kDeg, 1.5 * kDeg));
+        r *= 1 - 0.6 * line;
+        g *= 1 - 0.6 * line;
+        b *= 1 - 0.3 * line;
+    }
     // A sun at heading 60, elevation 35 degrees.
     {
         const double c = std::cos(elevation) * std::cos(35 * kDeg) * std::cos(h - 60 * kDeg) +
@@ -73,11 +80,12 @@ SampleLens MakeSampleLens(int32_t width, int32_t height) {
     SampleLens lens;
     lens.width = width;
     lens.height = height;
+    lens.side = std::min(width, height);
     lens.zoom = 0.95f;
     // The square side N is the picture height. After loading, the projection with both
     // distances 1.0 samples the angle theta from the axis at theta N / pi master pixels, that
     // is theta N c / pi picture pixels with the loading scale c.
-    lens.pixelsPerRadian = double(height) * LoadingScaleOf(lens.zoom) / kPi;
+    lens.pixelsPerRadian = double(lens.side) * LoadingScaleOf(lens.zoom) / kPi;
     return lens;
 }
 
@@ -85,7 +93,7 @@ void RenderSamplePicture(const SampleLens& lens, int32_t k, PixelImage& picture)
     picture.Allocate(lens.width, lens.height);
     const double cx = lens.width / 2.0 - 0.5;
     const double cy = lens.height / 2.0 - 0.5;
-    const double radius = 0.5 * double(lens.zoom) * lens.height;
+    const double radius = 0.5 * double(lens.zoom) * lens.side;
     const double axis = k * 120.0 * kDeg;
     const double f = lens.pixelsPerRadian;
     ForEachRowBlock(0, lens.height, [&](int32_t y0, int32_t y1) {
@@ -109,8 +117,8 @@ void RenderSamplePicture(const SampleLens& lens, int32_t k, PixelImage& picture)
 }
 
 SettingsRecord SampleSettings(const SampleLens& lens, SettingsRecord rec) {
-    rec.savedShiftX = (lens.width - lens.height) / 2;
-    rec.savedShiftY = 0;
+    rec.savedShiftX = (lens.width - lens.side) / 2;
+    rec.savedShiftY = (lens.height - lens.side) / 2;
     rec.savedZoom = lens.zoom;
     rec.distanceHorz = 1.0f;
     rec.distanceVert = 1.0f;
