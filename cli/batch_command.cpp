@@ -37,7 +37,7 @@ const char kUsage[] =
     "Exits with 1 when any set failed; every failed set is named.\n";
 
 struct BatchEntry {
-    std::string name;  // the file name of picture 1
+    std::string name;  // picture 1 as found in its folder
     CompileJob job;
     std::string failure;  // set before compiling (missing picture, clashing name) or after
     std::string failSubject;
@@ -96,7 +96,7 @@ int RunBatch(int argc, char** argv, int first) {
         }
         for (const FolderSet& set : FindSetsInFolder(dir)) {
             BatchEntry e;
-            e.name = fs::path(set.pictures[0]).filename().string();
+            e.name = set.pictures[0];
             e.job.pictures = set.pictures;
             e.job.settings = settings;
             e.job.output = (fs::path(outDir) / (fs::path(set.pictures[0]).stem().string() + ".jpg")).string();
@@ -113,7 +113,7 @@ int RunBatch(int argc, char** argv, int first) {
         }
     }
     if (entries.empty()) {
-        Fail("batch", "no fisheye sets found");
+        if (failedFolders == 0) Fail("batch", "no fisheye sets found");
         return kExitFailure;
     }
 
@@ -169,7 +169,8 @@ int RunBatch(int argc, char** argv, int first) {
     for (const BatchEntry& e : entries) {
         if (e.failure.empty()) continue;
         failedNames.push_back(e.name);
-        Fail("set " + e.name, (e.failSubject.empty() ? "" : e.failSubject + ": ") + e.failure);
+        const bool sameFile = e.failSubject.empty() || e.failSubject == e.name;
+        Fail("set " + e.name, (sameFile ? "" : e.failSubject + ": ") + e.failure);
     }
     const int compiled = total - int(failedNames.size());
     std::string summary = "batch: " + std::to_string(compiled) + " of " + std::to_string(total) +
