@@ -17,6 +17,7 @@
 
 #include "engine/engine.h"
 #include "engine/pixel_image.h"
+#include "imagefiles/decoded_picture.h"
 #include "shell/settings.h"
 
 class QWidget;
@@ -43,7 +44,7 @@ struct App {
     // ---- core state ----
     Engine engine;
     Settings settings;
-    PixelImage decoded;  ///< the decoded picture every picture decode writes (room + zero rows after it)
+    DecodedPicture decoded;  ///< the picture every decode writes (room + zero rows after it)
 
     // ---- window table ----
     WindowEntry windows[4];  ///< index 1 main, 2 strip, 3 viewer; [0] unused
