@@ -24,7 +24,11 @@
 #include "platform/gui/sound.h"
 #include "shell/gui/app.h"
 #include "shell/gui/dispatch.h"
-#include "shell/gui/pending_engine_decls.h"
+#include "engine/colour.h"
+#include "engine/pipeline.h"
+#include "engine/seams.h"
+#include "engine/transform.h"
+#include "shell/settings.h"
 #include "shell/gui/tools_panel.h"
 
 namespace rr {

@@ -12,7 +12,10 @@
 #include <QToolButton>
 
 #include <memory>
+#include <random>
+#include <vector>
 
+#include "engine/pipeline.h"
 #include "shell/gui/app.h"
 #include "shell/gui/tools_panel.h"
 #include "shell/gui/tools_panel_widget.h"
@@ -38,7 +41,22 @@ protected:
         App* a = app_.get();
         app_->engine.hooks.panelLabel = [a](int32_t id, const std::string& t) { SetPanelLabel(*a, id, QString::fromStdString(t)); };
         app_->engine.hooks.panelSlider = [a](int32_t id, int32_t v) { SetPanelSlider(*a, id, v); };
+        app_->engine.settings = &app_->settings;
     }
+    // A small set in the engine: three noisy Sorvis, masters equal to their placed copies.
+    void LoadSet(int32_t n = 96) {
+        Engine& e = app_->engine;
+        SetWorkingSize(e, n);
+        for (int k = 0; k < 3; ++k) {
+            std::mt19937 rng(17 + k);
+            for (uint32_t& p : e.master[k].pixels) p = rng() & 0x00FFFFFFu;
+            for (int32_t y = n; y < n + kSpareRows; ++y)
+                for (int32_t x = 0; x < n; ++x) e.master[k].At(x, y) = 0;
+            e.placed[k].pixels = e.master[k].pixels;
+        }
+        AssemblePanorama(e);
+    }
+    bool PlacedEqualsMaster(int k) const { return app_->engine.placed[k].pixels == app_->engine.master[k].pixels; }
     void TearDown() override {
         for (int i = 3; i >= 1; --i) windows_[i].reset();
     }
@@ -309,6 +327,108 @@ TEST_F(PanelTest, DeferredRecompileNeverRunsInManualMode) {
     Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_FLOAT_EQ(e.rotation[1], 1.0f);
     EXPECT_EQ(e.lastKind, 0);
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// With a set loaded, each kind of control reaches the pictures through the engine.
+TEST_F(PanelTest, StepsOfEachKindChangeThePictures) {
+    LoadSet();
+    Engine& e = app_->engine;
+    app_->settings.live.compileMode = 2;
+    std::vector<uint32_t> pano = e.panorama.pixels;
+
+    // Move: Sorvi 2 five pixels right changes the panorama.
+    e.selected = kSelectSorvi2;
+    const int32_t x2 = e.X2;
+    Click(2, 416);
+    EXPECT_EQ(e.X2, x2 + 5);
+    EXPECT_NE(e.panorama.pixels, pano);
+
+    // Rotate: a preview into the placed copy, the master untouched; the fix bakes it in.
+    const std::vector<uint32_t> master2 = e.master[1].pixels;
+    Click(2, 3013);
+    EXPECT_FALSE(PlacedEqualsMaster(1));
+    EXPECT_EQ(e.master[1].pixels, master2);
+    Click(2, 432);
+    EXPECT_NE(e.master[1].pixels, master2);
+    EXPECT_FLOAT_EQ(e.rotation[1], 0.0f);
+
+    // Brightness: the placed copy of Sorvi 3 previews the offset; the fix writes the master.
+    const std::vector<uint32_t> master3 = e.master[2].pixels;
+    Panel(1)->Slider(601)->triggerAction(QAbstractSlider::SliderPageStepSub);  // 122: +6
+    EXPECT_EQ(e.brightness[2], 122);
+    EXPECT_FALSE(PlacedEqualsMaster(2));
+    Click(1, 598);
+    EXPECT_NE(e.master[2].pixels, master3);
+    EXPECT_EQ(e.brightness[2], 127);
+    EXPECT_EQ(SliderEverywhere(601), 127);
+
+    // Colour: the panorama follows the red adjustment.
+    pano = e.panorama.pixels;
+    Panel(3)->Slider(490)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_NE(e.panorama.pixels, pano);
+
+    // Seam list and morph both re-blend the panorama.
+    pano = e.panorama.pixels;
+    Choose(2, 604, 0);
+    EXPECT_NE(e.panorama.pixels, pano);
+    pano = e.panorama.pixels;
+    Click(2, 603);
+    EXPECT_NE(e.panorama.pixels, pano);
+
+    // Clear Logic: the full clear empties the mask.
+    e.mask.pixels.assign(e.mask.pixels.size(), 0x00010080u);
+    Click(2, 3027);
+    for (uint32_t w : e.mask.pixels) ASSERT_EQ(w, 0u);
+
+    // Distances: "Stitch" previews and reads "Ready"; the fix runs the stitching.
+    Click(2, 581);
+    EXPECT_EQ(LabelEverywhere(4007), QStringLiteral("Ready"));
+    const std::vector<uint32_t> master1 = e.master[0].pixels;
+    Click(2, 582);
+    EXPECT_EQ(LabelEverywhere(4007), QStringLiteral("Stitch"));
+    EXPECT_EQ(LabelEverywhere(4004), QStringLiteral("1.000"));
+    EXPECT_NE(e.master[0].pixels, master1);
+
+    // Normalisation preview works on the placed copies only.
+    LoadSet(420);  // the band needs N > 400
+    Click(2, 5089);
+    EXPECT_FALSE(PlacedEqualsMaster(0));
+    Click(2, 428);
+    EXPECT_TRUE(PlacedEqualsMaster(0));
+}
+
+// Automatic mode: rotating Sorvi 2 three times previews three times and fixes nothing; the
+// next brightness change fixes the rotation once, before its own preview.
+TEST_F(PanelTest, DeferredRotationFixRunsOnceWhenTheKindChanges) {
+    LoadSet();
+    Engine& e = app_->engine;
+    app_->settings.live.compileMode = 1;
+    e.lastKind = 0;
+    e.selected = kSelectSorvi2;
+    const std::vector<uint32_t> master2 = e.master[1].pixels;
+    for (int i = 0; i < 3; ++i) Click(2, 3013);
+    EXPECT_EQ(e.master[1].pixels, master2);
+    EXPECT_FLOAT_EQ(e.rotation[1], 1.5f);
+    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_NE(e.master[1].pixels, master2);
+    EXPECT_FLOAT_EQ(e.rotation[1], 0.0f);
+    EXPECT_EQ(e.lastKind, 10);
+    // Brightness again: the same kind, nothing is fixed.
+    const std::vector<uint32_t> master1 = e.master[0].pixels;
+    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(e.master[0].pixels, master1);
+    EXPECT_EQ(e.brightness[0], 137);
+    // A rotation is another kind: the brightness is fixed first.
+    Click(2, 3014);
+    EXPECT_NE(e.master[0].pixels, master1);
+    EXPECT_EQ(e.brightness[0], 127);
+    EXPECT_EQ(SliderEverywhere(599), 127);
 }
 
 }  // namespace
