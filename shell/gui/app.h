@@ -19,6 +19,7 @@
 #include "engine/pixel_image.h"
 #include "imagefiles/decoded_picture.h"
 #include "shell/settings.h"
+#include "views/viewer_state.h"
 
 class QWidget;
 class QLabel;
@@ -73,6 +74,7 @@ struct App {
 
     // ---- viewer picture size in pixels ----
     int32_t viewerWidth = 400, viewerHeight = 300;
+    ViewerState viewer;  ///< the 360-degree viewer's view, motion, tables and frame buffer
 
     // ---- logo ----
     QString logoFolder;  ///< with exactly one trailing separator
