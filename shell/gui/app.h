@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "engine/pixel_image.h"
 #include "imagefiles/decoded_picture.h"
+#include "imagefiles/logo.h"
 #include "shell/settings.h"
 #include "views/viewer_state.h"
 
@@ -78,6 +79,7 @@ struct App {
 
     // ---- logo ----
     QString logoFolder;  ///< with exactly one trailing separator
+    LogoState logo;      ///< the picked logo picture and the band applied
 
     // ---- screen ----
     int32_t screenWidth = 0, screenHeight = 0, screenDepth = 0;
