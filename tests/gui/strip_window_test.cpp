@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include "engine/seams.h"
+#include "shell/gui/tools_panel.h"
+#include "shell/gui/tools_panel_widget.h"
 #include "tests/gui/view_test_support.h"
 #include "views/gui/strip_window.h"
 
@@ -52,8 +54,19 @@ TEST(StripWindow, FittingAndZoomLimits) {
     EXPECT_EQ(strip->scrollMaxX, 0);
     EXPECT_EQ(strip->scrollMaxY, 500 - 600);
     app.stripZoom = 20.0f;
+    InstallWindowHook(app, kStripWindow);
     UpdateStripRanges(app, false);
     EXPECT_FLOAT_EQ(app.stripZoom, 8.0f);
+    EXPECT_EQ(app.windows[kStripWindow].toolsPanel->Label(4006)->text(), QStringLiteral("8.00"));
+    // The selected Sorvi's values go to the labels 4001 to 4003 of that panel.
+    app.engine.selected = kSelectSorvi2;
+    app.engine.X2 = 1667;
+    app.engine.Y2 = -3;
+    app.engine.rotation[1] = 1.5f;
+    ShowSelectedValues(app, kStripWindow);
+    EXPECT_EQ(app.windows[kStripWindow].toolsPanel->Label(4001)->text(), QStringLiteral("1667"));
+    EXPECT_EQ(app.windows[kStripWindow].toolsPanel->Label(4002)->text(), QStringLiteral("-3"));
+    EXPECT_EQ(app.windows[kStripWindow].toolsPanel->Label(4003)->text(), QStringLiteral("1.50"));
     app.stripZoom = 0.1f;
     UpdateStripRanges(app, false);
     EXPECT_FLOAT_EQ(app.stripZoom, 1.0f);
@@ -64,6 +77,7 @@ TEST(StripWindow, FittingAndZoomLimits) {
     app.engine.N = 100;
     UpdateStripRanges(app, false);
     EXPECT_GT(app.stripZoom, 0.0f);
+    delete app.windows[kStripWindow].toolsPanel;
     delete strip;
 }
 

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "shell/gui/tools_panel.h"
+#include "shell/gui/tools_panel_widget.h"
 #include "tests/gui/view_test_support.h"
 #include "views/gui/strip_window.h"
 #include "views/gui/viewer_window.h"
@@ -76,6 +78,22 @@ TEST(ViewerWindow, KeysTurnAndZoomTheView) {
     const float fov = f.v().fov;
     QTest::keyPress(f.viewer, Qt::Key_A);
     EXPECT_EQ(f.v().fov, fov);
+}
+
+TEST(ViewerWindow, ZoomStepsWriteTheLabelOfTheViewersPanel) {
+    ViewerFixture f;
+    InstallWindowHook(*f.app, kViewerWindow);
+    QLabel* label = f.app->windows[kViewerWindow].toolsPanel->Label(4006);
+    ASSERT_NE(label, nullptr);
+    f.viewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.viewer));
+    QTest::keyPress(f.viewer, Qt::Key_Shift);
+    for (int k = 0; k < 60; ++k) f.viewer->repaint();
+    EXPECT_NEAR(f.v().fov, 24.63f, 0.005f);
+    EXPECT_EQ(f.v().zoomIn, 0);
+    EXPECT_EQ(label->text(), QStringLiteral("0.35"));
+    QTest::keyRelease(f.viewer, Qt::Key_Shift);
+    delete f.app->windows[kViewerWindow].toolsPanel;
 }
 
 TEST(ViewerWindow, BusyFlagIgnoresInputButNotPainting) {
