@@ -45,7 +45,7 @@ struct App {
     // ---- core state ----
     Engine engine;
     Settings settings;
-    DecodedPicture decoded;  ///< the decoded picture every picture decode writes (room + zero rows after it)
+    DecodedPicture decoded;  ///< the picture every decode writes (room + zero rows after it)
 
     // ---- window table ----
     WindowEntry windows[4];  ///< index 1 main, 2 strip, 3 viewer; [0] unused
