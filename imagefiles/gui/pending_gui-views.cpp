@@ -6,6 +6,5 @@
 namespace rr {
 
 __attribute__((weak)) void FitStripZoom(App&) {}
-__attribute__((weak)) void ClearWorkingImages(App&) {}
 
 }  // namespace rr

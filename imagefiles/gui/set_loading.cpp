@@ -13,13 +13,11 @@
 #include "platform/gui/sound.h"
 #include "shell/gui/app.h"
 #include "shell/gui/dispatch.h"
+#include "views/gui/clear_working_images.h"
 #include "views/gui/positioning_dialog.h"
 #include "views/gui/strip_window.h"
 
 namespace rr {
-
-// The strip window's clearing of the working images (zeroed, views repainted once they exist).
-void ClearWorkingImages(App& app);
 
 namespace {
 
