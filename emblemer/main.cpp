@@ -107,10 +107,9 @@ private:
         if (name.isEmpty()) return;
         if (!name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)) name += QStringLiteral(".jpg");
         const rr::PixelImage pixels = rr::ToPixelImage(rr::RenderBanner(spec_));
-        const int32_t result = rr::JPEGMAIN(name.toLocal8Bit().toStdString(),
-                                            reinterpret_cast<const uint8_t*>(pixels.pixels.data()),
-                                            pixels.width, pixels.height, 32, 95);
-        status_->setText(result != 0 ? QStringLiteral("Saved %1").arg(name)
+        // SaveJpeg reports whether the file was written (JPEGMAIN always returns 0).
+        const bool result = rr::SaveJpeg(pixels, name.toLocal8Bit().toStdString(), 95);
+        status_->setText(result ? QStringLiteral("Saved %1").arg(name)
                                      : QStringLiteral("Could not write %1").arg(name));
     }
 

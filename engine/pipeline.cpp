@@ -2,15 +2,13 @@
 
 #include <cstdio>
 
+#include "engine/colour.h"
 #include "engine/numerics.h"
 #include "engine/placement.h"
 #include "engine/seams.h"
 #include "engine/transform.h"
 
 namespace rr {
-
-// The colour adjustment reset lives with the colour code (engine/colour.h).
-void ResetColourAdjustment(Engine&);
 
 namespace {
 

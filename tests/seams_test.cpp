@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/parallel.h"
@@ -242,6 +243,45 @@ TEST(SeamGaussian, OffRestoresAndUniformSorvisStayExact) {
         u.gaussian = 1;
         BlendSeams(u);
         EXPECT_EQ(u.panorama.pixels, unsmoothed) << s;
+    }
+}
+
+// Reference: the smoothed blend equals the plain blend of Sorvis whose minority pixels were
+// replaced beforehand by the mean of their 16 x 16 block (read with edge pixels past the top
+// and right edges), block by block from the original pixels.
+uint32_t DirectBlockMean(const PixelImage& img, int32_t x, int32_t y) {
+    uint32_t sum[4] = {0, 0, 0, 0};
+    for (int32_t dy = 0; dy < 16; ++dy)
+        for (int32_t dx = 0; dx < 16; ++dx) {
+            const uint32_t w = img.At(std::min(x + dx, img.width - 1), std::min(y + dy, img.height - 1));
+            for (int ch = 0; ch < 4; ++ch) sum[ch] += (w >> (8 * ch)) & 0xFFu;
+        }
+    return PackBGR(uint8_t(sum[0] >> 8), uint8_t(sum[1] >> 8), uint8_t(sum[2] >> 8), uint8_t(sum[3] >> 8));
+}
+
+TEST(SeamGaussian, EqualsBlendOfBlockMeans) {
+    for (float s : {0.30f, 0.48f}) {
+        Engine e = MakeEngine(kN);
+        e.X3 = 50;  // seam 1: Sorvi 1 column 199 + j, Sorvi 3 column j, t = j / 100
+        e.X2 = 250;
+        e.Y3 = 3;
+        e.seamWidth = s;
+        for (int i = 0; i < 3; ++i) FillNoise(e.placed[i], uint32_t(40 + i));
+        Engine ref = e;
+        for (int32_t j = 0; j <= 100; ++j) {
+            const float t = float(j) * 0.01f;
+            if (t <= s || double(t) >= 1.0 - double(s)) continue;  // 1 - s held exactly
+            for (int32_t y = 8; y <= kN - 10; ++y) {
+                if (t <= 0.5f && j >= 8) ref.placed[2].At(j, y) = DirectBlockMean(e.placed[2], j, y);
+                if (t > 0.5f) ref.placed[0].At(199 + j, y) = DirectBlockMean(e.placed[0], 199 + j, y);
+            }
+        }
+        e.gaussian = 1;
+        BlendSeam(e, 1);
+        BlendSeam(ref, 1);
+        for (int32_t r = 0; r < kN; ++r)
+            for (int32_t j = 0; j <= 100; ++j)
+                ASSERT_EQ(e.panorama.At(SeamColumn(1, j), r), ref.panorama.At(SeamColumn(1, j), r)) << "s " << s << " j " << j << " row " << r;
     }
 }
 
