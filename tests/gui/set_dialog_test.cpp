@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -147,6 +148,29 @@ TEST_F(SetDialogFixture, UndecodablePictureKeepsThePreviousPreview) {
     EXPECT_EQ(d->sizeLabel->text(), "Size of Fisheye: 48x64");
     EXPECT_EQ(app->decoded.image.width, 48);
     EXPECT_EQ(app->decoded.image.height, 64);
+}
+
+// Browse moves the dialog to another folder: its list, label and preview follow.
+TEST_F(SetDialogFixture, BrowseListsTheChosenFolder) {
+    ASSERT_TRUE(WriteDiscPicture(At("img_0041.jpg"), 64, 48));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("other"));
+    ASSERT_TRUE(WriteDiscPicture(At("other/dsc_0007.jpg"), 40, 30));
+    auto d = Open();
+    d->SelectEntry(1);
+    d->SelectionChange();
+    const QString other = At("other");
+    QTimer::singleShot(50, [other] {
+        if (auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            fd->setDirectory(other);
+            QMetaObject::invokeMethod(fd, "accept");
+        }
+    });
+    QTest::mouseClick(d->findChild<QPushButton*>("2002"), Qt::LeftButton);
+    EXPECT_EQ(QString::fromStdString(app->settings.currentLoadDir), other + "/");
+    EXPECT_EQ(d->dirLabel->text(), other + "/");
+    EXPECT_EQ(ListTexts(d->list), QStringList{"dsc_0007.jpg"});
+    EXPECT_EQ(d->sizeLabel->text(), "Size of Fisheye: 40x30");
+    EXPECT_TRUE(IsRed(d->names[1]));
 }
 
 // ---- the loading driver ----------------------------------------------------------------------
