@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/numerics.h"
 #include "engine/parallel.h"
+#include "engine/pipeline.h"
 #include "engine/seams.h"
 #include "tests/engine_fixture.h"
 
@@ -352,6 +354,29 @@ TEST(SeamBlend, UnknownSeamOrUnallocatedImagesDoNothing) {
     Engine empty;  // 2 x 2 sizes, nothing allocated
     BlendSeams(empty);
     ClearMask(empty);
+}
+
+// Through the assembly, with the start colour adjustment (offsets +1): a full-strength pen-1
+// mask makes seam 1 Sorvi 1's pixels plus 1 and leaves seam 3 (Sorvis 2 and 3) as it was.
+TEST(SeamAssembly, PenOneThroughTheAssembly) {
+    Engine e;
+    SetWorkingSize(e, kN);  // Sorvi 3 at column 50: seam 1 is 101 columns wide
+    for (int i = 0; i < 3; ++i) FillNoise(e.placed[i], uint32_t(60 + i));
+    e.clearLogic = 1;
+    AssemblePanorama(e);
+    const std::vector<uint32_t> plain = e.panorama.pixels;
+    Fill(e.mask, MaskWord(255, 1));
+    AssemblePanorama(e);
+    ASSERT_EQ(e.X3, 50);
+    for (int32_t r = 1; r < kN; ++r) {
+        for (int32_t j = 0; j <= 100; ++j) {
+            const int32_t p = 49 + j;
+            const uint32_t a = e.placed[0].At(p + e.half, r);
+            // Blue, green and red only: the mask keeps the X byte of the unmasked result.
+            ASSERT_EQ(e.panorama.At(p, r) & 0xFFFFFFu, PackBGR(SatU8(BlueOf(a) + 1), SatU8(GreenOf(a) + 1), SatU8(RedOf(a) + 1))) << j << " " << r;
+        }
+        for (int32_t p = e.X2; p < e.N + e.X3; ++p) ASSERT_EQ(e.panorama.At(p, r), plain[size_t(r) * e.W + p]);
+    }
 }
 
 // Threads over rows give the bytes of the serial run, with every feature switched on.

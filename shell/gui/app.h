@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/pixel_image.h"
 #include "imagefiles/decoded_picture.h"
+#include "imagefiles/logo.h"
 #include "shell/settings.h"
 
 class QWidget;
@@ -87,6 +88,7 @@ struct App {
 
     // ---- logo ----
     QString logoFolder;  ///< with exactly one trailing separator
+    LogoState logo;      ///< the picked logo picture and the band applied
 
     // ---- screen ----
     int32_t screenWidth = 0, screenHeight = 0, screenDepth = 0;
