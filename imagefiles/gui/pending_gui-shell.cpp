@@ -5,7 +5,6 @@
 
 namespace rr {
 
-__attribute__((weak)) void RefreshCheckMarks(App&) {}
 __attribute__((weak)) void UpdateAllWindows(App&) {}
 
 }  // namespace rr

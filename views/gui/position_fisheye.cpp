@@ -86,8 +86,8 @@ int32_t PositionFisheye(App& app, const std::string& fileName, int32_t slot) {
             std::string onDisk;
             files[k] = ResolveOnDisk(app.setFileNames[k], onDisk) ? onDisk : app.setFileNames[k];
         }
-        std::string error;
-        detected = DetectFisheyeCircleInFiles(files, app.settings.live.fisheyeMode, detection, error);
+        std::string badFile, reason;
+        detected = DetectFisheyeCircleInFiles(files, app.settings.live.fisheyeMode, detection, badFile, reason);
     }
 
     if (!DecodeFile(app, name, real)) return cannot;
