@@ -16,6 +16,7 @@
 #include "imagefiles/file_io.h"
 #include "imagefiles/gui/set_dialog.h"
 #include "tests/gui/open_fixtures.h"
+#include "views/detect.h"
 #include "views/gui/positioning_dialog.h"
 
 namespace rr {
@@ -57,7 +58,7 @@ TEST(OpenScreenshots, SetAndPositioningDialogs) {
     // The positioning dialog over the first listed picture, in both modes.
     FisheyeSetDialog lister(*app, nullptr);
     lister.FillList();
-    ASSERT_GT(lister.list->count(), 0);
+    ASSERT_GE(lister.list->count(), 3);
     const std::string first = PathInFolder(app->settings.currentLoadDir, lister.list->item(0)->text().toStdString());
     for (int mode : {2, 1}) {
         app->settings.live.fisheyeMode = mode;
@@ -66,8 +67,15 @@ TEST(OpenScreenshots, SetAndPositioningDialogs) {
         ASSERT_TRUE(DecodePicture(app->decoded, bytes));
         SetWorkingSize(app->engine, app->decoded.image.height);
         if (mode == 1) TurnQuarter(app->decoded);
-        app->detectedX = app->decoded.image.width / 2;
-        app->detectedY = app->decoded.image.height / 2;
+        std::array<std::string, 3> files;
+        for (int k = 0; k < 3; ++k)
+            files[k] = PathInFolder(app->settings.currentLoadDir, lister.list->item(k)->text().toStdString());
+        CircleDetection found;
+        std::string badFile, reason;
+        ASSERT_TRUE(DetectFisheyeCircleInFiles(files, mode, found, badFile, reason)) << badFile << ": " << reason;
+        app->detectedX = found.cx;
+        app->detectedY = found.cy;
+        app->detectedZoom = found.zoom;
         app->settings.live.autoLock = 1;
         PositioningDialog d(*app, nullptr);
         d.show();
