@@ -44,11 +44,10 @@ void BuildTables(Tables& t) {
 }
 
 int32_t ClampFromTable(const Tables& t, int32_t k) {
-    // k is bounded by the weights (|total| < 600), so 16 k cannot overflow.
-    const int32_t i = 16 * k;
-    if (i < 0) return 0;
-    if (i > 4094) return 255;
-    return t.clamp[i];
+    // 16 k < 0 gives 0 and 16 k > 4094 gives 255; k is tested first so 16 k cannot overflow.
+    if (k < 0) return 0;
+    if (k > 255) return 255;
+    return t.clamp[16 * k];
 }
 
 // The per-column and per-row parts of the models, computed once per transform: model 0
@@ -154,8 +153,10 @@ void TransformRow(const Job& j, int32_t y) {
     const TransformRequest& r = *j.req;
     const float dy = j.mt->dys[y];
     const int32_t sw = r.srcWidth, sh = r.srcHeight;
-    uint32_t* dstRow = r.dst + static_cast<size_t>(y) * j.dstStride;
-    const size_t dstLimit = r.dstWords - static_cast<size_t>(y) * j.dstStride;  // words from dstRow on
+    const size_t rowStart = static_cast<size_t>(y) * j.dstStride;
+    if (rowStart >= r.dstWords) return;
+    uint32_t* dstRow = r.dst + rowStart;
+    const size_t dstLimit = r.dstWords - rowStart;  // words from dstRow on
     for (int32_t x = 0; x < r.dstWidth; ++x) {
         float u, v;
         MapOffset(j, x, y, j.mt->dxs[x], dy, u, v);

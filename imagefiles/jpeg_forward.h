@@ -46,6 +46,11 @@ void ConvertPixel(uint8_t r, uint8_t g, uint8_t b, float& y, float& cb, float& c
 /// 8 s(u) s(v) times the true DCT coefficients (the divisors absorb that factor).
 void ForwardDct(float block[64]);
 
+/// The same transform, four lanes at a time with the constant products in double precision;
+/// a block whose products could round differently from the extended-precision pass is handed
+/// to ForwardDct, so the result is always identical to ForwardDct's.
+void ForwardDctFast(float block[64]);
+
 /// Quantises a transformed block (natural order) into zig-zag order: nearest integer (halves to
 /// even) of divisor[k] x out, the product formed in double precision.
 void Quantise(const float block[64], const float divisor[64], int16_t out[64]);

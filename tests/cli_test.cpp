@@ -178,7 +178,11 @@ TEST(ReriradiCli, BatchCompilesEverySetAndNamesFailures) {
     EXPECT_NE(r.out.find("2 of 4 sets"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("failed: b/fish_0001.jpg b/fish_0007.jpg"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(dir.path / "out" / "fish_0001.jpg"));
-    EXPECT_TRUE(fs::exists(dir.path / "out" / "FISH_0004.jpg"));
+    // The two sets hold the same pictures and were compiled at the same time on two threads,
+    // each with its own engine: the same bytes.
+    const auto first = ReadBytes((dir.path / "out" / "fish_0001.jpg").string());
+    EXPECT_GT(first.size(), 100u);
+    EXPECT_EQ(first, ReadBytes((dir.path / "out" / "FISH_0004.jpg").string()));
     EXPECT_EQ(r.err.find('\r'), std::string::npos);  // no progress bar when not on a terminal
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/parallel.h"
 #include "imagefiles/bmp_writer.h"
@@ -275,6 +276,54 @@ TEST(JpegEncoder, TwentyFourBitRowsGiveTheSameFile) {
     EXPECT_EQ(EncodeJpeg(rows.data(), 13, 6, 24, 80), Encode(picture, 80));
     EXPECT_TRUE(EncodeJpeg(rows.data(), 13, 6, 8, 80).empty());
     EXPECT_TRUE(EncodeJpeg(rows.data(), 0, 6, 32, 80).empty());
+}
+
+// The vectorised colour conversion and DCT against the plain per-pixel conversion and the
+// extended-precision DCT, block by block, on noise and on smooth pictures.
+TEST(JpegEncoder, ForwardPassMatchesThePlainReference) {
+    for (int picture = 0; picture < 2; ++picture) {
+        const PixelImage image = picture == 0 ? Noise(83, 45, 11) : testing::GradientPicture(83, 45);
+        const jpeg::QuantTables q = jpeg::ScaleQuantTables(100);
+        jpeg::CoefficientPlanes planes;
+        const jpeg::SourceRows rows{reinterpret_cast<const uint8_t*>(image.pixels.data()), 83 * 4, 4, 83, 45};
+        ASSERT_TRUE(jpeg::ForwardPass(rows, q, planes));
+        for (int32_t by = 0; by < planes.blocksHigh; ++by)
+            for (int32_t bx = 0; bx < planes.blocksWide; ++bx) {
+                float s[3][64];
+                for (int n = 0; n < 64; ++n) {
+                    const int32_t x = bx * 8 + n % 8, yTop = by * 8 + n / 8;
+                    const uint32_t p = (x < 83 && yTop < 45) ? image.At(x, 44 - yTop) : 0u;
+                    jpeg::ConvertPixel(RedOf(p), GreenOf(p), BlueOf(p), s[0][n], s[1][n], s[2][n]);
+                }
+                for (int c = 0; c < 3; ++c) {
+                    jpeg::ForwardDct(s[c]);
+                    int16_t want[64];
+                    jpeg::Quantise(s[c], q.divisor[c == 0 ? 0 : 1], want);
+                    const int16_t* got = planes.Block(c, bx, by);
+                    for (int k = 0; k < 64; ++k)
+                        ASSERT_EQ(got[k], want[k]) << "component " << c << " block " << bx << "," << by << " k " << k;
+                }
+            }
+    }
+}
+
+TEST(JpegEncoder, FastDctIsBitIdenticalToTheExtendedPrecisionPass) {
+    uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int trial = 0; trial < 20000; ++trial) {
+        alignas(16) float a[64], b[64];
+        const int kind = trial % 4;
+        for (int n = 0; n < 64; ++n) {
+            float v = float(int(next() >> 24) - 128);  // level-shifted samples
+            if (kind == 1) v = float(int(next() >> 28)) * 0.25f - 2.0f;  // small, many cancellations
+            if (kind == 2) v = (n % 8 < 4 ? 127.5f : -127.5f) * (n / 8 % 2 ? 1 : -1);  // extremes
+            if (kind == 3) v = float(next() >> 8) * 1e-5f - 80.0f;  // fine fractions
+            a[n] = b[n] = v;
+        }
+        jpeg::ForwardDct(a);
+        jpeg::ForwardDctFast(b);
+        ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "trial " << trial;
+    }
 }
 
 TEST(JpegEncoder, ThreadedEncodingIsByteIdentical) {

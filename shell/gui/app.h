@@ -21,6 +21,7 @@
 #include "imagefiles/decoded_picture.h"
 #include "imagefiles/logo.h"
 #include "shell/settings.h"
+#include "views/viewer_state.h"
 
 class QWidget;
 class QLabel;
@@ -85,6 +86,7 @@ struct App {
 
     // ---- viewer picture size in pixels ----
     int32_t viewerWidth = 400, viewerHeight = 300;
+    ViewerState viewer;  ///< the 360-degree viewer's view, motion, tables and frame buffer
 
     // ---- logo ----
     QString logoFolder;  ///< with exactly one trailing separator
