@@ -1,9 +1,11 @@
 #include "imagefiles/jpeg_forward.h"
 
 #include <emmintrin.h>
+#include <sys/mman.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -263,15 +265,27 @@ void ForwardBlockRow(const SourceRows& src, const NaturalDivisors& luma, const N
         ConvertBlock(rows, bx * 8, y, cb, cr);
         const size_t at = (static_cast<size_t>(by) * planes.blocksWide + bx) * 64;
         ForwardDctFast(y);
-        QuantiseNatural(y, luma, planes.plane[0].data() + at);
+        QuantiseNatural(y, luma, planes.plane[0].get() + at);
         ForwardDctFast(cb);
-        QuantiseNatural(cb, chroma, planes.plane[1].data() + at);
+        QuantiseNatural(cb, chroma, planes.plane[1].get() + at);
         ForwardDctFast(cr);
-        QuantiseNatural(cr, chroma, planes.plane[2].data() + at);
+        QuantiseNatural(cr, chroma, planes.plane[2].get() + at);
     }
 }
 
+// A plane in 2 MiB-aligned memory offered to the kernel for huge pages: a big picture's planes
+// then cost a few hundred page faults instead of tens of thousands.
+int16_t* AllocatePlane(size_t count) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = (count * sizeof(int16_t) + kHuge - 1) / kHuge * kHuge;
+    void* p = std::aligned_alloc(kHuge, bytes == 0 ? kHuge : bytes);
+    if (p != nullptr && bytes >= kHuge) ::madvise(p, bytes, MADV_HUGEPAGE);
+    return static_cast<int16_t*>(p);
+}
+
 }  // namespace
+
+void CoefficientPlanes::Release::operator()(int16_t* p) const { std::free(p); }
 
 void ConvertPixel(uint8_t r, uint8_t g, uint8_t b, float& y, float& cb, float& cr) {
     const ColourTables& t = Colour();
@@ -297,11 +311,12 @@ bool ForwardPass(const SourceRows& source, const QuantTables& tables, Coefficien
     planes.blocksWide = (source.width + 7) / 8;
     planes.blocksHigh = (source.height + 7) / 8;
     const size_t count = static_cast<size_t>(planes.blocksWide) * planes.blocksHigh * 64;
-    try {
-        for (auto& p : planes.plane) p.assign(count, 0);
-    } catch (const std::bad_alloc&) {
-        for (auto& p : planes.plane) std::vector<int16_t>().swap(p);
-        return false;
+    for (auto& p : planes.plane) {
+        p.reset(AllocatePlane(count));  // every block is written below
+        if (!p) {
+            for (auto& q : planes.plane) q.reset();
+            return false;
+        }
     }
     const NaturalDivisors luma = ToNatural(tables.divisor[0]);
     const NaturalDivisors chroma = ToNatural(tables.divisor[1]);

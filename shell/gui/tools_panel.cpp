@@ -13,9 +13,11 @@
 #include <QPixmap>
 #include <QSlider>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "engine/engine.h"
 #include "shell/gui/app.h"
+#include "shell/gui/cursors.h"
 #include "shell/gui/tools_panel_widget.h"
 
 // Resources of a static library must be registered by hand.
@@ -26,10 +28,7 @@ namespace rr {
 namespace {
 
 // The pointer shown over a panel control ("h_point" or "h_point2").
-QCursor PanelCursor(const char* name) {
-    (void)name;
-    return QCursor(Qt::PointingHandCursor);
-}
+QCursor PanelCursor(const char* name) { return ShellCursor(name); }
 
 // The panel's tooltips, answered from the tools panel set of texts.
 void InstallPanelTooltips(App& app, ToolsPanel* panel) {
@@ -144,6 +143,16 @@ bool UsesSecondPointer(int32_t id) {
 }
 
 const QColor kPanelBackground(180, 180, 160);
+
+// A trackbar moves only by its page steps, the keyboard and the thumb; the wheel would move
+// the thumb without the value it stands for.
+class PanelSlider : public QSlider {
+public:
+    explicit PanelSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
 
 // Dialog units of the panel's font (x: average character width / 4, y: height / 8).
 QRect UnitsToPixels(const QFont& font, int x, int y, int w, int h) {
@@ -289,7 +298,7 @@ void ToolsPanel::Build() {
                 break;
             }
             case Kind::Trackbar: {
-                auto* s = new QSlider(Qt::Horizontal, this);
+                auto* s = new PanelSlider(this);
                 s->setRange(0, 255);
                 s->setPageStep(1);
                 s->setValue(127);
@@ -359,6 +368,11 @@ void ToolsPanel::Build() {
     Combo(4011)->setCurrentIndex(1);
     app_.penSoftness = 1;
     app_.engine.colourRed = app_.engine.colourGreen = app_.engine.colourBlue = 127;
+    for (int32_t id : {490, 491, 492}) SetPanelSlider(app_, id, 127);
+}
+
+void ToolsPanel::reject() {
+    // Escape does not close a panel: panels live as long as the program.
 }
 
 QWidget* ToolsPanel::Control(int32_t id) const {

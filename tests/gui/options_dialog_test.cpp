@@ -8,7 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QFile>
+
+#include <cstring>
 
 #include <functional>
 #include <memory>
@@ -139,6 +143,45 @@ TEST_F(OptionsTest, DefaultThenCanselLeavesTheDefaults) {
     EXPECT_EQ(r.xPosSorvi3, 0);
     EXPECT_EQ(r.compileMode, 1);
     EXPECT_EQ(std::string(r.saveDir.data()), "/start");
+}
+
+TEST_F(OptionsTest, CancelledFolderBrowserEmptiesTheBoxAndOkStoresIt) {
+    WithDialog([](QDialog* d) {
+        EXPECT_EQ(Text(d, 3700), QStringLiteral("/start"));
+        QTimer::singleShot(0, [d] {
+            QWidget* browser = QApplication::activeModalWidget();
+            ASSERT_NE(browser, nullptr);
+            EXPECT_NE(browser, d);
+            if (auto* b = qobject_cast<QDialog*>(browser)) b->reject();
+        });
+        Press(d, 3800);
+        EXPECT_EQ(Text(d, 3700), QString());
+        Press(d, 610);
+    });
+    EXPECT_EQ(std::string(app_->settings.live.loadDir.data()), "");
+}
+
+TEST_F(OptionsTest, SaveWritesTheSettingsFileAndKeepsTheDialogOpen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    app_->settings.programDir = dir.path().toStdString();
+    WithDialog([](QDialog* d) {
+        Type(d, 3300, QStringLiteral("-3.5"));
+        Type(d, 3700, QString());
+        Press(d, 613);
+        EXPECT_TRUE(d->isVisible());
+        Press(d, 611);
+    });
+    EXPECT_EQ(app_->settings.live.xPosSorvi3, -4);
+    EXPECT_EQ(app_->settings.currentLoadDir, "");  // the empty text, as it stands
+    QFile ini(dir.filePath(QStringLiteral("HV_ST.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ini.readAll();
+    ASSERT_EQ(bytes.size(), 608);
+    int32_t x3 = 0;
+    std::memcpy(&x3, bytes.constData(), 4);
+    EXPECT_EQ(x3, -4);
+    EXPECT_EQ(bytes[60], '\0');  // empty loadDir
 }
 
 TEST_F(OptionsTest, CurrentPositionCapturesThePlacement) {
