@@ -7,7 +7,7 @@
 
 #include "engine/numerics.h"
 #include "engine/pixel_image.h"
-#include "imagefiles/bmp_reader.h"
+#include "imagefiles/bmp_to_jpeg.h"
 #include "imagefiles/jpeg_encoder.h"
 
 namespace {
@@ -56,8 +56,7 @@ void BM_EncodeBmpFile(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        rr::PixelImage image;
-        if (!rr::ReadBmpFile(in, image) || !rr::SaveJpeg(image, out, 95)) {
+        if (!rr::EncodeBmpFile(in, out, 95)) {
             state.SkipWithError("cannot encode");
             return;
         }

@@ -6,8 +6,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "imagefiles/bmp_reader.h"
-#include "imagefiles/jpeg_encoder.h"
+#include "imagefiles/bmp_to_jpeg.h"
 
 namespace rr::cli {
 
@@ -43,10 +42,13 @@ int RunEncode(int argc, char** argv, int first) {
         }
     }
     if (files.size() != 2) return Fail("encode", "give IN.bmp and OUT.jpg (try --help)", kExitUsage);
-    PixelImage image;
+    // Encoded straight from the BMP file's rows (checked as ReadBmpFile checks them).
     std::string error;
-    if (!ReadBmpFile(files[0], image, &error)) return Fail(files[0], error.empty() ? "cannot be read" : error);
-    if (!SaveJpeg(image, files[1], quality, &error)) return Fail(files[1], error.empty() ? "cannot be written" : error);
+    bool inputFailed = false;
+    if (!EncodeBmpFile(files[0], files[1], quality, &error, &inputFailed)) {
+        if (inputFailed) return Fail(files[0], error.empty() ? "cannot be read" : error);
+        return Fail(files[1], error.empty() ? "cannot be written" : error);
+    }
     return kExitOk;
 }
 

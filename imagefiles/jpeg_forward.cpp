@@ -263,11 +263,11 @@ void ForwardBlockRow(const SourceRows& src, const NaturalDivisors& luma, const N
         ConvertBlock(rows, bx * 8, y, cb, cr);
         const size_t at = (static_cast<size_t>(by) * planes.blocksWide + bx) * 64;
         ForwardDctFast(y);
-        QuantiseNatural(y, luma, planes.plane[0].data() + at);
+        QuantiseNatural(y, luma, planes.plane[0].get() + at);
         ForwardDctFast(cb);
-        QuantiseNatural(cb, chroma, planes.plane[1].data() + at);
+        QuantiseNatural(cb, chroma, planes.plane[1].get() + at);
         ForwardDctFast(cr);
-        QuantiseNatural(cr, chroma, planes.plane[2].data() + at);
+        QuantiseNatural(cr, chroma, planes.plane[2].get() + at);
     }
 }
 
@@ -297,11 +297,12 @@ bool ForwardPass(const SourceRows& source, const QuantTables& tables, Coefficien
     planes.blocksWide = (source.width + 7) / 8;
     planes.blocksHigh = (source.height + 7) / 8;
     const size_t count = static_cast<size_t>(planes.blocksWide) * planes.blocksHigh * 64;
-    try {
-        for (auto& p : planes.plane) p.assign(count, 0);
-    } catch (const std::bad_alloc&) {
-        for (auto& p : planes.plane) std::vector<int16_t>().swap(p);
-        return false;
+    for (auto& p : planes.plane) {
+        p.reset(new (std::nothrow) int16_t[count]);  // every block is written below
+        if (!p) {
+            for (auto& q : planes.plane) q.reset();
+            return false;
+        }
     }
     const NaturalDivisors luma = ToNatural(tables.divisor[0]);
     const NaturalDivisors chroma = ToNatural(tables.divisor[1]);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "imagefiles/jpeg_tables.h"
@@ -28,10 +29,10 @@ struct SourceRows {
 struct CoefficientPlanes {
     int32_t blocksWide = 0;
     int32_t blocksHigh = 0;
-    std::vector<int16_t> plane[3];
+    std::unique_ptr<int16_t[]> plane[3];  ///< left uninitialised until the forward pass fills it
 
     const int16_t* Block(int component, int32_t bx, int32_t by) const {
-        return plane[component].data() + (static_cast<size_t>(by) * blocksWide + bx) * 64;
+        return plane[component].get() + (static_cast<size_t>(by) * blocksWide + bx) * 64;
     }
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/parallel.h"
+#include "imagefiles/bmp_to_jpeg.h"
 #include "imagefiles/bmp_writer.h"
 #include "imagefiles/jpeg_encoder.h"
 #include "imagefiles/jpeg_forward.h"
@@ -324,6 +325,41 @@ TEST(JpegEncoder, FastDctIsBitIdenticalToTheExtendedPrecisionPass) {
         jpeg::ForwardDctFast(b);
         ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "trial " << trial;
     }
+}
+
+TEST(JpegEncoder, BmpFilesEncodeStraightFromTheirRows) {
+    const PixelImage picture = testing::GradientPicture(21, 11);
+    // A 24-bit top-down file, rows padded to four bytes.
+    const int stride = (21 * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> topDown(54 + stride * 11, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) topDown[at + i] = uint8_t(v >> (8 * i));
+    };
+    topDown[0] = 'B', topDown[1] = 'M';
+    put32(2, uint32_t(topDown.size())), put32(10, 54), put32(14, 40), put32(18, 21), put32(22, uint32_t(-11));
+    topDown[26] = 1, topDown[28] = 24;
+    for (int row = 0; row < 11; ++row)
+        for (int x = 0; x < 21; ++x) {
+            const uint32_t p = picture.At(x, 10 - row);
+            uint8_t* q = topDown.data() + 54 + row * stride + x * 3;
+            q[0] = BlueOf(p), q[1] = GreenOf(p), q[2] = RedOf(p);
+        }
+    testing::TempDir dir;
+    testing::WriteBytes(dir.File("top.bmp"), topDown);
+    testing::WriteBytes(dir.File("bottom.bmp"), BmpFileBytes(picture));
+    const std::vector<uint8_t> want = Encode(picture, 88);
+    for (const char* name : {"top", "bottom"}) {
+        std::string error;
+        ASSERT_TRUE(EncodeBmpFile(dir.File(std::string(name) + ".bmp"), dir.File("out.jpg"), 88, &error)) << error;
+        EXPECT_EQ(testing::ReadBytes(dir.File("out.jpg")), want) << name;
+    }
+    std::string error;
+    bool inputFailed = false;
+    EXPECT_FALSE(EncodeBmpFile(dir.File("missing.bmp"), dir.File("out.jpg"), 88, &error, &inputFailed));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(inputFailed);
+    EXPECT_FALSE(EncodeBmpFile(dir.File("top.bmp"), "/nonexistent-folder/out.jpg", 88, &error, &inputFailed));
+    EXPECT_FALSE(inputFailed);
 }
 
 TEST(JpegEncoder, ThreadedEncodingIsByteIdentical) {

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QSlider>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "engine/engine.h"
 #include "shell/gui/app.h"
@@ -144,6 +145,16 @@ bool UsesSecondPointer(int32_t id) {
 }
 
 const QColor kPanelBackground(180, 180, 160);
+
+// A trackbar moves only by its page steps, the keyboard and the thumb; the wheel would move
+// the thumb without the value it stands for.
+class PanelSlider : public QSlider {
+public:
+    explicit PanelSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
 
 // Dialog units of the panel's font (x: average character width / 4, y: height / 8).
 QRect UnitsToPixels(const QFont& font, int x, int y, int w, int h) {
@@ -289,7 +300,7 @@ void ToolsPanel::Build() {
                 break;
             }
             case Kind::Trackbar: {
-                auto* s = new QSlider(Qt::Horizontal, this);
+                auto* s = new PanelSlider(this);
                 s->setRange(0, 255);
                 s->setPageStep(1);
                 s->setValue(127);
@@ -359,6 +370,11 @@ void ToolsPanel::Build() {
     Combo(4011)->setCurrentIndex(1);
     app_.penSoftness = 1;
     app_.engine.colourRed = app_.engine.colourGreen = app_.engine.colourBlue = 127;
+    for (int32_t id : {490, 491, 492}) SetPanelSlider(app_, id, 127);
+}
+
+void ToolsPanel::reject() {
+    // Escape does not close a panel: panels live as long as the program.
 }
 
 QWidget* ToolsPanel::Control(int32_t id) const {

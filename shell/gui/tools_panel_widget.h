@@ -55,6 +55,9 @@ public:
     /// `previous` first when given.
     void ShowInPlaceOf(ToolsPanel* previous);
 
+protected:
+    void reject() override;
+
 private:
     void Build();
     App& app_;

@@ -141,6 +141,22 @@ TEST_F(OptionsTest, DefaultThenCanselLeavesTheDefaults) {
     EXPECT_EQ(std::string(r.saveDir.data()), "/start");
 }
 
+TEST_F(OptionsTest, CancelledFolderBrowserEmptiesTheBoxAndOkStoresIt) {
+    WithDialog([](QDialog* d) {
+        EXPECT_EQ(Text(d, 3700), QStringLiteral("/start"));
+        QTimer::singleShot(0, [d] {
+            QWidget* browser = QApplication::activeModalWidget();
+            ASSERT_NE(browser, nullptr);
+            EXPECT_NE(browser, d);
+            if (auto* b = qobject_cast<QDialog*>(browser)) b->reject();
+        });
+        Press(d, 3800);
+        EXPECT_EQ(Text(d, 3700), QString());
+        Press(d, 610);
+    });
+    EXPECT_EQ(std::string(app_->settings.live.loadDir.data()), "");
+}
+
 TEST_F(OptionsTest, CurrentPositionCapturesThePlacement) {
     Engine& e = app_->engine;
     e.N = 600;
