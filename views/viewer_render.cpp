@@ -279,6 +279,13 @@ void RasterizeViewer(ViewerState& v, const PixelImage& panorama) {
                 s.F[i] = SignedAngle(angle[s.idxF[i]], Q, T, Y, s.h[i]);
             }
             for (int32_t i = 0; i < n; ++i) {
+                if (i + 8 < n) {
+                    const int32_t pc = (s.L[i + 8] >> 8) + halfW, pr = (s.F[i + 8] >> 8) + halfH;
+                    if (pc >= 0 && pr >= 0 && pc < W && pr + 1 < H) {
+                        __builtin_prefetch(pano + static_cast<size_t>(pr) * W + pc);
+                        __builtin_prefetch(pano + static_cast<size_t>(pr + 1) * W + pc);
+                    }
+                }
                 const int32_t L = s.L[i], F = s.F[i];
                 const int32_t c = (L >> 8) + halfW;
                 const int32_t r = (F >> 8) + halfH;

@@ -17,6 +17,7 @@
 
 #include "engine/engine.h"
 #include "shell/gui/app.h"
+#include "shell/gui/cursors.h"
 #include "shell/gui/tools_panel_widget.h"
 
 // Resources of a static library must be registered by hand.
@@ -27,10 +28,7 @@ namespace rr {
 namespace {
 
 // The pointer shown over a panel control ("h_point" or "h_point2").
-QCursor PanelCursor(const char* name) {
-    (void)name;
-    return QCursor(Qt::PointingHandCursor);
-}
+QCursor PanelCursor(const char* name) { return ShellCursor(name); }
 
 // The panel's tooltips, answered from the tools panel set of texts.
 void InstallPanelTooltips(App& app, ToolsPanel* panel) {

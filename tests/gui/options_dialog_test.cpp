@@ -8,7 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QFile>
+
+#include <cstring>
 
 #include <functional>
 #include <memory>
@@ -155,6 +159,29 @@ TEST_F(OptionsTest, CancelledFolderBrowserEmptiesTheBoxAndOkStoresIt) {
         Press(d, 610);
     });
     EXPECT_EQ(std::string(app_->settings.live.loadDir.data()), "");
+}
+
+TEST_F(OptionsTest, SaveWritesTheSettingsFileAndKeepsTheDialogOpen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    app_->settings.programDir = dir.path().toStdString();
+    WithDialog([](QDialog* d) {
+        Type(d, 3300, QStringLiteral("-3.5"));
+        Type(d, 3700, QString());
+        Press(d, 613);
+        EXPECT_TRUE(d->isVisible());
+        Press(d, 611);
+    });
+    EXPECT_EQ(app_->settings.live.xPosSorvi3, -4);
+    EXPECT_EQ(app_->settings.currentLoadDir, "");  // the empty text, as it stands
+    QFile ini(dir.filePath(QStringLiteral("HV_ST.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ini.readAll();
+    ASSERT_EQ(bytes.size(), 608);
+    int32_t x3 = 0;
+    std::memcpy(&x3, bytes.constData(), 4);
+    EXPECT_EQ(x3, -4);
+    EXPECT_EQ(bytes[60], '\0');  // empty loadDir
 }
 
 TEST_F(OptionsTest, CurrentPositionCapturesThePlacement) {

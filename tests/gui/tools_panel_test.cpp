@@ -433,3 +433,26 @@ TEST_F(PanelTest, DeferredRotationFixRunsOnceWhenTheKindChanges) {
 
 }  // namespace
 }  // namespace rr
+
+namespace rr {
+namespace {
+
+// The viewer's panel drives the viewer's motion; "stop" acts only there.
+TEST_F(PanelTest, ViewerPanelPadSetsTheMotionCommand) {
+    const struct {
+        int id, command;
+    } cases[] = {{415, 37}, {416, 39}, {413, 38}, {414, 40}, {411, 17}, {412, 16}};
+    for (const auto& c : cases) {
+        Click(3, c.id);
+        EXPECT_EQ(app_->viewer.command, c.command) << c.id;
+    }
+    Click(2, 417);  // the strip window's stop does nothing
+    EXPECT_EQ(app_->viewer.command, 16);
+    app_->viewer.moving = 1;
+    Click(3, 417);
+    EXPECT_EQ(app_->viewer.command, 0);
+    EXPECT_EQ(app_->viewer.moving, 0);
+}
+
+}  // namespace
+}  // namespace rr

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QIcon>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,6 +69,7 @@ StripWindow::StripWindow(App& app, QWidget* owner)
                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       app_(app) {
     setWindowTitle(QStringLiteral("Main rect window"));
+    setWindowIcon(QIcon(QStringLiteral(":/shell/video.png")));  // "VIDEO"
     setModal(false);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kStripBackground);

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -41,6 +42,7 @@ ViewerWindow::ViewerWindow(App& app, QWidget* owner)
     : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       app_(app) {
     setWindowTitle(QStringLiteral("[360] panoramic viewer"));
+    setWindowIcon(QIcon(QStringLiteral(":/shell/video.png")));  // "VIDEO"
     setModal(false);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
