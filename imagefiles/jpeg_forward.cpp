@@ -1,9 +1,11 @@
 #include "imagefiles/jpeg_forward.h"
 
 #include <emmintrin.h>
+#include <sys/mman.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -271,7 +273,19 @@ void ForwardBlockRow(const SourceRows& src, const NaturalDivisors& luma, const N
     }
 }
 
+// A plane in 2 MiB-aligned memory offered to the kernel for huge pages: a big picture's planes
+// then cost a few hundred page faults instead of tens of thousands.
+int16_t* AllocatePlane(size_t count) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = (count * sizeof(int16_t) + kHuge - 1) / kHuge * kHuge;
+    void* p = std::aligned_alloc(kHuge, bytes == 0 ? kHuge : bytes);
+    if (p != nullptr && bytes >= kHuge) ::madvise(p, bytes, MADV_HUGEPAGE);
+    return static_cast<int16_t*>(p);
+}
+
 }  // namespace
+
+void CoefficientPlanes::Release::operator()(int16_t* p) const { std::free(p); }
 
 void ConvertPixel(uint8_t r, uint8_t g, uint8_t b, float& y, float& cb, float& cr) {
     const ColourTables& t = Colour();
@@ -298,7 +312,7 @@ bool ForwardPass(const SourceRows& source, const QuantTables& tables, Coefficien
     planes.blocksHigh = (source.height + 7) / 8;
     const size_t count = static_cast<size_t>(planes.blocksWide) * planes.blocksHigh * 64;
     for (auto& p : planes.plane) {
-        p.reset(new (std::nothrow) int16_t[count]);  // every block is written below
+        p.reset(AllocatePlane(count));  // every block is written below
         if (!p) {
             for (auto& q : planes.plane) q.reset();
             return false;

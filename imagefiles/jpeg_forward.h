@@ -29,7 +29,10 @@ struct SourceRows {
 struct CoefficientPlanes {
     int32_t blocksWide = 0;
     int32_t blocksHigh = 0;
-    std::unique_ptr<int16_t[]> plane[3];  ///< left uninitialised until the forward pass fills it
+    struct Release {
+        void operator()(int16_t* p) const;
+    };
+    std::unique_ptr<int16_t[], Release> plane[3];  ///< left uninitialised until the forward pass fills it
 
     const int16_t* Block(int component, int32_t bx, int32_t by) const {
         return plane[component].get() + (static_cast<size_t>(by) * blocksWide + bx) * 64;

@@ -336,3 +336,91 @@ TEST(Transform, PreviewRotation) {
 
 }  // namespace
 }  // namespace rr
+
+namespace rr {
+namespace {
+
+// The rotation preview written literally: one pair after the other, four pixels each.
+void ReferencePreviewRotation(Engine& e) {
+    const int32_t N = e.N, half = e.half;
+    const int sel = e.selected - 2;
+    const float phi = e.rotation[sel] * 0.01745154f;
+    auto s = [N](int32_t v) { return std::clamp(v, 3, N - 3); };
+    auto d = [N](int32_t v) { return std::clamp(v, 1, N - 3); };
+    for (int k = 0; k < 3; ++k) {
+        if (e.multiMode != 1 && k != sel) continue;
+        const PixelImage& m = e.master[k];
+        PixelImage& p = e.placed[k];
+        for (int32_t i = 1; i <= half; ++i)
+            for (int32_t j = 1; j <= half; ++j) {
+                const float r = float(std::sqrt(double(i * i + j * j)));
+                const float alpha = float(std::atan2(double(j), double(i)) + double(phi));
+                const int32_t rx = nint(double(r) * std::cos(double(alpha))), ry = nint(double(r) * std::sin(double(alpha)));
+                p.At(d(half + i), d(half + j)) = m.At(s(half + rx), s(half + ry));
+                p.At(d(half + 1 - i), d(half + 1 - j)) = m.At(s(half + 1 - rx), s(half + 1 - ry));
+                p.At(d(half + j), d(half + 1 - i)) = m.At(s(half + ry), s(half + 1 - rx));
+                p.At(d(half + 1 - j), d(half + i)) = m.At(s(half + 1 - ry), s(half + rx));
+            }
+    }
+}
+
+TEST(Transform, PreviewRotationMatchesLiteralOrder) {
+    struct Case { int32_t n; float angle; int32_t multi; };
+    for (Case c : {Case{7, 33.0f, 0}, Case{8, -47.0f, 1}, Case{9, 180.0f, 0}, Case{64, 33.0f, 1}, Case{101, -2.5f, 0}}) {
+        Engine e;
+        SetWorkingSize(e, c.n);
+        for (int k = 0; k < 3; ++k) {
+            testing::FillNoise(e.master[k], 31 + k);
+            testing::FillNoise(e.placed[k], 41 + k);
+        }
+        e.selected = kSelectSorvi3;
+        e.rotation[2] = c.angle;
+        e.multiMode = c.multi;
+        Engine ref = e;
+        PreviewRotation(e);
+        ReferencePreviewRotation(ref);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(e.placed[k].pixels, ref.placed[k].pixels) << "N " << c.n << " Sorvi " << k + 1;
+    }
+}
+
+// Both previews on a real-sized picture: threads give the serial bytes, and the kept tables
+// give what a fresh engine computes.
+TEST(Transform, PreviewsParallelEqualSerialAndKeptTables) {
+    Engine e;
+    SetWorkingSize(e, 1000);
+    for (int k = 0; k < 3; ++k) testing::FillNoise(e.master[k], 51 + k);
+    e.angularSpan = 2.0 * kPi;
+    e.distHorz = 1.1f;
+    e.distVert = 0.9f;
+    RecomputeScales(e);
+    e.multiMode = 1;
+    e.rotation[0] = 7.3f;
+    auto run = [](Engine& en) {
+        PreviewProjection(en);
+        std::vector<uint32_t> out = en.placed[2].pixels;
+        PreviewRotation(en);
+        out.insert(out.end(), en.placed[1].pixels.begin(), en.placed[1].pixels.end());
+        return out;
+    };
+    Engine fresh = e;
+    SetThreadCount(1);
+    const auto serial = run(e);
+    SetThreadCount(0);
+    EXPECT_EQ(run(e), serial);
+    // Change the distances and the angle: the kept tables must give the fresh result.
+    e.distHorz = fresh.distHorz = 1.3f;
+    RecomputeScales(e);
+    RecomputeScales(fresh);
+    e.rotation[0] = fresh.rotation[0] = -12.0f;
+    const auto kept = run(e);
+    EXPECT_EQ(kept, run(fresh));
+    // A new span (after a stitching) drops the kept projection values.
+    e.angularSpan = fresh.angularSpan = 1.0;
+    RecomputeScales(e);
+    RecomputeScales(fresh);
+    fresh.previewCache = PreviewCache{};
+    EXPECT_EQ(run(e), run(fresh));
+}
+
+}  // namespace
+}  // namespace rr
