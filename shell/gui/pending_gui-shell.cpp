@@ -9,5 +9,6 @@ namespace rr {
 
 void PlaySound(App&, const char*, bool, bool) {}
 void RefreshCheckMarks(App&) {}
+void UpdateAllWindows(App&) {}
 
 }  // namespace rr
