@@ -144,6 +144,14 @@ const Item kLayout[] = {
     {612, Kind::Button, "Default", 350, 328, 40, 15},
 };
 
+// The dialogs' font: a small sans-serif face 11 pixels high.
+QFont DialogFace() {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(11);
+    return f;
+}
+
 QRect UnitsToPixels(const QFont& font, int x, int y, int w, int h) {
     const QFontMetrics fm(font);
     const double ux = fm.averageCharWidth() / 4.0, uy = fm.height() / 8.0;
@@ -157,6 +165,7 @@ void SelectEntry(QComboBox* c, int32_t entry) { c->setCurrentIndex(entry >= 1 &&
 class OptionsDialog : public QDialog {
 public:
     OptionsDialog(App& app, QWidget* owner) : QDialog(owner), app_(app) {
+        setFont(DialogFace());
         setWindowTitle(QStringLiteral("Options"));
         QPalette pal = palette();
         pal.setColor(QPalette::Window, QColor(180, 180, 160));

@@ -155,6 +155,14 @@ protected:
 };
 
 // Dialog units of the panel's font (x: average character width / 4, y: height / 8).
+// The dialogs' font: a small sans-serif face 11 pixels high.
+QFont DialogFace() {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(11);
+    return f;
+}
+
 QRect UnitsToPixels(const QFont& font, int x, int y, int w, int h) {
     const QFontMetrics fm(font);
     const double ux = fm.averageCharWidth() / 4.0, uy = fm.height() / 8.0;
@@ -225,6 +233,7 @@ QString PanelTitle(int32_t index) {
 ToolsPanel::ToolsPanel(App& app, int32_t index, QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), app_(app), index_(index) {
     InitPanelResources();
+    setFont(DialogFace());
     setWindowTitle(QStringLiteral("Tools"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setModal(false);
