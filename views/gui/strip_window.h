@@ -18,5 +18,7 @@ void RepaintViews(App& app);
 void FitStripZoom(App& app);
 /// Shows the selected Sorvi's position and rotation on the strip window's tools panel.
 void ShowSelectedValues(App& app);
+/// After every stitching and fixed rotation (engine hook; the strip window's message 3017).
+void StripStitchDone(App& app);
 
 }  // namespace rr

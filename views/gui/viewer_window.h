@@ -15,5 +15,9 @@ struct App;
 QWidget* CreateViewerWindow(App& app, QWidget* owner);
 void StartViewerTimer(App& app);  ///< timer 1465, every 80 ms
 void StopViewerTimer(App& app);
+/// Rebuilds the viewer's lookup tables for the current panorama size (engine hook).
+void BuildViewerTables(App& app);
+/// Resets the viewer after a full engine reset (engine hook).
+void ResetViewer(App& app);
 
 }  // namespace rr
