@@ -99,6 +99,9 @@ struct Engine {
     int32_t lastKind = 0;
     int32_t viewsExist = 0;   ///< 1 once the strip and viewer windows exist
 
+    // ---- transform bookkeeping ----
+    int32_t progressRows = 0;  ///< 64-row progress counter, carried from one transform to the next
+
     Settings* settings = nullptr;  ///< the settings the engine reads (savedZoom, xPosSorvi2/3, seamIndex)
     EngineHooks hooks;
 };

@@ -50,4 +50,59 @@ struct Settings {
     std::string currentLoadDir;  ///< where the fisheye set dialog starts
 };
 
+struct Engine;
+
+/// The record with the built-in defaults; `loadDir` and `saveDir` hold `startDir`.
+SettingsRecord DefaultSettings(const std::string& startDir);
+
+/// The 608 bytes of a record: every field little-endian at its offset, no padding.
+std::array<uint8_t, kSettingsFileSize> SerializeSettings(const SettingsRecord& rec);
+
+/// Reads a record from its 608 bytes. Values outside their valid range are brought into it
+/// (`seamIndex` 0..3, `compileMode` and `fisheyeMode` 1..2, `viewerSize` 1..6,
+/// `jpegQuality` 1..8, the switches 0..1), a non-finite angle, distance or lens value takes
+/// its default, and both text fields end in a zero byte whatever the file holds.
+SettingsRecord DeserializeSettings(const uint8_t* bytes);
+
+/// The text of a 260-byte field, up to its first zero byte.
+std::string FieldText(const std::array<char, 260>& field);
+/// Stores at most the first 259 characters of `text` followed by zero bytes.
+void SetFieldText(std::array<char, 260>& field, const std::string& text);
+
+/// Start-up: fills the defaults with `startDir` (the process's current directory, which
+/// becomes the program directory), then reads `startDir`/HV_ST.INI into the live record. A
+/// file of any length other than 608 bytes is deleted and the defaults are used; a missing
+/// file gives the defaults and is not created. Ends with ApplyLoadDirectory.
+void LoadAtStartup(Settings& settings, const std::string& startDir);
+
+/// Writes the live record to programDir/HV_ST.INI. The bytes go to a temporary file beside
+/// it that is then renamed over it, so a failed write leaves the old file as it was.
+/// Returns false when the file could not be written (nothing is reported to the user).
+bool WriteSettingsFile(const Settings& settings);
+
+/// Writes `rec` to `path` through a temporary file and a rename; false on failure.
+bool WriteSettingsRecord(const SettingsRecord& rec, const std::string& path);
+
+/// Live record := defaults record.
+void ResetToDefaults(Settings& settings);
+
+/// Stores the current places of Sorvi 2 and 3 as offsets from their nominal start places:
+/// `xPosSorvi3` = nint(X3 - N/6), `xPosSorvi2` = nint(X2 - (N - N/6)), exact divisions.
+void CapturePlacement(Settings& settings, const Engine& engine);
+
+/// Current load directory := `loadDir`, or the process's current directory when `loadDir`
+/// is empty or holds only spaces.
+void ApplyLoadDirectory(Settings& settings);
+
+/// CapturePlacement, then writes the live record to `path`. Returns true: the caller plays
+/// the sound MOUSE whether or not the file could be written (failures are silent).
+bool SaveUserSettings(Settings& settings, const Engine& engine, const std::string& path);
+
+/// Loads a user settings file. A file of any length other than 608 bytes resets the live
+/// record to the defaults and returns false (no sound; the file stays untouched); a file
+/// that cannot be opened at all leaves the live record unchanged and returns false. A
+/// 608-byte file replaces the live record, ApplyLoadDirectory follows, and the result is
+/// true: the caller plays the sound MOUSE.
+bool LoadUserSettings(Settings& settings, const std::string& path);
+
 }  // namespace rr

@@ -15,7 +15,14 @@ void OpenDocument(const QString& path) {
 void StartProgram(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isExecutable()) return;
-    QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
+    // The program runs on its own: it does not inherit our standard streams.
+    QProcess process;
+    process.setProgram(info.absoluteFilePath());
+    process.setWorkingDirectory(info.absolutePath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.startDetached();
 }
 
 }  // namespace rr

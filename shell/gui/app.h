@@ -17,6 +17,7 @@
 
 #include "engine/engine.h"
 #include "engine/pixel_image.h"
+#include "imagefiles/decoded_picture.h"
 #include "shell/settings.h"
 
 class QWidget;
@@ -43,7 +44,7 @@ struct App {
     // ---- core state ----
     Engine engine;
     Settings settings;
-    PixelImage decoded;  ///< the decoded picture every picture decode writes (room + zero rows after it)
+    DecodedPicture decoded;  ///< the picture every decode writes (room + zero rows after it)
 
     // ---- window table ----
     WindowEntry windows[4];  ///< index 1 main, 2 strip, 3 viewer; [0] unused
@@ -62,6 +63,9 @@ struct App {
     int32_t tooltipsOff = 0;   ///< 0 = tooltips answer, 8 = silent
     int32_t seamLineOff = 0;   ///< 0 = strip window draws the seam centre line, 8 = not
     int32_t stepMultiplier = 5;  ///< tools panel step multiplier (1, 3 or 5)
+    int32_t penSize = 15;        ///< mask brush radius value 1..25 (the brush radius is twice it)
+    int32_t penSoftness = 1;     ///< 0..4, right shift flattening the brush profile
+    float stripZoom = 1.78f;     ///< panorama pixels per display pixel of the strip window
 
     // ---- positioning dialog state kept across sets ----
     int32_t zoomStep = 1;

@@ -110,10 +110,9 @@ void SetCheck(App& app, Popup popup, int position, bool on) {
     if (QAction* a = app.mainWindow->Entry(popup, position)) a->setChecked(on);
 }
 
-void ToggleGaussian(App& app) {
-    app.engine.gaussian = 1 - app.engine.gaussian;
+void GaussianCommand(App& app) {
+    ToggleGaussian(app.engine);
     if (app.mainWindow) app.mainWindow->CommandAction(618)->setChecked(app.engine.gaussian == 1);
-    AssemblePanorama(app.engine);
 }
 
 }  // namespace
@@ -222,7 +221,7 @@ void Dispatch(App& app, int32_t command) {
             RepaintViews(app);
             break;
         case 618:
-            ToggleGaussian(app);
+            GaussianCommand(app);
             break;
         case 616:
             LoadUserIniCommand(app);

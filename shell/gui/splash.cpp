@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <cmath>
 
 #include "engine/numerics.h"
+#include "imagefiles/decoded_picture.h"
 #include "platform/gui/dialog_units.h"
 #include "platform/gui/sound.h"
 #include "shell/gui/app.h"
@@ -34,17 +36,18 @@ int RandomInt(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distr
 // Seconds since midnight.
 double TimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
 
-// Decodes the splash picture into a bottom-up pixel picture.
-PixelImage LoadTitle() {
+// Decodes the splash picture (the embedded JPEG) with the general decoder and copies the
+// W x H picture out of the decoded picture.
+PixelImage LoadTitle(App& app) {
     PixelImage pic;
-    QImage img(QStringLiteral(":/shell/title.jpg"));
-    if (img.isNull()) img = QImage(320, 200, QImage::Format_RGB32), img.fill(Qt::darkBlue);
-    img = img.convertToFormat(QImage::Format_RGB32);
-    pic.Allocate(img.width(), img.height());
-    for (int y = 0; y < img.height(); ++y) {
-        const auto* line = reinterpret_cast<const uint32_t*>(img.constScanLine(img.height() - 1 - y));
-        for (int x = 0; x < img.width(); ++x) pic.At(x, y) = line[x] & 0x00FFFFFFu;
-    }
+    QFile file(QStringLiteral(":/shell/title.jpg"));
+    if (!file.open(QIODevice::ReadOnly)) return pic;
+    const QByteArray bytes = file.readAll();
+    if (!DecodePicture(app.decoded, reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())))
+        return pic;
+    const PixelImage& d = app.decoded.image;
+    pic.Allocate(d.width, d.height);
+    std::copy(d.pixels.begin(), d.pixels.begin() + size_t(d.width) * size_t(d.height), pic.pixels.begin());
     return pic;
 }
 
@@ -106,7 +109,7 @@ public:
         setPalette(pal);
         setAutoFillBackground(true);
 
-        source_ = LoadTitle();
+        source_ = LoadTitle(app);
         display_ = source_;
 
         auto* picture = new SplashPicture(this, display_, rng_);
@@ -223,9 +226,9 @@ int32_t ShowSplash(App& app) {
         closed = dialog.Run();
     }
     // The decoded picture is left empty.
-    app.decoded.width = 0;
-    app.decoded.height = 0;
-    std::fill(app.decoded.pixels.begin(), app.decoded.pixels.end(), 0u);
+    app.decoded.image.width = 0;
+    app.decoded.image.height = 0;
+    std::fill(app.decoded.image.pixels.begin(), app.decoded.image.pixels.end(), 0u);
     return closed;
 }
 

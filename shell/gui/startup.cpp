@@ -34,7 +34,7 @@ void PrepareStart(App& app, const std::string& startDir) {
     }
     e.panorama.Allocate(2, 2);
     e.mask.Allocate(2, 2);
-    app.decoded.Allocate(2, 2);
+    app.decoded.image.Allocate(2, 2, 2);
     InstallEngineHooks(app);
     // 2. Positioning zoom step and the tools panels' step multiplier.
     app.zoomStep = 1;

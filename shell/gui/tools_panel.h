@@ -1,5 +1,6 @@
 #pragma once
-// The tools panels: one per window, the last activated one showing.
+// The tools panels: one per window of the window table, built from the same layout; only the
+// panel of the window that became active last is visible, always at the same place.
 
 #include <cstdint>
 
@@ -11,14 +12,27 @@ namespace rr {
 
 struct App;
 
-/// Installs the window hook on window `index` of the table; creates its tools panel at once.
+/// Installs the window hook on window `index` (1 main, 2 strip, 3 viewer) of the table and
+/// builds its tools panel at once; the new panel becomes the one shown. Activating the window
+/// later shows its panel in place of the one shown before.
 void InstallWindowHook(App& app, int32_t index);
-/// Runs the expensive step still pending for the last kind of adjustment (automatic compile mode).
+/// Runs the expensive step still pending for the last kind of adjustment (automatic compile
+/// mode); nothing in manual mode or while the pending kind equals the last kind.
 void DeferredRecompile(App& app);
 /// Sets label `id` on all three tools panels.
 void SetPanelLabel(App& app, int32_t id, const QString& text);
-/// Sets trackbar `id` on all three tools panels.
+/// Sets label `id` on the tools panel of window `index` only (e.g. 4006 of the strip window's).
+void SetOnePanelLabel(App& app, int32_t index, int32_t id, const QString& text);
+/// Sets trackbar `id` (599 to 601 brightness, 490 to 492 colour) on all three tools panels.
 void SetPanelSlider(App& app, int32_t id, int32_t value);
+/// Colours the three multiplier labels of every panel: the selected one green on grey, the
+/// others blue on (170, 170, 120).
 void RecolourMultipliers(App& app);
+/// Trackbars 599, 600 and 601 of all panels := brightness of Sorvi 1, 2 and 3.
+void SyncBrightnessTrackbars(App& app);
+/// Selects entry `seamIndex` + 1 in the seam list of every panel (none for an index outside 0..3).
+void SelectPanelSeam(App& app, int32_t seamIndex);
+/// Repaints the tools panel of window `index`.
+void RepaintPanel(App& app, int32_t index);
 
 }  // namespace rr

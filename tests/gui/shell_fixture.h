@@ -2,6 +2,7 @@
 // A started-up main window on the offscreen platform, without the splash, and a recorder of
 // the sounds the program starts.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QStringList>
@@ -29,6 +30,8 @@ struct ShellFixture {
         SetSoundObserver([this](const QString& name, bool) { sounds << name; });
         PrepareStart(*app, dir.path().toStdString());
         window.reset(BuildMainWindow(*app));
+        // Documents and programs are looked for in the scratch folder, which has none.
+        app->settings.programDir = dir.path().toStdString();
         window->show();
     }
     ~ShellFixture() {

@@ -33,7 +33,7 @@ TEST(Splash, EnterGoesOnAndStopsTheSeaCloseBoxEnds) {
     ASSERT_GE(sounds.size(), 2);
     EXPECT_EQ(sounds.first(), QStringLiteral("ocean0*"));
     EXPECT_EQ(sounds.last(), QStringLiteral(""));  // stopped at once
-    EXPECT_EQ(app.decoded.width, 0);
+    EXPECT_EQ(app.decoded.image.width, 0);
 
     QTimer::singleShot(150, [] {
         if (QWidget* s = FindSplash()) s->close();

@@ -7,7 +7,7 @@ namespace rr {
 QWidget* CreateStripWindow(App&, QWidget*) { return nullptr; }
 void RepaintViews(App&) {}
 void FitStripZoom(App&) {}
-void ShowSelectedValues(App&) {}
+void ShowSelectedValues(App&, int32_t) {}
 void StripStitchDone(App&) {}
 QWidget* CreateViewerWindow(App&, QWidget*) { return nullptr; }
 void StartViewerTimer(App&) {}

@@ -1,0 +1,307 @@
+#include "engine/seams.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/numerics.h"
+#include "engine/parallel.h"
+
+namespace rr {
+
+namespace {
+
+/// Adds the colour adjustment offsets to blue, green and red as the placement does: each
+/// byte widened to 16 bits, the offset added with signed 16-bit saturation, narrowed back
+/// with unsigned saturation. The X byte passes through.
+inline uint32_t AddColourOffsets(uint32_t w, int32_t ob, int32_t og, int32_t orr) {
+    const uint8_t b = SatU8(SatS16(BlueOf(w) + ob));
+    const uint8_t g = SatU8(SatS16(GreenOf(w) + og));
+    const uint8_t r = SatU8(SatS16(RedOf(w) + orr));
+    return PackBGR(b, g, r, XOf(w));
+}
+
+/// Per-channel mean of the 16 x 16 block whose bottom-left pixel is (x, y), summed in
+/// 16 bits per channel and shifted right by 8. Columns beyond the right edge and rows beyond
+/// the top edge read the edge pixel, so the block never leaves the picture.
+uint32_t BlockMean(const PixelImage& img, int32_t x, int32_t y) {
+    uint32_t sum[4] = {0, 0, 0, 0};
+    for (int32_t dy = 0; dy < 16; ++dy) {
+        const uint32_t* row = img.Row(std::min(y + dy, img.height - 1));
+        for (int32_t dx = 0; dx < 16; ++dx) {
+            const uint32_t w = row[std::min(x + dx, img.width - 1)];
+            sum[0] += w & 0xFFu;
+            sum[1] += (w >> 8) & 0xFFu;
+            sum[2] += (w >> 16) & 0xFFu;
+            sum[3] += w >> 24;
+        }
+    }
+    return PackBGR(uint8_t(sum[0] >> 8), uint8_t(sum[1] >> 8), uint8_t(sum[2] >> 8), uint8_t(sum[3] >> 8));
+}
+
+/// Blue, green and red of `base` := nint(x + k (y - x)) per channel, X byte of `base`.
+/// The products are exact in double, so this equals the extended-precision evaluation.
+inline uint32_t Ramp(uint32_t x, uint32_t y, float k, uint32_t base) {
+    const double kd = k;
+    uint32_t out = base & 0xFF000000u;
+    for (int sh = 0; sh < 24; sh += 8) {
+        const int32_t xv = int32_t((x >> sh) & 0xFFu);
+        const int32_t yv = int32_t((y >> sh) & 0xFFu);
+        out |= uint32_t(SatU8(nint(double(xv) + kd * double(yv - xv)))) << sh;
+    }
+    return out;
+}
+
+/// Blue, green and red := nint(b R + a T) per channel; X byte of R.
+inline uint32_t Impose(uint32_t r, uint32_t target, float a, float b) {
+    const double ad = a, bd = b;
+    uint32_t out = r & 0xFF000000u;
+    for (int sh = 0; sh < 24; sh += 8) {
+        const double rv = double((r >> sh) & 0xFFu);
+        const double tv = double((target >> sh) & 0xFFu);
+        out |= uint32_t(SatU8(nint(bd * rv + ad * tv))) << sh;
+    }
+    return out;
+}
+
+/// Each of the four bytes := the integer part of the mean of the two words' bytes.
+inline uint32_t Average(uint32_t x, uint32_t y) {
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) out |= ((((x >> sh) & 0xFFu) + ((y >> sh) & 0xFFu)) >> 1) << sh;
+    return out;
+}
+
+/// Everything one seam blend needs, worked out once before the rows are walked.
+struct SeamPlan {
+    bool active = false;
+    const PixelImage* a = nullptr;  ///< placed copy of Sorvi A
+    const PixelImage* b = nullptr;  ///< placed copy of Sorvi B
+    uint32_t kindA = 0, kindB = 0;  ///< pen kinds that pull towards A and B (Sorvi numbers)
+    int32_t p0 = 0;                 ///< panorama column of j = 0
+    int32_t aCol0 = 0, bCol0 = 0;   ///< Sorvi columns of A and B at j = 0
+    int32_t aShift = 0, bShift = 0; ///< Sorvi row = panorama row - shift
+    int32_t j0 = 0, j1 = 0;         ///< blended columns [j0, j1) that stay inside every image
+    int32_t r0 = 0, r1 = 0;         ///< panorama rows [r0, r1) meeting the row condition
+    std::vector<float> t;           ///< position in the overlap per j: 0 at A, 1 at B
+    std::vector<float> k;           ///< ramp weight of B per j (used inside the band only)
+};
+
+bool SizesFit(const Engine& e) {
+    if (e.N <= 0 || e.H != e.N || e.W != 2 * e.N) return false;
+    for (const PixelImage& s : e.placed)
+        if (s.width != e.N || s.height != e.N) return false;
+    return e.panorama.width == e.W && e.panorama.height == e.H && e.mask.width == e.W && e.mask.height == e.H;
+}
+
+/// Largest Sorvi column a seam may read. Seam 2's last column reads column N, the word after
+/// the row's last pixel, which the flat row layout makes the first pixel of the next row
+/// (still inside the picture or its spare rows); a picture without spare rows stops at N - 1.
+int32_t MaxReadColumn(const PixelImage& img) { return img.spareRows > 0 ? img.width : img.width - 1; }
+
+SeamPlan MakePlan(Engine& e, int32_t seam) {
+    SeamPlan pl;
+    if (seam < 1 || seam > 3) return pl;
+    float& slope = e.rampSlope[seam - 1];
+    slope = RampSlopeFor(e.seamWidth, slope);
+    if (!SizesFit(e)) return pl;
+    const int32_t ov = SeamOverlap(e, seam);
+    if (ov <= 0) return pl;  // the Sorvis do not overlap: nothing to blend
+
+    const int32_t N = e.N;
+    int32_t count = 0;
+    int64_t rLo = 0, rHi = 0;  // inclusive panorama row range of the row condition
+    bool rising = false;
+    switch (seam) {
+        case 1:  // A = Sorvi 1, B = Sorvi 3; 0 <= r - Y3 <= N - 2
+            pl.a = &e.placed[0];
+            pl.b = &e.placed[2];
+            pl.kindA = 1;
+            pl.kindB = 3;
+            count = ov + 1;
+            pl.p0 = e.X3 - 1;
+            pl.aCol0 = e.X3 - 1 + e.half;
+            pl.bCol0 = 0;
+            pl.aShift = 0;
+            pl.bShift = e.Y3;
+            rLo = int64_t(e.Y3);
+            rHi = int64_t(e.Y3) + N - 2;
+            rising = true;
+            break;
+        case 2:  // A = Sorvi 1, B = Sorvi 2; 1 <= r - Y2 <= N - 1
+            pl.a = &e.placed[0];
+            pl.b = &e.placed[1];
+            pl.kindA = 1;
+            pl.kindB = 2;
+            count = ov + 1;
+            pl.p0 = e.W - e.half - 1;
+            pl.aCol0 = 0;
+            pl.bCol0 = N - ov;
+            pl.aShift = 0;
+            pl.bShift = e.Y2;
+            rLo = int64_t(e.Y2) + 1;
+            rHi = int64_t(e.Y2) + N - 1;
+            break;
+        default:  // 3: A = Sorvi 2, B = Sorvi 3; 1 <= r - Y2 <= N - 1 and 1 <= r - Y3 <= N - 2
+            pl.a = &e.placed[1];
+            pl.b = &e.placed[2];
+            pl.kindA = 2;
+            pl.kindB = 3;
+            count = ov;
+            pl.p0 = e.X2;
+            pl.aCol0 = 0;
+            pl.bCol0 = N - ov;
+            pl.aShift = e.Y2;
+            pl.bShift = e.Y3;
+            rLo = std::max(int64_t(e.Y2) + 1, int64_t(e.Y3) + 1);
+            rHi = std::min(int64_t(e.Y2) + N - 1, int64_t(e.Y3) + N - 2);
+            break;
+    }
+
+    // Columns whose panorama pixel or Sorvi reads would leave the images are skipped.
+    int64_t j0 = 0, j1 = count;
+    j0 = std::max({j0, -int64_t(pl.p0), -int64_t(pl.aCol0), -int64_t(pl.bCol0)});
+    j1 = std::min({j1, int64_t(e.W) - pl.p0, int64_t(MaxReadColumn(*pl.a)) + 1 - pl.aCol0,
+                   int64_t(MaxReadColumn(*pl.b)) + 1 - pl.bCol0});
+    rLo = std::max<int64_t>(rLo, 0);
+    rHi = std::min<int64_t>(rHi, e.H - 1);
+    if (j0 >= j1 || rLo > rHi) return pl;
+    pl.j0 = int32_t(j0);
+    pl.j1 = int32_t(j1);
+    pl.r0 = int32_t(rLo);
+    pl.r1 = int32_t(rHi) + 1;
+
+    // t per column: 1 / ov held in float32 first; each t and k rounded once to float32.
+    const float inv = 1.0f / float(ov);
+    const double s = e.seamWidth;
+    pl.t.resize(size_t(count));
+    pl.k.resize(size_t(count));
+    for (int32_t j = 0; j < count; ++j) {
+        const float t = rising ? float(double(inv) * j) : float(1.0 - double(inv) * (double(j) + 1.0));
+        pl.t[size_t(j)] = t;
+        pl.k[size_t(j)] = float(double(slope) * (double(t) - s));
+    }
+    pl.active = true;
+    return pl;
+}
+
+/// Blends the plan's seam for panorama rows [y0, y1).
+void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, PixelImage& pano) {
+    const int32_t rBegin = std::max(y0, pl.r0), rEnd = std::min(y1, pl.r1);
+    if (rBegin >= rEnd) return;
+    const int32_t N = e.N;
+    const float s = e.seamWidth;
+    const double oneMinusS = 1.0 - double(s);
+    const bool morph = e.morphMode != 0;
+    const bool gauss = e.gaussian != 0;
+    const bool imposing = e.clearLogic != 0;
+    const int32_t ob = SatS16(e.offsetBlue), og = SatS16(e.offsetGreen), orr = SatS16(e.offsetRed);
+    const uint32_t* aPix = pl.a->pixels.data();
+    const uint32_t* bPix = pl.b->pixels.data();
+    const float kMaskScale = 0.003921568f;
+
+    for (int32_t r = rBegin; r < rEnd; ++r) {
+        const int32_t rowA = r - pl.aShift, rowB = r - pl.bShift;
+        const int64_t baseA = int64_t(rowA) * N + pl.aCol0;
+        const int64_t baseB = int64_t(rowB) * N + pl.bCol0;
+        uint32_t* out = pano.Row(r) + pl.p0;
+        const uint32_t* maskRow = e.mask.Row(r) + pl.p0;
+        for (int32_t j = pl.j0; j < pl.j1; ++j) {
+            uint32_t A = aPix[baseA + j];
+            uint32_t B = bPix[baseB + j];
+            uint32_t R;
+            if (morph) {
+                R = Average(A, B);
+            } else {
+                const float t = pl.t[size_t(j)];
+                if (t <= s) {
+                    R = A;
+                } else if (double(t) >= oneMinusS) {
+                    R = B;
+                } else {
+                    if (gauss) {
+                        // Smooth the Sorvi that owns less of this half of the band.
+                        if (t <= 0.5f) {
+                            const int32_t x = pl.bCol0 + j;
+                            if (x >= 8 && x <= N - 10 && rowB >= 8 && rowB <= N - 10) B = BlockMean(*pl.b, x, rowB);
+                        } else {
+                            const int32_t x = pl.aCol0 + j;
+                            if (x >= 8 && x <= N - 10 && rowA >= 8 && rowA <= N - 10) A = BlockMean(*pl.a, x, rowA);
+                        }
+                    }
+                    R = Ramp(A, B, pl.k[size_t(j)], A);
+                }
+                if (imposing) {
+                    const uint32_t word = maskRow[j];
+                    const uint32_t strength = MaskStrength(word);
+                    if (strength != 0) {
+                        const uint32_t kind = MaskKind(word);
+                        const uint32_t* target = nullptr;
+                        if (kind == uint32_t(kPenStandard)) target = t <= 0.5f ? &A : &B;
+                        else if (kind == pl.kindA) target = &A;
+                        else if (kind == pl.kindB) target = &B;
+                        if (target) {
+                            const float a = float(strength) * kMaskScale;
+                            const float b = 1.0f - a;
+                            R = Impose(R, *target, a, b);
+                        }
+                    }
+                }
+            }
+            out[j] = AddColourOffsets(R, ob, og, orr);
+        }
+    }
+}
+
+}  // namespace
+
+float RampSlopeFor(float s, float previous) {
+    if (s == 0.30f) return 2.5f;
+    if (s == 0.40f) return 5.0f;
+    if (s == 0.45f) return 10.0f;
+    if (s == 0.48f) return 25.0f;
+    return previous;
+}
+
+int32_t SeamAtColumn(const Engine& e, int32_t xp) {
+    const double x = xp, n = e.N;
+    if (x < 0.75 * n) return 1;
+    if (x <= 1.25 * n) return 3;
+    return 2;
+}
+
+int32_t SeamOverlap(const Engine& e, int32_t seam) {
+    int64_t ov = 0;
+    switch (seam) {
+        case 1: ov = int64_t(e.half) - e.X3; break;
+        case 2: ov = int64_t(e.N) + e.X2 - (int64_t(e.W) - e.half); break;
+        case 3: ov = int64_t(e.N) + e.X3 - e.X2; break;
+        default: return 0;
+    }
+    return int32_t(std::clamp<int64_t>(ov, INT32_MIN, INT32_MAX));
+}
+
+void BlendSeam(Engine& e, int32_t seam) {
+    const SeamPlan pl = MakePlan(e, seam);
+    if (!pl.active) return;
+    ForEachRowBlock(pl.r0, pl.r1, [&](int32_t y0, int32_t y1) { BlendSeamRows(e, pl, y0, y1, e.panorama); });
+}
+
+void BlendSeams(Engine& e) {
+    // Rows are independent: each block runs seam 1, 2 and 3 in order over its rows, so a
+    // pixel two seams share ends as in the serial order (seam 3 last).
+    const SeamPlan plans[3] = {MakePlan(e, 1), MakePlan(e, 2), MakePlan(e, 3)};
+    if (plans[0].active || plans[1].active || plans[2].active) {
+        ForEachRowBlock(0, e.H, [&](int32_t y0, int32_t y1) {
+            for (const SeamPlan& pl : plans)
+                if (pl.active) BlendSeamRows(e, pl, y0, y1, e.panorama);
+        });
+    }
+    if (e.hooks.repaintViews) e.hooks.repaintViews();
+}
+
+void ClearMask(Engine& e) {
+    std::fill(e.mask.pixels.begin(), e.mask.pixels.end(), 0u);
+    BlendSeams(e);
+    if (e.hooks.repaintViews) e.hooks.repaintViews();
+}
+
+}  // namespace rr

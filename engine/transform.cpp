@@ -1,0 +1,416 @@
+#include "engine/transform.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/numerics.h"
+#include "engine/parallel.h"
+#include "engine/pipeline.h"
+
+namespace rr {
+
+namespace {
+
+// The weight constants of the cubic Lagrange interpolation through -1, 0, 1, 2.
+constexpr float kA = 0.16667f;
+constexpr float kB = 0.33333f;
+constexpr float kC = 0.5f;
+// Degrees to radians of the exact rotation, and the slightly smaller one of the preview.
+constexpr float kDegToRad = 0.01745329f;
+constexpr float kPreviewDegToRad = 0.01745154f;
+
+// The lookup tables of a transform: the value table turns a channel byte into a float, the
+// clamp table turns 16 k into the channel byte for an integer sum k.
+struct Tables {
+    float value[256];
+    int32_t clamp[4096];
+};
+
+void BuildTables(Tables& t) {
+    for (int i = 0; i < 256; ++i) t.value[i] = static_cast<float>(i);
+    t.clamp[0] = 0;
+    for (int i = 1; i < 4096; ++i) {
+        const float x = static_cast<float>(static_cast<long double>(i) / 16.0L);
+        if (x > 255.0f) {
+            t.clamp[i] = 255;
+        } else {
+            const int32_t v = nint(static_cast<double>(x) + 0.5);
+            t.clamp[i] = v > 255 ? 255 : v;
+        }
+    }
+}
+
+int32_t ClampFromTable(const Tables& t, int32_t k) {
+    // k is bounded by the weights (|total| < 600), so 16 k cannot overflow.
+    const int32_t i = 16 * k;
+    if (i < 0) return 0;
+    if (i > 4094) return 255;
+    return t.clamp[i];
+}
+
+// The per-column and per-row parts of the models, computed once per transform: model 0
+// keeps the sines and cosines of a (per column) and b (per row) in double precision; the
+// scaling models keep u per column and v per row.
+struct ModelTables {
+    std::vector<float> dxs, dys;           // dx per column, dy per row
+    std::vector<double> sinA, cosA;        // model 0, per column
+    std::vector<double> sinB, cosB;        // model 0, per row
+    std::vector<float> uCol, vRow;         // models 2 and 4
+};
+
+// Model 0 of one pixel, from the column's and row's sines and cosines. Every named value is
+// rounded to float32; the arithmetic inside one named value runs in double precision.
+inline void ProjectFromTrig(double sa, double ca, double sb, double cb, float hls, float vls, float& u, float& v) {
+    const float x = static_cast<float>(sa * sb);
+    const float y = static_cast<float>(cb);
+    const float z = static_cast<float>(ca * sb);
+    const float rho = static_cast<float>(std::sqrt(double(x) * double(x) + double(y) * double(y)));
+    const float q = rho == 0.0f ? 1.0f : static_cast<float>(std::atan(double(rho) / double(z)) / double(rho));
+    u = static_cast<float>(double(x) * double(hls) * double(q));
+    v = static_cast<float>(double(y) * double(vls) * double(q));
+}
+
+inline float AngleA(const Engine& e, float dx) { return static_cast<float>(double(dx) * double(e.radiansPerPixel)); }
+inline float AngleB(const Engine& e, float dy) {
+    return static_cast<float>(double(e.halfPi) - double(dy) * double(e.radiansPerPixel));
+}
+
+int32_t SelectedIndex(const Engine& e) { return std::clamp(e.selected - kSelectSorvi1, 0, 2); }
+
+struct Job {
+    const Engine* e;
+    const TransformRequest* req;
+    const ModelTables* mt;
+    int32_t model;
+    float csx, csy;
+    size_t srcStride, dstStride;
+    double cosPhi, sinPhi;  // model 1
+};
+
+inline void Weights(float t, float w[4]) {
+    w[3] = (t * t - 1.0f) * t * kA;
+    w[2] = ((1.0f - t) * t * kC + 1.0f) * t;
+    w[1] = ((kC * t - 1.0f) * t - kC) * t + 1.0f;
+    w[0] = ((-kA * t + kC) * t - kB) * t;
+}
+
+// Sum over the four pixels of one neighbourhood row, each channel in its own float lane.
+inline __m128 RowSum(const uint32_t* p, const float w[4]) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lo = _mm_unpacklo_epi8(px, zero);
+    const __m128i hi = _mm_unpackhi_epi8(px, zero);
+    const __m128 p0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero));
+    const __m128 p1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
+    const __m128 p2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero));
+    const __m128 p3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
+    __m128 s = _mm_setzero_ps();
+    s = _mm_add_ps(s, _mm_mul_ps(p0, _mm_set1_ps(w[0])));
+    s = _mm_add_ps(s, _mm_mul_ps(p1, _mm_set1_ps(w[1])));
+    s = _mm_add_ps(s, _mm_mul_ps(p2, _mm_set1_ps(w[2])));
+    s = _mm_add_ps(s, _mm_mul_ps(p3, _mm_set1_ps(w[3])));
+    return s;
+}
+
+// Samples the 4 x 4 neighbourhood whose bottom-left word is `p` and returns the channel
+// bytes B, G, R in the low three bytes (X byte 0).
+inline uint32_t Sample(const uint32_t* p, size_t stride, float tx, float ty) {
+    float wx[4], wy[4];
+    Weights(tx, wx);
+    Weights(ty, wy);
+    __m128 total = _mm_setzero_ps();
+    for (int r = 0; r < 4; ++r) total = _mm_add_ps(total, _mm_mul_ps(RowSum(p + r * stride, wx), _mm_set1_ps(wy[r])));
+    // k = nint(total) (the default rounding mode rounds halves to even); the clamp table
+    // maps k <= 0 to 0, k >= 255 to 255 and any other k to the even one of k and k + 1,
+    // which is k + (k & 1) saturated into a byte.
+    __m128i k = _mm_cvtps_epi32(total);
+    k = _mm_add_epi32(k, _mm_and_si128(k, _mm_set1_epi32(1)));
+    const __m128i w16 = _mm_packs_epi32(k, k);
+    const __m128i b8 = _mm_packus_epi16(w16, w16);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(b8)) & 0x00FFFFFFu;
+}
+
+inline void MapOffset(const Job& j, int32_t x, int32_t y, float dx, float dy, float& u, float& v) {
+    switch (j.model) {
+        case kModelProjection:
+            ProjectFromTrig(j.mt->sinA[x], j.mt->cosA[x], j.mt->sinB[y], j.mt->cosB[y], j.e->horzLensScale,
+                            j.e->vertLensScale, u, v);
+            break;
+        case kModelRotation:
+            u = static_cast<float>(double(dx) * j.cosPhi - double(dy) * j.sinPhi);
+            v = static_cast<float>(double(dx) * j.sinPhi + double(dy) * j.cosPhi);
+            break;
+        default:  // the two scalings
+            u = j.mt->uCol[x];
+            v = j.mt->vRow[y];
+            break;
+    }
+}
+
+void TransformRow(const Job& j, int32_t y) {
+    const TransformRequest& r = *j.req;
+    const float dy = j.mt->dys[y];
+    const int32_t sw = r.srcWidth, sh = r.srcHeight;
+    uint32_t* dstRow = r.dst + static_cast<size_t>(y) * j.dstStride;
+    const size_t dstLimit = r.dstWords - static_cast<size_t>(y) * j.dstStride;  // words from dstRow on
+    for (int32_t x = 0; x < r.dstWidth; ++x) {
+        float u, v;
+        MapOffset(j, x, y, j.mt->dxs[x], dy, u, v);
+        const double sx = double(j.csx) + double(u);
+        const double sy = double(j.csy) + double(v);
+        // A coordinate far outside the source (or not a number) has no neighbourhood.
+        if (!(sx > -8.0 && sx < double(sw) + 8.0 && sy > -8.0 && sy < double(sh) + 8.0)) continue;
+        const int32_t ix = nint(sx), iy = nint(sy);
+        const int32_t x0 = ix - 1, y0 = iy - 1;
+        if (x0 < 0 || x0 > sw - 4 || y0 < 0 || y0 > sh - 4) continue;
+        const size_t first = static_cast<size_t>(y0) * j.srcStride + static_cast<size_t>(x0);
+        if (first + 3 * j.srcStride + 4 > r.srcWords || static_cast<size_t>(x) >= dstLimit) continue;
+        const float tx = static_cast<float>(sx - ix);
+        const float ty = static_cast<float>(sy - iy);
+        const uint32_t bgr = Sample(r.src + first, j.srcStride, tx, ty);
+        dstRow[x] = (dstRow[x] & 0xFF000000u) | bgr;
+    }
+}
+
+void ReportProgress(Engine& e, int32_t width) {
+    if (e.hooks.progress) e.hooks.progress(width);
+}
+
+}  // namespace
+
+std::array<float, 4> LagrangeWeights(float t) {
+    float w[4];
+    Weights(t, w);
+    return {w[0], w[1], w[2], w[3]};
+}
+
+uint8_t ClampChannel(float total) {
+    Tables t;
+    BuildTables(t);
+    return static_cast<uint8_t>(ClampFromTable(t, nintf(total)));
+}
+
+void ProjectOffset(const Engine& e, float dx, float dy, float& u, float& v) {
+    const double a = AngleA(e, dx), b = AngleB(e, dy);
+    ProjectFromTrig(std::sin(a), std::cos(a), std::sin(b), std::cos(b), e.horzLensScale, e.vertLensScale, u, v);
+}
+
+TransformRequest WholeImageRequest(const PixelImage& src, PixelImage& dst) {
+    TransformRequest r;
+    r.dstWidth = dst.width;
+    r.dstHeight = dst.height;
+    r.dstRowBytes = 4 * dst.width;
+    r.dst = dst.pixels.data();
+    r.dstWords = dst.pixels.size();
+    r.srcWidth = src.width;
+    r.srcHeight = src.height;
+    r.srcRowBytes = 4 * src.width;
+    r.src = src.pixels.data();
+    r.srcWords = src.pixels.size();
+    return r;
+}
+
+TransformRequest LogoBandRequest(const uint32_t* logo, size_t logoWords, int32_t logoWidth, int32_t logoHeight,
+                                 uint32_t* buffer, size_t bufferWords, int32_t panoramaWidth, int32_t bandHeight,
+                                 float scale) {
+    TransformRequest r;
+    r.dstWidth = panoramaWidth + 4;
+    r.dstHeight = bandHeight;
+    r.dstRowBytes = 4 * panoramaWidth;
+    r.dst = buffer;
+    r.dstWords = bufferWords;
+    r.srcWidth = logoWidth + 4;
+    r.srcHeight = logoHeight;
+    r.srcRowBytes = 4 * logoWidth;
+    r.src = logo;
+    r.srcWords = logoWords;
+    r.scale = scale;
+    return r;
+}
+
+void TransformImage(Engine& e, const TransformRequest& req) {
+    if (req.dstWidth <= 0 || req.dstHeight <= 0 || req.srcWidth <= 0 || req.srcHeight <= 0 || !req.dst || !req.src ||
+        req.dstRowBytes <= 0 || req.srcRowBytes <= 0 || req.srcWidth > 32767 || req.srcHeight > 32767)
+        return;
+    const float csx = static_cast<float>(req.srcWidth) / 2.0f - 0.5f;
+    const float csy = static_cast<float>(req.srcHeight) / 2.0f - 0.5f;
+    const float cdx = static_cast<float>(req.dstWidth) / 2.0f - 0.5f;
+    const float cdy = static_cast<float>(req.dstHeight) / 2.0f - 0.5f;
+
+    ModelTables mt;
+    mt.dxs.resize(req.dstWidth);
+    mt.dys.resize(req.dstHeight);
+    for (int32_t x = 0; x < req.dstWidth; ++x) mt.dxs[x] = static_cast<float>(x) - cdx;
+    for (int32_t y = 0; y < req.dstHeight; ++y) mt.dys[y] = static_cast<float>(y) - cdy;
+
+    Job job{};
+    job.e = &e;
+    job.req = &req;
+    job.mt = &mt;
+    job.model = e.projectionModel;
+    job.csx = csx;
+    job.csy = csy;
+    job.srcStride = static_cast<size_t>(req.srcRowBytes / 4);
+    job.dstStride = static_cast<size_t>(req.dstRowBytes / 4);
+    switch (job.model) {
+        case kModelProjection:
+            mt.sinA.resize(req.dstWidth);
+            mt.cosA.resize(req.dstWidth);
+            mt.sinB.resize(req.dstHeight);
+            mt.cosB.resize(req.dstHeight);
+            for (int32_t x = 0; x < req.dstWidth; ++x) {
+                const double a = AngleA(e, mt.dxs[x]);
+                mt.sinA[x] = std::sin(a);
+                mt.cosA[x] = std::cos(a);
+            }
+            for (int32_t y = 0; y < req.dstHeight; ++y) {
+                const double b = AngleB(e, mt.dys[y]);
+                mt.sinB[y] = std::sin(b);
+                mt.cosB[y] = std::cos(b);
+            }
+            break;
+        case kModelRotation: {
+            const float phi = e.rotation[SelectedIndex(e)] * kDegToRad;
+            job.cosPhi = std::cos(double(phi));
+            job.sinPhi = std::sin(double(phi));
+            break;
+        }
+        default: {
+            float sxf = 1.0f, syf = 1.0f;
+            if (job.model == kModelLoadingScale) {
+                sxf = e.loadScaleX;
+                syf = e.loadScaleY;
+            } else if (job.model == kModelUniformScale) {
+                sxf = syf = req.scale;
+            } else {
+                return;  // no such model
+            }
+            mt.uCol.resize(req.dstWidth);
+            mt.vRow.resize(req.dstHeight);
+            for (int32_t x = 0; x < req.dstWidth; ++x) mt.uCol[x] = mt.dxs[x] * sxf;
+            for (int32_t y = 0; y < req.dstHeight; ++y) mt.vRow[y] = mt.dys[y] * syf;
+            break;
+        }
+    }
+
+    // Rows that overlap (a row length shorter than the width: the last pixels of a row are
+    // the first of the next) depend on the order of writing and run serially.
+    const bool serial = req.dstRowBytes / 4 < req.dstWidth || req.srcRowBytes / 4 < req.srcWidth;
+    auto rows = [&job](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) TransformRow(job, y);
+    };
+    if (e.progressRows < 0 || e.progressRows >= 64) e.progressRows = 0;
+    const int32_t span = std::max(1, req.dstHeight - 1);
+    int32_t y = 0;
+    while (y < req.dstHeight) {
+        // Work up to the row at which the 64-row counter next reports.
+        const int32_t yEnd = std::min(req.dstHeight, y + (64 - e.progressRows));
+        if (serial)
+            rows(y, yEnd);
+        else
+            ForEachRowBlock(y, yEnd, rows, 8);
+        e.progressRows += yEnd - y;
+        if (e.progressRows >= 64) {
+            e.progressRows = 0;
+            ReportProgress(e, nint(112.0 * (yEnd - 1) / span));
+            if (e.hooks.processPending) e.hooks.processPending();
+        }
+        y = yEnd;
+    }
+    ReportProgress(e, 0);
+}
+
+void PreviewProjection(Engine& e) {
+    const int32_t N = e.N, half = e.half;
+    bool ok = N >= 1;
+    for (int k = 0; k < 3; ++k)
+        ok = ok && e.master[k].width == N && e.master[k].height >= N && e.placed[k].width == N && e.placed[k].height >= N;
+    if (ok) {
+        std::vector<double> sinA(N), cosA(N), sinB(N), cosB(N);
+        for (int32_t i = 0; i < N; ++i) {
+            const float d = static_cast<float>(i - half);
+            const double a = AngleA(e, d), b = AngleB(e, d);
+            sinA[i] = std::sin(a);
+            cosA[i] = std::cos(a);
+            sinB[i] = std::sin(b);
+            cosB[i] = std::cos(b);
+        }
+        // The source word of every destination pixel, shared by the three Sorvis.
+        std::vector<uint32_t> from(static_cast<size_t>(N) * N);
+        ForEachRowBlock(0, N, [&](int32_t y0, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y) {
+                for (int32_t x = 0; x < N; ++x) {
+                    float u, v;
+                    ProjectFromTrig(sinA[x], cosA[x], sinB[y], cosB[y], e.horzLensScale, e.vertLensScale, u, v);
+                    const double su = std::clamp(double(u), -1.0e9, 1.0e9), sv = std::clamp(double(v), -1.0e9, 1.0e9);
+                    const int32_t sc = std::clamp(nint(su) + half, 0, N - 1);
+                    const int32_t sr = std::clamp(nint(sv) + half, 0, N - 1);
+                    from[static_cast<size_t>(y) * N + x] = static_cast<uint32_t>(sr * N + sc);
+                }
+            }
+        }, 8);
+        ForEachRowBlock(0, N, [&](int32_t y0, int32_t y1) {
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t* src = e.master[k].pixels.data();
+                uint32_t* dst = e.placed[k].pixels.data();
+                for (size_t i = static_cast<size_t>(y0) * N, end = static_cast<size_t>(y1) * N; i < end; ++i)
+                    dst[i] = src[from[i]];
+            }
+        }, 8);
+    }
+    AssemblePanorama(e);
+}
+
+void PreviewRotation(Engine& e) {
+    if (e.hooks.setPriority) e.hooks.setPriority(PriorityClass::High);
+    const int32_t N = e.N, half = e.half;
+    const int sel = SelectedIndex(e);
+    bool ok = N >= 6;
+    for (int k = 0; k < 3; ++k)
+        ok = ok && e.master[k].width == N && e.master[k].height >= N && e.placed[k].width == N && e.placed[k].height >= N;
+    if (ok && half >= 1) {
+        const float phi = e.rotation[sel] * kPreviewDegToRad;
+        // The rotated offset (rx, ry) of every (i, j) of the quarter, computed in parallel.
+        std::vector<int32_t> rxs(static_cast<size_t>(half) * half), rys(rxs.size());
+        ForEachRowBlock(1, half + 1, [&](int32_t i0, int32_t i1) {
+            for (int32_t i = i0; i < i1; ++i) {
+                for (int32_t j = 1; j <= half; ++j) {
+                    const float r = static_cast<float>(std::sqrt(double(i) * i + double(j) * j));
+                    const float alpha = static_cast<float>(std::atan2(double(j), double(i)) + double(phi));
+                    const double rr = std::clamp(double(r) * std::cos(double(alpha)), -1.0e9, 1.0e9);
+                    const double ry = std::clamp(double(r) * std::sin(double(alpha)), -1.0e9, 1.0e9);
+                    const size_t idx = static_cast<size_t>(i - 1) * half + (j - 1);
+                    rxs[idx] = nint(rr);
+                    rys[idx] = nint(ry);
+                }
+            }
+        }, 8);
+        // The copies, in the order i, j: where clamping sends several pairs to one pixel,
+        // the last one written stays.
+        auto src = [&](int32_t v) { return std::clamp(v, 3, N - 3); };
+        auto dst = [&](int32_t v) { return std::clamp(v, 1, N - 3); };
+        for (int k = 0; k < 3; ++k) {
+            if (e.multiMode != 1 && k != sel) continue;
+            const PixelImage& m = e.master[k];
+            PixelImage& p = e.placed[k];
+            for (int32_t i = 1; i <= half; ++i) {
+                for (int32_t j = 1; j <= half; ++j) {
+                    const size_t idx = static_cast<size_t>(i - 1) * half + (j - 1);
+                    const int32_t rx = rxs[idx], ry = rys[idx];
+                    p.At(dst(half + i), dst(half + j)) = m.At(src(half + rx), src(half + ry));
+                    p.At(dst(half + 1 - i), dst(half + 1 - j)) = m.At(src(half + 1 - rx), src(half + 1 - ry));
+                    p.At(dst(half + j), dst(half + 1 - i)) = m.At(src(half + ry), src(half + 1 - rx));
+                    p.At(dst(half + 1 - j), dst(half + i)) = m.At(src(half + 1 - ry), src(half + rx));
+                }
+            }
+        }
+    }
+    if (e.hooks.showSelectedValues) e.hooks.showSelectedValues();
+    AssemblePanorama(e);
+    if (e.hooks.setPriority) e.hooks.setPriority(PriorityClass::Normal);
+}
+
+}  // namespace rr

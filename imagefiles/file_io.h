@@ -1,0 +1,28 @@
+#pragma once
+// Whole-file reading and safe replacing of output files.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rr {
+
+/// Reads a whole file into `bytes`; false (bytes emptied) when it cannot be read.
+bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes);
+
+/// Writes `size` bytes as the complete new contents of `fileName`: they go to a temporary
+/// file beside it, which is flushed and then renamed over the target, so a failed write never
+/// destroys an existing file. Returns false (and removes the temporary file) on any failure;
+/// `error`, when given, then receives the reason.
+bool WriteFileReplacing(const std::string& fileName, const void* data, size_t size, std::string* error = nullptr);
+
+/// Same, for data in several pieces written one after the other.
+struct ByteSpan {
+    const void* data;
+    size_t size;
+};
+bool WriteFileReplacing(const std::string& fileName, const std::vector<ByteSpan>& pieces,
+                        std::string* error = nullptr);
+
+}  // namespace rr

@@ -1,0 +1,57 @@
+#pragma once
+// Naming and listing of fisheye sets: which files of a folder are offered as pictures, and
+// how the second and third picture of a set follow from the first by the camera's numbering.
+// File names are matched without regard to case (as the cameras' own file systems do) and
+// opened by their real names on disk.
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace rr {
+
+/// The three pictures of a set in automatic naming: picture 1 is `picture1`; pictures 2 and 3
+/// take the number n formed by the four characters before the last four (a sign and decimal
+/// digits, rounded; 0 when they do not begin with a number) plus 1 and 2, written with at
+/// least four digits, between the path without its last 8 characters and its last 4.
+/// img_0041.jpg gives img_0042.jpg and img_0043.jpg; img_9999.jpg gives img_10000.jpg and
+/// img_10001.jpg. Pure text: the files need not exist.
+std::array<std::string, 3> SetPictureNames(const std::string& picture1);
+
+/// True when the name's last four characters, lower-cased, are ".tif" (read by the TIFF
+/// reader; every other name is read as JPEG; ".tiff" is not ".tif").
+bool IsTifName(const std::string& name);
+
+/// ASCII lower-case copy of a text.
+std::string LowerCased(const std::string& text);
+
+/// The name on disk of the file `path` names, matching the file name part without regard
+/// to case when no file of exactly that name exists (img_0042.jpg finds IMG_0042.JPG). Returns
+/// false, leaving `real` unchanged, when no regular file matches.
+bool ResolveOnDisk(const std::string& path, std::string& real);
+
+/// One listed picture: the name as shown (lower-cased) and the file's real name in the folder.
+struct ListedPicture {
+    std::string shown;
+    std::string real;
+};
+
+/// The picture files of `dir`: every "*.jpg" then every "*.tif" file (extensions matched
+/// without regard to case), sorted by the shown, lower-cased name. With `fisheyeRule` only
+/// names whose part before the first "." is longer than 4 characters and ends in a digit are
+/// listed (the fisheye set list); without it every such picture is listed (the logo list).
+/// An unreadable or missing folder gives an empty list.
+std::vector<ListedPicture> ListPictureFiles(const std::string& dir, bool fisheyeRule);
+
+/// A set found in a folder: the real paths of its three pictures, or, when picture 2 or 3
+/// does not exist, the name of the missing one.
+struct FolderSet {
+    std::array<std::string, 3> pictures;
+    std::string missing;  ///< empty when all three exist
+};
+
+/// Groups a folder into sets: each listed fisheye picture, in list order, that no earlier
+/// set has used starts a set named by SetPictureNames; the pictures it names are then used.
+std::vector<FolderSet> FindSetsInFolder(const std::string& dir);
+
+}  // namespace rr
