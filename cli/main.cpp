@@ -1,11 +1,46 @@
+// reriradi-cli: compiles fisheye sets into panoramas without any window.
+
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: reriradi-cli <command> [options]\n"
+    "\n"
+    "Three circular-fisheye pictures, turned about 120 degrees between shots, become one\n"
+    "360 x 180 degree equirectangular panorama.\n"
+    "\n"
+    "commands:\n"
+    "  compile   compile one set into a JPEG or BMP panorama\n"
+    "  detect    find the fisheye circle of a set\n"
+    "  batch     compile every set of some folders, several at once\n"
+    "  encode    encode a BMP picture as JPEG\n"
+    "  sample    write a synthetic fisheye set and its settings\n"
+    "\n"
+    "'reriradi-cli <command> --help' describes each command.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: reriradi-cli <command> [options]\n");
-        return argc < 2 ? 2 : 0;
+    using namespace rr::cli;
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
     }
-    std::fprintf(stderr, "reriradi-cli: unknown command '%s'\n", argv[1]);
-    return 2;
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (command == "compile") return RunCompile(argc, argv, 2);
+    if (command == "detect") return RunDetect(argc, argv, 2);
+    if (command == "batch") return RunBatch(argc, argv, 2);
+    if (command == "encode") return RunEncode(argc, argv, 2);
+    if (command == "sample") return RunSample(argc, argv, 2);
+    return Fail(command, "unknown command (try --help)", kExitUsage);
 }

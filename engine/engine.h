@@ -4,6 +4,7 @@
 // Operations are free functions taking the Engine they act on (see engine/*.h).
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/hooks.h"
 #include "engine/pixel_image.h"
@@ -40,6 +41,21 @@ struct BitmapInfoHeader {
     int32_t yPelsPerMeter = 0;
     int32_t clrUsed = 0;
     int32_t clrImportant = 0;
+};
+
+/// Values of the two previews that do not change from one button press to the next, kept so
+/// that an interactive step recomputes only what its setting changed.
+struct PreviewCache {
+    // Projection preview: q of every pixel (row-major, N x N) for one N, radians per pixel
+    // and half pi. The lens scales only multiply it.
+    int32_t projN = 0;
+    float projRadiansPerPixel = 0.0f;
+    float projHalfPi = 0.0f;
+    std::vector<float> q;
+    // Rotation preview: radius and angle of every (i, j) of the quarter for one half.
+    int32_t rotHalf = 0;
+    std::vector<float> radius;
+    std::vector<double> angle;
 };
 
 struct Engine {
@@ -101,6 +117,7 @@ struct Engine {
 
     // ---- transform bookkeeping ----
     int32_t progressRows = 0;  ///< 64-row progress counter, carried from one transform to the next
+    PreviewCache previewCache;
 
     Settings* settings = nullptr;  ///< the settings the engine reads (savedZoom, xPosSorvi2/3, seamIndex)
     EngineHooks hooks;

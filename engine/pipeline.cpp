@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/colour.h"
+#include "engine/colour.h"
 #include "engine/numerics.h"
 #include "engine/placement.h"
 #include "engine/seams.h"

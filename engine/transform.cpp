@@ -44,11 +44,10 @@ void BuildTables(Tables& t) {
 }
 
 int32_t ClampFromTable(const Tables& t, int32_t k) {
-    // k is bounded by the weights (|total| < 600), so 16 k cannot overflow.
-    const int32_t i = 16 * k;
-    if (i < 0) return 0;
-    if (i > 4094) return 255;
-    return t.clamp[i];
+    // 16 k < 0 gives 0 and 16 k > 4094 gives 255; k is tested first so 16 k cannot overflow.
+    if (k < 0) return 0;
+    if (k > 255) return 255;
+    return t.clamp[16 * k];
 }
 
 // The per-column and per-row parts of the models, computed once per transform: model 0
@@ -77,6 +76,10 @@ inline float AngleA(const Engine& e, float dx) { return static_cast<float>(doubl
 inline float AngleB(const Engine& e, float dy) {
     return static_cast<float>(double(e.halfPi) - double(dy) * double(e.radiansPerPixel));
 }
+
+// nint for |v| < 2^31: the conversion instruction rounds in the default mode, halves to
+// even, exactly as nearbyint does, without a library call.
+inline int32_t NintFast(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
 
 int32_t SelectedIndex(const Engine& e) { return std::clamp(e.selected - kSelectSorvi1, 0, 2); }
 
@@ -154,8 +157,10 @@ void TransformRow(const Job& j, int32_t y) {
     const TransformRequest& r = *j.req;
     const float dy = j.mt->dys[y];
     const int32_t sw = r.srcWidth, sh = r.srcHeight;
-    uint32_t* dstRow = r.dst + static_cast<size_t>(y) * j.dstStride;
-    const size_t dstLimit = r.dstWords - static_cast<size_t>(y) * j.dstStride;  // words from dstRow on
+    const size_t rowStart = static_cast<size_t>(y) * j.dstStride;
+    if (rowStart >= r.dstWords) return;
+    uint32_t* dstRow = r.dst + rowStart;
+    const size_t dstLimit = r.dstWords - rowStart;  // words from dstRow on
     for (int32_t x = 0; x < r.dstWidth; ++x) {
         float u, v;
         MapOffset(j, x, y, j.mt->dxs[x], dy, u, v);
@@ -163,7 +168,7 @@ void TransformRow(const Job& j, int32_t y) {
         const double sy = double(j.csy) + double(v);
         // A coordinate far outside the source (or not a number) has no neighbourhood.
         if (!(sx > -8.0 && sx < double(sw) + 8.0 && sy > -8.0 && sy < double(sh) + 8.0)) continue;
-        const int32_t ix = nint(sx), iy = nint(sy);
+        const int32_t ix = NintFast(sx), iy = NintFast(sy);
         const int32_t x0 = ix - 1, y0 = iy - 1;
         if (x0 < 0 || x0 > sw - 4 || y0 < 0 || y0 > sh - 4) continue;
         const size_t first = static_cast<size_t>(y0) * j.srcStride + static_cast<size_t>(x0);
@@ -323,12 +328,68 @@ void TransformImage(Engine& e, const TransformRequest& req) {
     ReportProgress(e, 0);
 }
 
+namespace {
+
+// q of model 0 for every pixel of the preview grid (dx = x - half, dy = y - half). q depends
+// on the angles only, so it is kept while radians per pixel, half pi and N stay the same.
+const std::vector<float>& ProjectionQ(Engine& e, const std::vector<double>& sinA, const std::vector<double>& cosA,
+                                      const std::vector<double>& sinB, const std::vector<double>& cosB) {
+    PreviewCache& c = e.previewCache;
+    const int32_t N = e.N;
+    if (c.projN == N && c.projRadiansPerPixel == e.radiansPerPixel && c.projHalfPi == e.halfPi &&
+        c.q.size() == size_t(N) * N)
+        return c.q;
+    c.q.assign(size_t(N) * N, 0.0f);
+    ForEachRowBlock(0, N, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            float* q = c.q.data() + size_t(y) * N;
+            const float fy = static_cast<float>(cosB[y]);
+            for (int32_t x = 0; x < N; ++x) {
+                const float fx = static_cast<float>(sinA[x] * sinB[y]);
+                const float fz = static_cast<float>(cosA[x] * sinB[y]);
+                const float rho = static_cast<float>(std::sqrt(double(fx) * double(fx) + double(fy) * double(fy)));
+                q[x] = rho == 0.0f ? 1.0f : static_cast<float>(std::atan(double(rho) / double(fz)) / double(rho));
+            }
+        }
+    }, 8);
+    c.projN = N;
+    c.projRadiansPerPixel = e.radiansPerPixel;
+    c.projHalfPi = e.halfPi;
+    return c.q;
+}
+
+// Radius and angle of every (i, j), 1 <= i, j <= half, row-major by i.
+void RotationTables(Engine& e) {
+    PreviewCache& c = e.previewCache;
+    const int32_t half = e.half;
+    if (c.rotHalf == half && c.radius.size() == size_t(half) * half) return;
+    c.radius.assign(size_t(half) * half, 0.0f);
+    c.angle.assign(size_t(half) * half, 0.0);
+    ForEachRowBlock(1, half + 1, [&](int32_t i0, int32_t i1) {
+        for (int32_t i = i0; i < i1; ++i)
+            for (int32_t j = 1; j <= half; ++j) {
+                const size_t idx = size_t(i - 1) * half + (j - 1);
+                c.radius[idx] = static_cast<float>(std::sqrt(double(i) * i + double(j) * j));
+                c.angle[idx] = std::atan2(double(j), double(i));
+            }
+    }, 8);
+    c.rotHalf = half;
+}
+
+bool WorkingImagesFit(const Engine& e) {
+    for (int k = 0; k < 3; ++k)
+        if (e.master[k].width != e.N || e.master[k].height < e.N || e.placed[k].width != e.N ||
+            e.placed[k].height < e.N || e.master[k].pixels.size() < size_t(e.N) * e.N ||
+            e.placed[k].pixels.size() < size_t(e.N) * e.N)
+            return false;
+    return e.N >= 1;
+}
+
+}  // namespace
+
 void PreviewProjection(Engine& e) {
     const int32_t N = e.N, half = e.half;
-    bool ok = N >= 1;
-    for (int k = 0; k < 3; ++k)
-        ok = ok && e.master[k].width == N && e.master[k].height >= N && e.placed[k].width == N && e.placed[k].height >= N;
-    if (ok) {
+    if (WorkingImagesFit(e)) {
         std::vector<double> sinA(N), cosA(N), sinB(N), cosB(N);
         for (int32_t i = 0; i < N; ++i) {
             const float d = static_cast<float>(i - half);
@@ -338,26 +399,28 @@ void PreviewProjection(Engine& e) {
             sinB[i] = std::sin(b);
             cosB[i] = std::cos(b);
         }
-        // The source word of every destination pixel, shared by the three Sorvis.
-        std::vector<uint32_t> from(static_cast<size_t>(N) * N);
+        const std::vector<float>& qs = ProjectionQ(e, sinA, cosA, sinB, cosB);
+        const double hls = e.horzLensScale, vls = e.vertLensScale;
         ForEachRowBlock(0, N, [&](int32_t y0, int32_t y1) {
+            std::vector<uint32_t> from(static_cast<size_t>(N));
             for (int32_t y = y0; y < y1; ++y) {
+                const float fy = static_cast<float>(cosB[y]);
+                const float* q = qs.data() + size_t(y) * N;
                 for (int32_t x = 0; x < N; ++x) {
-                    float u, v;
-                    ProjectFromTrig(sinA[x], cosA[x], sinB[y], cosB[y], e.horzLensScale, e.vertLensScale, u, v);
+                    // u and v exactly as model 0 forms them (see ProjectFromTrig).
+                    const float fx = static_cast<float>(sinA[x] * sinB[y]);
+                    const float u = static_cast<float>(double(fx) * hls * double(q[x]));
+                    const float v = static_cast<float>(double(fy) * vls * double(q[x]));
                     const double su = std::clamp(double(u), -1.0e9, 1.0e9), sv = std::clamp(double(v), -1.0e9, 1.0e9);
-                    const int32_t sc = std::clamp(nint(su) + half, 0, N - 1);
-                    const int32_t sr = std::clamp(nint(sv) + half, 0, N - 1);
-                    from[static_cast<size_t>(y) * N + x] = static_cast<uint32_t>(sr * N + sc);
+                    const int32_t sc = std::clamp(NintFast(su) + half, 0, N - 1);
+                    const int32_t sr = std::clamp(NintFast(sv) + half, 0, N - 1);
+                    from[x] = static_cast<uint32_t>(sr * N + sc);
                 }
-            }
-        }, 8);
-        ForEachRowBlock(0, N, [&](int32_t y0, int32_t y1) {
-            for (int k = 0; k < 3; ++k) {
-                const uint32_t* src = e.master[k].pixels.data();
-                uint32_t* dst = e.placed[k].pixels.data();
-                for (size_t i = static_cast<size_t>(y0) * N, end = static_cast<size_t>(y1) * N; i < end; ++i)
-                    dst[i] = src[from[i]];
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t* src = e.master[k].pixels.data();
+                    uint32_t* dst = e.placed[k].Row(y);
+                    for (int32_t x = 0; x < N; ++x) dst[x] = src[from[x]];
+                }
             }
         }, 8);
     }
@@ -368,43 +431,52 @@ void PreviewRotation(Engine& e) {
     if (e.hooks.setPriority) e.hooks.setPriority(PriorityClass::High);
     const int32_t N = e.N, half = e.half;
     const int sel = SelectedIndex(e);
-    bool ok = N >= 6;
-    for (int k = 0; k < 3; ++k)
-        ok = ok && e.master[k].width == N && e.master[k].height >= N && e.placed[k].width == N && e.placed[k].height >= N;
-    if (ok && half >= 1) {
+    if (WorkingImagesFit(e) && N >= 6) {
+        RotationTables(e);
         const float phi = e.rotation[sel] * kPreviewDegToRad;
-        // The rotated offset (rx, ry) of every (i, j) of the quarter, computed in parallel.
+        // The rotated offset (rx, ry) of every (i, j) of the quarter.
         std::vector<int32_t> rxs(static_cast<size_t>(half) * half), rys(rxs.size());
-        ForEachRowBlock(1, half + 1, [&](int32_t i0, int32_t i1) {
-            for (int32_t i = i0; i < i1; ++i) {
-                for (int32_t j = 1; j <= half; ++j) {
-                    const float r = static_cast<float>(std::sqrt(double(i) * i + double(j) * j));
-                    const float alpha = static_cast<float>(std::atan2(double(j), double(i)) + double(phi));
-                    const double rr = std::clamp(double(r) * std::cos(double(alpha)), -1.0e9, 1.0e9);
-                    const double ry = std::clamp(double(r) * std::sin(double(alpha)), -1.0e9, 1.0e9);
-                    const size_t idx = static_cast<size_t>(i - 1) * half + (j - 1);
-                    rxs[idx] = nint(rr);
-                    rys[idx] = nint(ry);
-                }
+        const PreviewCache& c = e.previewCache;
+        ForEachRowBlock(0, half, [&](int32_t i0, int32_t i1) {
+            for (size_t idx = size_t(i0) * half, end = size_t(i1) * half; idx < end; ++idx) {
+                const double r = c.radius[idx];
+                const float alpha = static_cast<float>(c.angle[idx] + double(phi));
+                rxs[idx] = NintFast(std::clamp(r * std::cos(double(alpha)), -1.0e9, 1.0e9));
+                rys[idx] = NintFast(std::clamp(r * std::sin(double(alpha)), -1.0e9, 1.0e9));
             }
         }, 8);
-        // The copies, in the order i, j: where clamping sends several pairs to one pixel,
-        // the last one written stays.
-        auto src = [&](int32_t v) { return std::clamp(v, 3, N - 3); };
-        auto dst = [&](int32_t v) { return std::clamp(v, 1, N - 3); };
+        auto src = [N](int32_t v) { return std::clamp(v, 3, N - 3); };
+        auto dst = [N](int32_t v) { return std::clamp(v, 1, N - 3); };
+        // Writes the pixels of quarter `quarter` of every pair, in the order i, j.
+        auto writeQuarter = [&](const PixelImage& m, PixelImage& p, int32_t quarter, int32_t i, int32_t j) {
+            const size_t idx = size_t(i - 1) * half + (j - 1);
+            const int32_t rx = rxs[idx], ry = rys[idx];
+            switch (quarter) {
+                case 0: p.At(dst(half + i), dst(half + j)) = m.At(src(half + rx), src(half + ry)); break;
+                case 1: p.At(dst(half + 1 - i), dst(half + 1 - j)) = m.At(src(half + 1 - rx), src(half + 1 - ry)); break;
+                case 2: p.At(dst(half + j), dst(half + 1 - i)) = m.At(src(half + ry), src(half + 1 - rx)); break;
+                default: p.At(dst(half + 1 - j), dst(half + i)) = m.At(src(half + 1 - ry), src(half + rx)); break;
+            }
+        };
+        // From N = 8 on, each of the four pixels of a pair lies in its own quarter of the
+        // picture, also after the clamping: the quarters are independent and run on their
+        // own threads; inside a quarter the pairs keep the order i, j, so where clamping sends
+        // several to one pixel the same one stays last.
+        const bool quartersApart = N >= 8;
         for (int k = 0; k < 3; ++k) {
             if (e.multiMode != 1 && k != sel) continue;
             const PixelImage& m = e.master[k];
             PixelImage& p = e.placed[k];
-            for (int32_t i = 1; i <= half; ++i) {
-                for (int32_t j = 1; j <= half; ++j) {
-                    const size_t idx = static_cast<size_t>(i - 1) * half + (j - 1);
-                    const int32_t rx = rxs[idx], ry = rys[idx];
-                    p.At(dst(half + i), dst(half + j)) = m.At(src(half + rx), src(half + ry));
-                    p.At(dst(half + 1 - i), dst(half + 1 - j)) = m.At(src(half + 1 - rx), src(half + 1 - ry));
-                    p.At(dst(half + j), dst(half + 1 - i)) = m.At(src(half + ry), src(half + 1 - rx));
-                    p.At(dst(half + 1 - j), dst(half + i)) = m.At(src(half + 1 - ry), src(half + rx));
-                }
+            if (quartersApart) {
+                ForEachRowBlock(0, 4, [&](int32_t q0, int32_t q1) {
+                    for (int32_t quarter = q0; quarter < q1; ++quarter)
+                        for (int32_t i = 1; i <= half; ++i)
+                            for (int32_t j = 1; j <= half; ++j) writeQuarter(m, p, quarter, i, j);
+                }, 1);
+            } else {
+                for (int32_t i = 1; i <= half; ++i)
+                    for (int32_t j = 1; j <= half; ++j)
+                        for (int32_t quarter = 0; quarter < 4; ++quarter) writeQuarter(m, p, quarter, i, j);
             }
         }
     }

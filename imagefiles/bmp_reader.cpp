@@ -19,7 +19,7 @@ bool Refuse(std::string* error, const char* reason) {
 
 }  // namespace
 
-bool ReadBmp(const uint8_t* bytes, size_t size, PixelImage& image, std::string* error) {
+bool ParseBmp(const uint8_t* bytes, size_t size, BmpPixels& pixels, std::string* error) {
     if (bytes == nullptr || size < 54 || bytes[0] != 'B' || bytes[1] != 'M') return Refuse(error, "not a BMP file");
     const uint32_t dataOffset = Get32(bytes + 10);
     const uint32_t headerSize = Get32(bytes + 14);
@@ -44,14 +44,24 @@ bool ReadBmp(const uint8_t* bytes, size_t size, PixelImage& image, std::string* 
     const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
     if (uint64_t(dataOffset) + stride * uint64_t(height) > size) return Refuse(error, "truncated BMP file");
 
+    pixels.bytesPerPixel = static_cast<int32_t>(bits / 8);
+    pixels.width = width;
+    pixels.height = height;
+    pixels.stride = topDown ? -static_cast<ptrdiff_t>(stride) : static_cast<ptrdiff_t>(stride);
+    pixels.bottomRow = bytes + dataOffset + (topDown ? stride * static_cast<uint64_t>(height - 1) : 0);
+    return true;
+}
+
+bool ReadBmp(const uint8_t* bytes, size_t size, PixelImage& image, std::string* error) {
+    BmpPixels view;
+    if (!ParseBmp(bytes, size, view, error)) return false;
     PixelImage result;
-    result.Allocate(width, height);
-    const int step = static_cast<int>(bits / 8);
-    for (int32_t y = 0; y < height; ++y) {
-        const int32_t fileRow = topDown ? height - 1 - y : y;  // y counts from the bottom
-        const uint8_t* in = bytes + dataOffset + stride * static_cast<uint64_t>(fileRow);
+    result.Allocate(view.width, view.height);
+    const int step = view.bytesPerPixel;
+    for (int32_t y = 0; y < view.height; ++y) {
+        const uint8_t* in = view.bottomRow + view.stride * y;
         uint32_t* out = result.Row(y);
-        for (int32_t x = 0; x < width; ++x, in += step)
+        for (int32_t x = 0; x < view.width; ++x, in += step)
             out[x] = PackBGR(in[0], in[1], in[2], step == 4 ? in[3] : 0);
     }
     image = std::move(result);

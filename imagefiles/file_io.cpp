@@ -1,6 +1,7 @@
 #include "imagefiles/file_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,35 @@ bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes) {
     std::fclose(f);
     if (!ok) bytes.clear();
     return ok;
+}
+
+MappedFile::~MappedFile() {
+    if (mapping_ != nullptr) ::munmap(mapping_, size_);
+}
+
+bool MappedFile::Open(const std::string& fileName) {
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    size_ = static_cast<size_t>(st.st_size);
+    if (size_ > 0) {
+        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            mapping_ = p;
+            data_ = static_cast<const uint8_t*>(p);
+        }
+    }
+    ::close(fd);
+    if (mapping_ != nullptr || size_ == 0) return true;
+    // No mapping (some file systems): read the file instead.
+    if (!ReadWholeFile(fileName, copy_)) return false;
+    data_ = copy_.data();
+    size_ = copy_.size();
+    return true;
 }
 
 namespace {

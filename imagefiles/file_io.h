@@ -11,6 +11,25 @@ namespace rr {
 /// Reads a whole file into `bytes`; false (bytes emptied) when it cannot be read.
 bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes);
 
+/// A whole file held read-only in memory (mapped where possible, read otherwise).
+class MappedFile {
+public:
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+    /// False when the file cannot be opened or read.
+    bool Open(const std::string& fileName);
+    const uint8_t* Data() const { return data_; }
+    size_t Size() const { return size_; }
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    void* mapping_ = nullptr;
+    std::vector<uint8_t> copy_;
+};
+
 /// Writes `size` bytes as the complete new contents of `fileName`: they go to a temporary
 /// file beside it, which is flushed and then renamed over the target, so a failed write never
 /// destroys an existing file. Returns false (and removes the temporary file) on any failure;

@@ -78,21 +78,27 @@ void WriteHeaders(Writer& w, int32_t width, int32_t height, const QuantTables& q
 std::vector<uint8_t> EncodeJpeg(const void* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
                                 int32_t quality) {
     if (bitsPerPixel == 0) bitsPerPixel = 32;
-    if (pixels == nullptr || width < 1 || height < 1 || width > 65535 || height > 65535 ||
-        (bitsPerPixel != 32 && bitsPerPixel != 24))
+    if (pixels == nullptr || (bitsPerPixel != 32 && bitsPerPixel != 24)) return {};
+    SourceRows source;
+    source.bottomRow = static_cast<const uint8_t*>(pixels);
+    source.bytesPerPixel = bitsPerPixel / 8;
+    // Device-independent bitmap rows: 32-bit rows follow one another, 24-bit rows are padded
+    // to a multiple of four bytes.
+    source.stride = bitsPerPixel == 32 ? ptrdiff_t(width) * 4 : (ptrdiff_t(width) * 24 + 31) / 32 * 4;
+    source.width = width;
+    source.height = height;
+    return EncodeJpegRows(source, quality);
+}
+
+std::vector<uint8_t> EncodeJpegRows(const jpeg::SourceRows& source, int32_t quality) {
+    const int32_t width = source.width, height = source.height;
+    if (source.bottomRow == nullptr || width < 1 || height < 1 || width > 65535 || height > 65535 ||
+        (source.bytesPerPixel != 3 && source.bytesPerPixel != 4))
         return {};
     try {
-        SourceRows source;
-        source.bottomRow = static_cast<const uint8_t*>(pixels);
-        source.bytesPerPixel = bitsPerPixel / 8;
-        source.stride = bitsPerPixel == 32 ? ptrdiff_t(width) * 4 : (ptrdiff_t(width) * 24 + 31) / 32 * 4;
-        source.width = width;
-        source.height = height;
-
         const QuantTables q = ScaleQuantTables(quality);
         CoefficientPlanes planes;
         if (!ForwardPass(source, q, planes)) return {};
-
         // Statistics pass: block rows counted in pieces on several threads, then summed.
         const int32_t pieces = std::max<int32_t>(1, std::min<int32_t>(planes.blocksHigh, ThreadCount()));
         std::vector<SymbolCounts> partial(static_cast<size_t>(pieces));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/pixel_image.h"
+#include "imagefiles/jpeg_forward.h"
 
 namespace rr {
 
@@ -22,6 +23,10 @@ inline constexpr const char kJpegComment[] = "Reriradi\r\nPanorama compiled by R
 /// unsupported depth, or no memory).
 std::vector<uint8_t> EncodeJpeg(const void* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
                                 int32_t quality);
+
+/// The same for rows described by `source` (bottom row first; a negative stride walks a
+/// top-down picture).
+std::vector<uint8_t> EncodeJpegRows(const jpeg::SourceRows& source, int32_t quality);
 
 /// Encodes `image` (its W x H pixels) and writes the file through a temporary file renamed over
 /// `fileName`. False, with the reason in `error`, when nothing was written.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "imagefiles/jpeg_tables.h"
@@ -28,10 +29,13 @@ struct SourceRows {
 struct CoefficientPlanes {
     int32_t blocksWide = 0;
     int32_t blocksHigh = 0;
-    std::vector<int16_t> plane[3];
+    struct Release {
+        void operator()(int16_t* p) const;
+    };
+    std::unique_ptr<int16_t[], Release> plane[3];  ///< left uninitialised until the forward pass fills it
 
     const int16_t* Block(int component, int32_t bx, int32_t by) const {
-        return plane[component].data() + (static_cast<size_t>(by) * blocksWide + bx) * 64;
+        return plane[component].get() + (static_cast<size_t>(by) * blocksWide + bx) * 64;
     }
 };
 
@@ -45,6 +49,11 @@ void ConvertPixel(uint8_t r, uint8_t g, uint8_t b, float& y, float& cb, float& c
 /// products with the constants are formed in extended precision. Outputs are
 /// 8 s(u) s(v) times the true DCT coefficients (the divisors absorb that factor).
 void ForwardDct(float block[64]);
+
+/// The same transform, four lanes at a time with the constant products in double precision;
+/// a block whose products could round differently from the extended-precision pass is handed
+/// to ForwardDct, so the result is always identical to ForwardDct's.
+void ForwardDctFast(float block[64]);
 
 /// Quantises a transformed block (natural order) into zig-zag order: nearest integer (halves to
 /// even) of divisor[k] x out, the product formed in double precision.

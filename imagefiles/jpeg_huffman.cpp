@@ -1,6 +1,20 @@
 #include "imagefiles/jpeg_huffman.h"
 
+#include <emmintrin.h>
+
 namespace rr::jpeg {
+
+uint64_t NonZeroMask(const int16_t* block) {
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t zeros = 0;
+    for (int i = 0; i < 64; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + 8));
+        const __m128i eq = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+        zeros |= uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(eq)) & 0xFFFFu) << i;
+    }
+    return ~zeros;
+}
 
 void SymbolCounts::Add(const SymbolCounts& other) {
     for (int t = 0; t < 4; ++t)
@@ -10,23 +24,20 @@ void SymbolCounts::Add(const SymbolCounts& other) {
 namespace {
 
 // The AC symbols of one block (T.81 F.1.2.2): run/size symbols, 0xF0 for every 16 zeros
-// before a non-zero coefficient, 0x00 (end of block) when the block ends in zeros.
+// before a non-zero coefficient, 0x00 (end of block) when the block ends in zeros. The
+// non-zero coefficients are visited through a bit mask.
 inline void CountAc(const int16_t* block, int64_t* ac) {
-    int run = 0;
-    for (int k = 1; k < 64; ++k) {
-        const int32_t v = block[k];
-        if (v == 0) {
-            ++run;
-            continue;
-        }
-        while (run > 15) {
-            ++ac[0xF0];
-            run -= 16;
-        }
-        ++ac[run * 16 + Category(v)];
-        run = 0;
+    uint64_t nonZero = NonZeroMask(block) & ~uint64_t(1);
+    int previous = 0;
+    while (nonZero != 0) {
+        const int k = __builtin_ctzll(nonZero);
+        nonZero &= nonZero - 1;
+        int run = k - previous - 1;
+        previous = k;
+        for (; run > 15; run -= 16) ++ac[0xF0];
+        ++ac[run * 16 + Category(block[k])];
     }
-    if (run > 0) ++ac[0x00];
+    if (previous != 63) ++ac[0x00];
 }
 
 }  // namespace

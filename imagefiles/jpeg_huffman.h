@@ -32,6 +32,9 @@ inline int Category(int32_t v) {
     return a == 0 ? 0 : 32 - __builtin_clz(a);
 }
 
+/// Bit k set when coefficient k (zig-zag position) of the block is not zero.
+uint64_t NonZeroMask(const int16_t* block);
+
 /// Counts the symbols of block rows [by0, by1) of all three components. The DC predictions at
 /// the start of a block row are the DC coefficients of the previous block row's last blocks
 /// (0 at the top), so counts of separate row ranges add up to those of the whole picture.

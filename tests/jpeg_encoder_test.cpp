@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/parallel.h"
+#include "imagefiles/bmp_to_jpeg.h"
 #include "imagefiles/bmp_writer.h"
 #include "imagefiles/jpeg_encoder.h"
 #include "imagefiles/jpeg_forward.h"
@@ -275,6 +277,89 @@ TEST(JpegEncoder, TwentyFourBitRowsGiveTheSameFile) {
     EXPECT_EQ(EncodeJpeg(rows.data(), 13, 6, 24, 80), Encode(picture, 80));
     EXPECT_TRUE(EncodeJpeg(rows.data(), 13, 6, 8, 80).empty());
     EXPECT_TRUE(EncodeJpeg(rows.data(), 0, 6, 32, 80).empty());
+}
+
+// The vectorised colour conversion and DCT against the plain per-pixel conversion and the
+// extended-precision DCT, block by block, on noise and on smooth pictures.
+TEST(JpegEncoder, ForwardPassMatchesThePlainReference) {
+    for (int picture = 0; picture < 2; ++picture) {
+        const PixelImage image = picture == 0 ? Noise(83, 45, 11) : testing::GradientPicture(83, 45);
+        const jpeg::QuantTables q = jpeg::ScaleQuantTables(100);
+        jpeg::CoefficientPlanes planes;
+        const jpeg::SourceRows rows{reinterpret_cast<const uint8_t*>(image.pixels.data()), 83 * 4, 4, 83, 45};
+        ASSERT_TRUE(jpeg::ForwardPass(rows, q, planes));
+        for (int32_t by = 0; by < planes.blocksHigh; ++by)
+            for (int32_t bx = 0; bx < planes.blocksWide; ++bx) {
+                float s[3][64];
+                for (int n = 0; n < 64; ++n) {
+                    const int32_t x = bx * 8 + n % 8, yTop = by * 8 + n / 8;
+                    const uint32_t p = (x < 83 && yTop < 45) ? image.At(x, 44 - yTop) : 0u;
+                    jpeg::ConvertPixel(RedOf(p), GreenOf(p), BlueOf(p), s[0][n], s[1][n], s[2][n]);
+                }
+                for (int c = 0; c < 3; ++c) {
+                    jpeg::ForwardDct(s[c]);
+                    int16_t want[64];
+                    jpeg::Quantise(s[c], q.divisor[c == 0 ? 0 : 1], want);
+                    const int16_t* got = planes.Block(c, bx, by);
+                    for (int k = 0; k < 64; ++k)
+                        ASSERT_EQ(got[k], want[k]) << "component " << c << " block " << bx << "," << by << " k " << k;
+                }
+            }
+    }
+}
+
+TEST(JpegEncoder, FastDctIsBitIdenticalToTheExtendedPrecisionPass) {
+    uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int trial = 0; trial < 20000; ++trial) {
+        alignas(16) float a[64], b[64];
+        const int kind = trial % 4;
+        for (int n = 0; n < 64; ++n) {
+            float v = float(int(next() >> 24) - 128);  // level-shifted samples
+            if (kind == 1) v = float(int(next() >> 28)) * 0.25f - 2.0f;  // small, many cancellations
+            if (kind == 2) v = (n % 8 < 4 ? 127.5f : -127.5f) * (n / 8 % 2 ? 1 : -1);  // extremes
+            if (kind == 3) v = float(next() >> 8) * 1e-5f - 80.0f;  // fine fractions
+            a[n] = b[n] = v;
+        }
+        jpeg::ForwardDct(a);
+        jpeg::ForwardDctFast(b);
+        ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "trial " << trial;
+    }
+}
+
+TEST(JpegEncoder, BmpFilesEncodeStraightFromTheirRows) {
+    const PixelImage picture = testing::GradientPicture(21, 11);
+    // A 24-bit top-down file, rows padded to four bytes.
+    const int stride = (21 * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> topDown(54 + stride * 11, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) topDown[at + i] = uint8_t(v >> (8 * i));
+    };
+    topDown[0] = 'B', topDown[1] = 'M';
+    put32(2, uint32_t(topDown.size())), put32(10, 54), put32(14, 40), put32(18, 21), put32(22, uint32_t(-11));
+    topDown[26] = 1, topDown[28] = 24;
+    for (int row = 0; row < 11; ++row)
+        for (int x = 0; x < 21; ++x) {
+            const uint32_t p = picture.At(x, 10 - row);
+            uint8_t* q = topDown.data() + 54 + row * stride + x * 3;
+            q[0] = BlueOf(p), q[1] = GreenOf(p), q[2] = RedOf(p);
+        }
+    testing::TempDir dir;
+    testing::WriteBytes(dir.File("top.bmp"), topDown);
+    testing::WriteBytes(dir.File("bottom.bmp"), BmpFileBytes(picture));
+    const std::vector<uint8_t> want = Encode(picture, 88);
+    for (const char* name : {"top", "bottom"}) {
+        std::string error;
+        ASSERT_TRUE(EncodeBmpFile(dir.File(std::string(name) + ".bmp"), dir.File("out.jpg"), 88, &error)) << error;
+        EXPECT_EQ(testing::ReadBytes(dir.File("out.jpg")), want) << name;
+    }
+    std::string error;
+    bool inputFailed = false;
+    EXPECT_FALSE(EncodeBmpFile(dir.File("missing.bmp"), dir.File("out.jpg"), 88, &error, &inputFailed));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(inputFailed);
+    EXPECT_FALSE(EncodeBmpFile(dir.File("top.bmp"), "/nonexistent-folder/out.jpg", 88, &error, &inputFailed));
+    EXPECT_FALSE(inputFailed);
 }
 
 TEST(JpegEncoder, ThreadedEncodingIsByteIdentical) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "engine/numerics.h"
 #include "engine/parallel.h"
+#include "engine/pipeline.h"
 #include "engine/seams.h"
 #include "tests/engine_fixture.h"
 
@@ -245,6 +248,45 @@ TEST(SeamGaussian, OffRestoresAndUniformSorvisStayExact) {
     }
 }
 
+// Reference: the smoothed blend equals the plain blend of Sorvis whose minority pixels were
+// replaced beforehand by the mean of their 16 x 16 block (read with edge pixels past the top
+// and right edges), block by block from the original pixels.
+uint32_t DirectBlockMean(const PixelImage& img, int32_t x, int32_t y) {
+    uint32_t sum[4] = {0, 0, 0, 0};
+    for (int32_t dy = 0; dy < 16; ++dy)
+        for (int32_t dx = 0; dx < 16; ++dx) {
+            const uint32_t w = img.At(std::min(x + dx, img.width - 1), std::min(y + dy, img.height - 1));
+            for (int ch = 0; ch < 4; ++ch) sum[ch] += (w >> (8 * ch)) & 0xFFu;
+        }
+    return PackBGR(uint8_t(sum[0] >> 8), uint8_t(sum[1] >> 8), uint8_t(sum[2] >> 8), uint8_t(sum[3] >> 8));
+}
+
+TEST(SeamGaussian, EqualsBlendOfBlockMeans) {
+    for (float s : {0.30f, 0.48f}) {
+        Engine e = MakeEngine(kN);
+        e.X3 = 50;  // seam 1: Sorvi 1 column 199 + j, Sorvi 3 column j, t = j / 100
+        e.X2 = 250;
+        e.Y3 = 3;
+        e.seamWidth = s;
+        for (int i = 0; i < 3; ++i) FillNoise(e.placed[i], uint32_t(40 + i));
+        Engine ref = e;
+        for (int32_t j = 0; j <= 100; ++j) {
+            const float t = float(j) * 0.01f;
+            if (t <= s || double(t) >= 1.0 - double(s)) continue;  // 1 - s held exactly
+            for (int32_t y = 8; y <= kN - 10; ++y) {
+                if (t <= 0.5f && j >= 8) ref.placed[2].At(j, y) = DirectBlockMean(e.placed[2], j, y);
+                if (t > 0.5f) ref.placed[0].At(199 + j, y) = DirectBlockMean(e.placed[0], 199 + j, y);
+            }
+        }
+        e.gaussian = 1;
+        BlendSeam(e, 1);
+        BlendSeam(ref, 1);
+        for (int32_t r = 0; r < kN; ++r)
+            for (int32_t j = 0; j <= 100; ++j)
+                ASSERT_EQ(e.panorama.At(SeamColumn(1, j), r), ref.panorama.At(SeamColumn(1, j), r)) << "s " << s << " j " << j << " row " << r;
+    }
+}
+
 // A seam whose Sorvis do not overlap blends nothing.
 TEST(SeamOverlapEdge, ZeroOrNegativeOverlapBlendsNothing) {
     struct Case { int32_t seam, X2, X3; };
@@ -312,6 +354,29 @@ TEST(SeamBlend, UnknownSeamOrUnallocatedImagesDoNothing) {
     Engine empty;  // 2 x 2 sizes, nothing allocated
     BlendSeams(empty);
     ClearMask(empty);
+}
+
+// Through the assembly, with the start colour adjustment (offsets +1): a full-strength pen-1
+// mask makes seam 1 Sorvi 1's pixels plus 1 and leaves seam 3 (Sorvis 2 and 3) as it was.
+TEST(SeamAssembly, PenOneThroughTheAssembly) {
+    Engine e;
+    SetWorkingSize(e, kN);  // Sorvi 3 at column 50: seam 1 is 101 columns wide
+    for (int i = 0; i < 3; ++i) FillNoise(e.placed[i], uint32_t(60 + i));
+    e.clearLogic = 1;
+    AssemblePanorama(e);
+    const std::vector<uint32_t> plain = e.panorama.pixels;
+    Fill(e.mask, MaskWord(255, 1));
+    AssemblePanorama(e);
+    ASSERT_EQ(e.X3, 50);
+    for (int32_t r = 1; r < kN; ++r) {
+        for (int32_t j = 0; j <= 100; ++j) {
+            const int32_t p = 49 + j;
+            const uint32_t a = e.placed[0].At(p + e.half, r);
+            // Blue, green and red only: the mask keeps the X byte of the unmasked result.
+            ASSERT_EQ(e.panorama.At(p, r) & 0xFFFFFFu, PackBGR(SatU8(BlueOf(a) + 1), SatU8(GreenOf(a) + 1), SatU8(RedOf(a) + 1))) << j << " " << r;
+        }
+        for (int32_t p = e.X2; p < e.N + e.X3; ++p) ASSERT_EQ(e.panorama.At(p, r), plain[size_t(r) * e.W + p]);
+    }
 }
 
 // Threads over rows give the bytes of the serial run, with every feature switched on.

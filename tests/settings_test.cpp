@@ -94,7 +94,8 @@ TEST(SettingsRecord, OutOfRangeValuesAreBroughtIntoRangeOnRead) {
         {48, -999, &SettingsRecord::savedShiftX, -999},
     };
     for (const auto& c : cases) {
-        std::vector<uint8_t> b(SerializeSettings(DefaultSettings("")).begin(), SerializeSettings(DefaultSettings("")).end());
+        const auto defaults = SerializeSettings(DefaultSettings(""));
+        std::vector<uint8_t> b(defaults.begin(), defaults.end());
         PutI32(b, c.off, c.written);
         EXPECT_EQ(DeserializeSettings(b.data()).*c.field, c.expected) << "offset " << c.off << " value " << c.written;
     }

@@ -30,9 +30,9 @@ CircleDetection DetectFisheyeCircle(const PixelImage& p1, const PixelImage& p2, 
                                     int32_t fisheyeMode);
 
 /// Reads and decodes the three files of a set (".tif" by the TIFF reader, anything else as
-/// JPEG) and detects the circle in them. Returns false with `error` naming the file and the
-/// reason when a file cannot be read or decoded; `out` is then left unchanged.
+/// JPEG), in slot order, and detects the circle in them. Returns false with `file` and
+/// `reason` set when a file cannot be read or decoded; `out` is then left unchanged.
 bool DetectFisheyeCircleInFiles(const std::array<std::string, 3>& files, int32_t fisheyeMode,
-                                CircleDetection& out, std::string& error);
+                                CircleDetection& out, std::string& file, std::string& reason);
 
 }  // namespace rr

@@ -18,7 +18,9 @@
 #include "engine/engine.h"
 #include "engine/pixel_image.h"
 #include "imagefiles/decoded_picture.h"
+#include "imagefiles/logo.h"
 #include "shell/settings.h"
+#include "views/viewer_state.h"
 
 class QWidget;
 class QLabel;
@@ -73,9 +75,11 @@ struct App {
 
     // ---- viewer picture size in pixels ----
     int32_t viewerWidth = 400, viewerHeight = 300;
+    ViewerState viewer;  ///< the 360-degree viewer's view, motion, tables and frame buffer
 
     // ---- logo ----
     QString logoFolder;  ///< with exactly one trailing separator
+    LogoState logo;      ///< the picked logo picture and the band applied
 
     // ---- screen ----
     int32_t screenWidth = 0, screenHeight = 0, screenDepth = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// The options dialog: every field of the settings record.
+// The options dialog: every user-editable field of the live settings record at once.
 
 #include <cstdint>
 
@@ -11,6 +11,19 @@ namespace rr {
 
 struct App;
 
+/// Plays CONFIG, fills the dialog from the live record and shows it modally; returns when it
+/// closes ("Ok", "Cansel" or the close box). Controls carry their identifiers as object
+/// names ("3300", "610", ...).
 void RunOptionsDialog(App& app);
+
+/// A text box read as a number: leading blanks, an optional sign, digits with an optional
+/// decimal point and exponent; a text that does not start with a number reads as 0.
+double ReadLeadingNumber(const QString& text);
+/// An X position box: float32, limited to -100..100, nearest integer with halves to even.
+int32_t ReadXPosition(const QString& text);
+/// The rotate angle box: float32 limited to -2..2 (degrees).
+float ReadRotateAngle(const QString& text);
+/// A distance box: float32 limited to 0.8..1.2.
+float ReadDistance(const QString& text);
 
 }  // namespace rr

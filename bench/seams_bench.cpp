@@ -1,0 +1,83 @@
+// Seam blending, brightness preview, normalisation and sharpening at N = 2000 (panorama
+// 4000 x 2000). Rates are panorama megapixels per second; the interactive goal is one
+// preview plus assembly in under 50 ms on two cores.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "engine/colour.h"
+#include "engine/pipeline.h"
+#include "engine/seams.h"
+#include "engine/sharpen.h"
+
+namespace rr {
+namespace {
+
+constexpr int32_t kBenchN = 2000;
+
+Engine& BenchEngine() {
+    static Engine e = [] {
+        Engine en;
+        SetWorkingSize(en, kBenchN);
+        std::mt19937 rng(1);
+        for (int k = 0; k < 3; ++k) {
+            for (int32_t y = 0; y < kBenchN; ++y)
+                for (int32_t x = 0; x < kBenchN; ++x) en.master[k].At(x, y) = rng() & 0x00FFFFFFu;
+            en.placed[k] = en.master[k];
+        }
+        for (int32_t y = 0; y < en.H; y += 3)
+            for (int32_t x = 0; x < en.W; x += 2) en.mask.At(x, y) = MaskWord(rng() % 256, rng() % 4);
+        en.seamWidth = 0.40f;
+        AssemblePanorama(en);
+        return en;
+    }();
+    return e;
+}
+
+void SetRate(benchmark::State& state) {
+    const Engine& e = BenchEngine();
+    state.counters["MP/s"] = benchmark::Counter(double(e.W) * e.H / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The brightness slider's step: preview into the placed copy, then the whole assembly.
+void BM_PreviewBrightnessAssemble(benchmark::State& state) {
+    Engine& e = BenchEngine();
+    e.brightness[1] = 140;
+    for (auto _ : state) PreviewBrightness(e, 2);
+    SetRate(state);
+}
+BENCHMARK(BM_PreviewBrightnessAssemble)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_BlendSeams(benchmark::State& state) {
+    Engine& e = BenchEngine();
+    e.clearLogic = int32_t(state.range(0));
+    e.gaussian = int32_t(state.range(1));
+    for (auto _ : state) BlendSeams(e);
+    e.clearLogic = e.gaussian = 0;
+    SetRate(state);
+}
+BENCHMARK(BM_BlendSeams)->ArgNames({"mask", "gauss"})->Args({0, 0})->Args({1, 0})->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_Sharpen(benchmark::State& state) {
+    Engine& e = BenchEngine();
+    for (auto _ : state) Sharpen(e);
+    SetRate(state);
+}
+BENCHMARK(BM_Sharpen)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_NormalizePreview(benchmark::State& state) {
+    Engine& e = BenchEngine();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int k = 0; k < 3; ++k) e.placed[k] = e.master[k];
+        state.ResumeTiming();
+        Normalize(e, 0);
+    }
+    SetRate(state);
+}
+BENCHMARK(BM_NormalizePreview)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+}  // namespace rr

@@ -1,0 +1,103 @@
+#include "cli/cli_common.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "imagefiles/bmp_writer.h"
+#include "imagefiles/file_io.h"
+#include "imagefiles/jpeg_encoder.h"
+#include "imagefiles/set_naming.h"
+
+namespace fs = std::filesystem;
+
+namespace rr::cli {
+
+int Fail(const std::string& subject, const std::string& reason, int code) {
+    std::fprintf(stderr, "reriradi-cli: %s: %s\n", subject.c_str(), reason.c_str());
+    return code;
+}
+
+bool Args::WantsHelp() const {
+    for (const std::string& a : args_)
+        if (a == "--help" || a == "-h") return true;
+    return false;
+}
+
+bool ParseInt(const std::string& text, int& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == nullptr || *end != '\0' || v < -2147483647L || v > 2147483647L) return false;
+    if (text[0] == ' ' || text[0] == '\t') return false;
+    value = int(v);
+    return true;
+}
+
+bool LoadCliSettings(const std::string& settingsFile, Settings& settings, std::string& subject, std::string& reason) {
+    std::error_code ec;
+    const std::string cwd = fs::current_path(ec).string();
+    settings.defaults = DefaultSettings(cwd);
+    settings.live = settings.defaults;
+    settings.programDir = cwd;
+    const std::string file = settingsFile.empty() ? std::string(kSettingsFileName) : settingsFile;
+    if (settingsFile.empty() && !fs::is_regular_file(file, ec)) return true;  // the defaults
+    std::vector<uint8_t> bytes;
+    if (!fs::is_regular_file(file, ec)) {
+        subject = file;
+        reason = fs::exists(file, ec) ? "not a file" : "no such file";
+        return false;
+    }
+    if (!ReadWholeFile(file, bytes)) {
+        subject = file;
+        reason = "cannot be read";
+        return false;
+    }
+    if (bytes.size() != kSettingsFileSize) {
+        const std::string why =
+            "not a settings record (" + std::to_string(bytes.size()) + " bytes, 608 expected)";
+        if (!settingsFile.empty()) {
+            subject = file;
+            reason = why;
+            return false;
+        }
+        std::fprintf(stderr, "reriradi-cli: %s: %s; using the defaults\n", file.c_str(), why.c_str());
+        return true;
+    }
+    settings.live = DeserializeSettings(bytes.data());
+    ApplyLoadDirectory(settings);
+    return true;
+}
+
+OutputKind OutputKindOf(const std::string& path) {
+    const std::string lower = LowerCased(path);
+    auto ends = [&](const char* ext) {
+        const std::string e(ext);
+        return lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
+    };
+    if (ends(".jpg") || ends(".jpeg")) return OutputKind::Jpeg;
+    if (ends(".bmp")) return OutputKind::Bmp;
+    return OutputKind::Unknown;
+}
+
+bool WritePicture(const PixelImage& image, const std::string& path, const SettingsRecord& rec, std::string& reason) {
+    std::string error;
+    bool ok = false;
+    switch (OutputKindOf(path)) {
+        case OutputKind::Jpeg:
+            ok = SaveJpeg(image, path, 60 + 5 * rec.jpegQuality, &error);
+            break;
+        case OutputKind::Bmp:
+            ok = WriteBmp(image, path, &error) == 1;
+            break;
+        case OutputKind::Unknown:
+            error = "unknown output type (the name must end in .jpg or .bmp)";
+            break;
+    }
+    if (!ok) reason = error.empty() ? "cannot be written" : error;
+    return ok;
+}
+
+}  // namespace rr::cli

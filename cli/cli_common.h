@@ -1,0 +1,52 @@
+#pragma once
+// What the commands of reriradi-cli share: one-line errors, argument reading, the settings
+// the tool compiles with, and writing a panorama by the output's extension.
+
+#include <string>
+#include <vector>
+
+#include "engine/pixel_image.h"
+#include "shell/settings.h"
+
+namespace rr::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  ///< a picture, a set or an output failed
+inline constexpr int kExitUsage = 2;    ///< bad arguments
+
+/// Prints "reriradi-cli: <subject>: <reason>" as one line on standard error; returns `code`.
+int Fail(const std::string& subject, const std::string& reason, int code = kExitFailure);
+
+/// The arguments of one command, read from left to right.
+class Args {
+public:
+    Args(int argc, char** argv, int first) : args_(argv + first, argv + argc) {}
+    bool Done() const { return pos_ >= args_.size(); }
+    const std::string& Peek() const { return args_[pos_]; }
+    std::string Next() { return args_[pos_++]; }
+    /// True when help was asked for anywhere among the arguments.
+    bool WantsHelp() const;
+
+private:
+    std::vector<std::string> args_;
+    size_t pos_ = 0;
+};
+
+/// Reads a whole decimal integer (optional sign); false for anything else or out of range.
+bool ParseInt(const std::string& text, int& value);
+
+/// The settings a command compiles with: `settingsFile` when given (it must hold exactly
+/// 608 bytes), else HV_ST.INI of the current directory when present, else the defaults. The
+/// files are only read. Returns false with `subject` and `reason` set when `settingsFile`
+/// cannot be used; a HV_ST.INI of the wrong size gives a warning and the defaults.
+bool LoadCliSettings(const std::string& settingsFile, Settings& settings, std::string& subject, std::string& reason);
+
+/// Kinds of output file, by extension (without regard to case).
+enum class OutputKind { Jpeg, Bmp, Unknown };
+OutputKind OutputKindOf(const std::string& path);
+
+/// Writes `image` to `path` as JPEG (quality 60 + 5 x `jpegQuality`) or BMP by its extension,
+/// through a temporary file renamed over the target. False with `reason` when not written.
+bool WritePicture(const PixelImage& image, const std::string& path, const SettingsRecord& rec, std::string& reason);
+
+}  // namespace rr::cli

@@ -1,0 +1,81 @@
+// reriradi-cli compile: one set from its picture files to a saved panorama.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "cli/compile_set.h"
+#include "imagefiles/set_naming.h"
+
+namespace rr::cli {
+
+namespace {
+
+const char kUsage[] =
+    "usage: reriradi-cli compile [--settings FILE] [--auto-lock] [--dump DIR] -o OUT PICTURE1 [PICTURE2 PICTURE3]\n"
+    "\n"
+    "Compiles one fisheye set into a 360 x 180 degree panorama.\n"
+    "  PICTURE1..3     the three pictures; when only PICTURE1 is given, pictures 2 and 3 are\n"
+    "                  the next two numbers (img_0041.jpg -> img_0042.jpg, img_0043.jpg)\n"
+    "  -o OUT          the panorama: OUT ending in .jpg is written as JPEG (quality\n"
+    "                  60 + 5 x jpegQuality of the settings), .bmp as a 32-bit BMP\n"
+    "  --settings FILE a 608-byte settings record; without it HV_ST.INI of the current\n"
+    "                  directory when present, else the defaults (never written)\n"
+    "  --auto-lock     place the square window on the detected fisheye circle\n"
+    "  --dump DIR      also write square1..3.bmp (cut squares), loaded1..3.bmp (the Sorvis\n"
+    "                  after loading, by slot) and assembled.bmp (before the stitching)\n";
+
+}  // namespace
+
+int RunCompile(int argc, char** argv, int first) {
+    Args args(argc, argv, first);
+    if (args.WantsHelp()) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    std::string settingsFile, dumpDir, output;
+    bool autoLock = false;
+    std::vector<std::string> pictures;
+    while (!args.Done()) {
+        const std::string a = args.Next();
+        auto value = [&](std::string& into) {
+            if (args.Done()) return false;
+            into = args.Next();
+            return true;
+        };
+        if (a == "--settings") {
+            if (!value(settingsFile)) return Fail("compile", "--settings needs a file name", kExitUsage);
+        } else if (a == "--dump") {
+            if (!value(dumpDir)) return Fail("compile", "--dump needs a folder", kExitUsage);
+        } else if (a == "-o") {
+            if (!value(output)) return Fail("compile", "-o needs an output file name", kExitUsage);
+        } else if (a == "--auto-lock") {
+            autoLock = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Fail("compile", "unknown option '" + a + "'", kExitUsage);
+        } else {
+            pictures.push_back(a);
+        }
+    }
+    if (output.empty()) return Fail("compile", "missing -o OUT (try --help)", kExitUsage);
+    if (pictures.size() != 1 && pictures.size() != 3)
+        return Fail("compile", "give one picture or three, not " + std::to_string(pictures.size()), kExitUsage);
+    if (OutputKindOf(output) == OutputKind::Unknown)
+        return Fail(output, "unknown output type (the name must end in .jpg or .bmp)", kExitUsage);
+
+    CompileJob job;
+    std::string subject, reason;
+    if (!LoadCliSettings(settingsFile, job.settings, subject, reason)) return Fail(subject, reason);
+    if (autoLock) job.settings.live.autoLock = 1;
+    job.pictures = pictures.size() == 3 ? std::array<std::string, 3>{pictures[0], pictures[1], pictures[2]}
+                                        : SetPictureNames(pictures[0]);
+    job.output = output;
+    job.dumpDir = dumpDir;
+    const CompileOutcome outcome = CompileSetToFile(job);
+    if (!outcome.ok) return Fail(outcome.subject, outcome.reason);
+    return kExitOk;
+}
+
+}  // namespace rr::cli

@@ -1,0 +1,77 @@
+#include "cli/compile_set.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "cli/cli_common.h"
+#include "engine/engine.h"
+#include "imagefiles/bmp_writer.h"
+#include "shell/open_set.h"
+
+namespace fs = std::filesystem;
+
+namespace rr::cli {
+
+CompileOutcome CompileSetToFile(CompileJob& job) {
+    CompileOutcome out;
+    auto engine = std::make_unique<Engine>();  // the working images are large: keep them off the stack
+    engine->settings = &job.settings;
+
+    std::string dumpError, dumpFile;
+    auto dump = [&](const PixelImage& image, const std::string& name) {
+        if (job.dumpDir.empty() || !dumpError.empty()) return;
+        const std::string path = (fs::path(job.dumpDir) / name).string();
+        std::string error;
+        if (WriteBmp(image, path, &error) != 1) {
+            dumpFile = path;
+            dumpError = error.empty() ? "cannot be written" : error;
+        }
+    };
+
+    // Progress: six transforms (three loadings, three projections), each reporting its rows.
+    auto report = [&](double value) {
+        if (job.progress) job.progress(value);
+    };
+    // The engine reports the progress bar's width, 0..112, and 0 when a transform ends.
+    int transforms = 0;
+    engine->hooks.progress = [&](int32_t width) {
+        if (width == 0) ++transforms;
+        report(0.05 + 0.15 * (std::min(transforms, 6) + (width == 0 ? 0.0 : std::min(1.0, width / 112.0))));
+    };
+
+    OpenSetCalls calls;
+    calls.squareCut = [&](int32_t slot, const PixelImage& square) {
+        dump(square, "square" + std::to_string(slot) + ".bmp");
+    };
+    calls.slotLoaded = [&](int32_t slot, const PixelImage& master) {
+        dump(master, "loaded" + std::to_string(slot) + ".bmp");
+    };
+    calls.beforeStitching = [&] { dump(engine->panorama, "assembled.bmp"); };
+    if (!job.dumpDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(job.dumpDir, ec);
+    }
+    report(0.0);
+    const OpenSetResult opened = OpenFisheyeSet(*engine, job.settings, job.pictures, calls);
+    if (!opened.opened) {
+        out.subject = opened.file.empty() ? job.pictures[0] : opened.file;
+        out.reason = opened.reason.empty() ? "the set could not be opened" : opened.reason;
+        return out;
+    }
+    if (!dumpError.empty()) {
+        out.subject = dumpFile;
+        out.reason = dumpError;
+        return out;
+    }
+    report(0.95);
+    if (!WritePicture(engine->panorama, job.output, job.settings.live, out.reason)) {
+        out.subject = job.output;
+        return out;
+    }
+    report(1.0);
+    out.ok = true;
+    return out;
+}
+
+}  // namespace rr::cli

@@ -1,0 +1,32 @@
+#pragma once
+// One set compiled from its picture files to a saved panorama, with its own engine: the
+// common core of the compile and batch commands.
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "shell/settings.h"
+
+namespace rr::cli {
+
+struct CompileJob {
+    std::array<std::string, 3> pictures;  ///< paths of pictures 1, 2, 3
+    std::string output;                   ///< .jpg or .bmp
+    std::string dumpDir;                  ///< when not empty: the intermediate pictures as BMP files
+    Settings settings;                    ///< this set's own copy
+    /// Progress of this set from 0 to 1 (called on the compiling thread).
+    std::function<void(double)> progress;
+};
+
+struct CompileOutcome {
+    bool ok = false;
+    std::string subject;  ///< the file concerned when not ok
+    std::string reason;
+};
+
+/// Opens the set, compiles it and writes the output. Independent jobs may run on several
+/// threads at once: each has its own engine, settings and decoded pictures.
+CompileOutcome CompileSetToFile(CompileJob& job);
+
+}  // namespace rr::cli

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Pictures of the tools panel and the options dialog under Xvfb, for a person to look at:
+#   tools/screenshot-tools.sh [folder]   (default build/screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="${1:-build/screenshots}"
+cmake --build build -j2 --target gui_tests > /dev/null
+mkdir -p "$out"
+RERIRADI_SCREENSHOTS="$(realpath "$out")" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" build/gui_tests --gtest_filter='Screenshots.*'
+ls -l "$out"
