@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+#include "engine/pipeline.h"
+#include "imagefiles/gui/logo_dialog.h"
+#include "imagefiles/jpeg_encoder.h"
+#include "shell/gui/app.h"
+
+namespace rr {
+namespace {
+
+void WriteJpeg(const QString& path, int32_t w, int32_t h, uint32_t colour) {
+    PixelImage p;
+    p.Allocate(w, h);
+    for (auto& word : p.pixels) word = colour;
+    ASSERT_TRUE(SaveJpeg(p, path.toLocal8Bit().toStdString(), 95));
+}
+
+// Runs the logo dialog and, once it shows, `act` on it.
+void RunDialog(App& app, std::function<void(QDialog*)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+    ShowLogoDialog(app);
+}
+
+void Pick(QDialog* dialog, const char* name) {
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("list"));
+    ASSERT_NE(list, nullptr);
+    const auto items = list->findItems(QString::fromUtf8(name), Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << name;
+    list->setCurrentItem(items.front());
+}
+
+void Click(QDialog* dialog, const char* button) {
+    auto* b = dialog->findChild<QPushButton*>(QString::fromUtf8(button));
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+}
+
+class LogoDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        app.settings.live = DefaultSettings(dir.path().toStdString());
+        app.settings.defaults = app.settings.live;
+        app.engine.settings = &app.settings;
+        SetWorkingSize(app.engine, 400);  // panorama 800 x 400
+        // The views' repaint stamps the band, as the desktop program's hooks do.
+        app.engine.hooks.repaintViews = [this] { StampLogo(app); };
+        app.logoFolder = dir.path() + '/';
+        WriteJpeg(dir.filePath(QStringLiteral("Banner.JPG")), 160, 20, 0x00F0F0F0u);
+        WriteJpeg(dir.filePath(QStringLiteral("square.jpg")), 300, 150, 0x00808080u);
+    }
+    QTemporaryDir dir;
+    App app;
+};
+
+TEST_F(LogoDialogTest, ListsPicturesLowerCasedAndShowsTheirSize) {
+    QString size;
+    int rows = 0;
+    RunDialog(app, [&](QDialog* d) {
+        rows = d->findChild<QListWidget*>(QStringLiteral("list"))->count();
+        Pick(d, "square.jpg");
+        size = d->findChild<QLabel*>(QStringLiteral("size"))->text();
+        Click(d, "exit");
+    });
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(size, QStringLiteral("Size of Image : 300x150"));
+}
+
+TEST_F(LogoDialogTest, SelectAppliesTheBandExitKeepsItClearRemovesIt) {
+    RunDialog(app, [](QDialog* d) {
+        Pick(d, "banner.jpg");
+        Click(d, "select");
+    });
+    EXPECT_EQ(app.logo.bandWidth, 800);
+    EXPECT_EQ(app.logo.bandHeight, 100);
+    EXPECT_GT(RedOf(app.engine.panorama.At(400, 50)), 0xE0);
+
+    RunDialog(app, [](QDialog* d) { Click(d, "exit"); });
+    EXPECT_EQ(app.logo.bandHeight, 100);
+    EXPECT_EQ(app.logo.width, 0);
+
+    RunDialog(app, [](QDialog* d) { Click(d, "clear"); });
+    EXPECT_TRUE(app.logo.band.empty());
+    EXPECT_LT(RedOf(app.engine.panorama.At(400, 50)), 0x20);  // the assembled (black) panorama again
+}
+
+}  // namespace
+}  // namespace rr
