@@ -239,6 +239,21 @@ TEST_F(SetDialogFixture, EmptyFolderWaitsUntilClosed) {
     EXPECT_EQ(app->engine.busy, 0);
 }
 
+// Reopening the dialog selects the entry previewed last.
+TEST_F(SetDialogFixture, ReopensAtTheEntryPreviewedLast) {
+    for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"}) ASSERT_TRUE(WriteDiscPicture(At(n), 32, 24));
+    app->rememberedSelection = 2;
+    int row = -9;
+    QTimer::singleShot(20, [this, &row] {
+        row = static_cast<FisheyeSetDialog*>(app->setDialog)->list->currentRow();
+        app->setDialog->close();
+    });
+    EXPECT_EQ(LoadFisheyeSet(*app), 1);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(app->rememberedSelection, 2);
+    EXPECT_EQ(app->setDialog, nullptr);
+}
+
 TEST_F(SetDialogFixture, UndecodableFirstPictureAbandonsTheSet) {
     ASSERT_TRUE(WriteJunk(At("img_0041.jpg")));
     ASSERT_TRUE(WriteDiscPicture(At("img_0042.jpg"), 64, 48));
