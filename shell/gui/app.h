@@ -100,4 +100,14 @@ struct App {
 /// The one App of the desktop program.
 App& TheApp();
 
+/// Registers the shell's embedded sounds, icon, toolbar bitmaps, cursors and splash picture
+/// (":/sounds/<name>.wav", ":/shell/<name>.png", ":/cursors/<name>.png", ":/shell/title.jpg").
+/// Safe to call more than once.
+void InitShellResources();
+
+/// The product title: caption of the main window, the splash and the Info and About boxes.
+inline constexpr const char* kProductTitle = "Reriradi";
+/// The version text.
+inline constexpr const char* kVersionText = "Ver 4.00";
+
 }  // namespace rr
