@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include "platform/gui/sound.h"
 #include "shell/gui/app.h"
 #include "shell/settings.h"
 
@@ -42,5 +44,16 @@ inline void PointAppAt(App& app, const QString& dir) {
     app.settings.live.fisheyeMode = 2;
     app.settings.live.autoLock = 0;
 }
+
+/// Records the names of the sounds started while it lives.
+struct SoundLog {
+    QStringList names;
+    SoundLog() {
+        SetSoundObserver([this](const QString& name, bool) {
+            if (!name.isEmpty()) names << name;
+        });
+    }
+    ~SoundLog() { SetSoundObserver(nullptr); }
+};
 
 }  // namespace rr::testing

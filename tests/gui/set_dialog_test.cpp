@@ -84,8 +84,10 @@ TEST_F(SetDialogFixture, AutomaticNamingMarksMissingPicturesAndRefusesOpen) {
     EXPECT_FALSE(IsRed(d->names[1]));
     EXPECT_EQ(d->missing, 1);
     app->exiting = 0;
+    testing::SoundLog sounds;
     QTest::mouseClick(d->openButton, Qt::LeftButton);
     EXPECT_EQ(app->exiting, 0) << "Open must be refused while a picture is missing";
+    EXPECT_EQ(sounds.names, QStringList{"tagain"});
 
     d->list->setCurrentRow(0);
     QTest::mouseClick(d->openButton, Qt::LeftButton);
@@ -203,9 +205,11 @@ std::shared_ptr<bool> AnswerOpen(App& app, int32_t positioning) {
 // Opening a complete set positions picture 1, cuts and loads all three slots.
 TEST_F(SetDialogFixture, OpenLoadsAllThreeSlots) {
     for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"}) ASSERT_TRUE(WriteDiscPicture(At(n), 64, 48));
+    testing::SoundLog sounds;
     auto answered = AnswerOpen(*app, 417);
     EXPECT_EQ(LoadFisheyeSet(*app), -1);
     *answered = true;
+    EXPECT_EQ(sounds.names, (QStringList{"cont", "load", "ok"}));
     EXPECT_EQ(app->engine.busy, 1);
     EXPECT_EQ(app->engine.N, 48);
     EXPECT_EQ(app->positioningDone, 1);
