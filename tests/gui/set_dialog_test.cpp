@@ -21,6 +21,7 @@
 namespace rr {
 namespace {
 
+using testing::AnswerOpen;
 using testing::PointAppAt;
 using testing::WriteDiscPicture;
 using testing::WriteJunk;
@@ -177,30 +178,6 @@ TEST_F(SetDialogFixture, BrowseListsTheChosenFolder) {
 
 // ---- the loading driver ----------------------------------------------------------------------
 
-// Answers the dialogs of one Open: Open in the set dialog, then `positioning` on the
-// positioning dialog (417 STOP or 0 for its close command). Stops after a few seconds, or
-// once the returned flag is set.
-std::shared_ptr<bool> AnswerOpen(App& app, int32_t positioning) {
-    auto done = std::make_shared<bool>(false);
-    auto tries = std::make_shared<int>(0);
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [&app, positioning, tries, done, step] {
-        if (*done || ++*tries > 500) return;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* pd = qobject_cast<QDialog*>(w); pd && w->objectName() == "positioningDialog" && w->isVisible()) {
-                auto* d = static_cast<PositioningDialog*>(pd);
-                if (positioning == 0) d->close();
-                else d->Click(positioning);
-                return;
-            }
-        }
-        if (auto* sd = static_cast<FisheyeSetDialog*>(app.setDialog); sd && sd->isVisible() && app.exiting == 0)
-            QTest::mouseClick(sd->openButton, Qt::LeftButton);
-        QTimer::singleShot(10, *step);
-    };
-    QTimer::singleShot(10, *step);
-    return done;
-}
 
 // Opening a complete set positions picture 1, cuts and loads all three slots.
 TEST_F(SetDialogFixture, OpenLoadsAllThreeSlots) {
