@@ -7,7 +7,7 @@
 #include "platform/gui/sound.h"
 #include "shell/gui/app.h"
 #include "shell/gui/dispatch.h"
-#include "shell/gui/engine_ops.h"
+#include "shell/open_set.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/tools_panel.h"
 #include "views/gui/strip_window.h"
@@ -15,8 +15,6 @@
 
 namespace rr {
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 void FocusStrip(App& app) {
     if (QWidget* strip = app.windows[kStripWindow].window) {
@@ -43,43 +41,15 @@ void CreateViews(App& app) {
     app.engine.panoramaHeader.height = app.engine.H;
 }
 
-// Everything after the set is loaded: the first panorama, its rotation and normalisation.
+// Everything after the set is loaded (the pipeline's steps after loading, shared with the
+// command-line tool): the first panorama, its rotation and normalisation. The desktop adds
+// the strip window's zoom, the focus and the sounds.
 void AfterLoad(App& app) {
-    Engine& e = app.engine;
-    const SettingsRecord& live = app.settings.live;
-
-    e.pendingKind = 60;
     FitStripZoom(app);
-    DeferredRecompile(app);
-
-    e.distVert = live.distanceVert;
-    e.distHorz = live.distanceHorz;
-    e.angularSpan = kTwoPi;
-
-    FocusStrip(app);
-
-    if (live.autoMode == 1) {
-        PlaySound(app, "auto", /*wait=*/true);
-        AcceptDistances(e);
-        AssemblePanorama(e);
-        RepaintViews(app);
-        FocusStrip(app);
-        if (app.mainWindow) app.mainWindow->update();
-        QCoreApplication::processEvents();
-        RunStitching(e);
-    }
-
-    e.selected = kSelectSorvi1;
-    if (live.autoRotate == 1) {
-        e.rotation[0] = live.rotateAngle;
-        e.multiMode = 1;
-        PreviewRotation(e);
-        FixRotation(e);
-        e.multiMode = 0;
-    }
-
-    AssemblePanorama(e);
-    if (live.normalize == 1) Normalize(e, 1);
+    OpenSetCalls calls;
+    calls.beforeStitching = [&app] { FocusStrip(app); };
+    calls.sound = [&app](const char* name, bool wait) { PlaySound(app, name, wait); };
+    CompileLoadedSet(app.engine, app.settings, calls);
 }
 
 }  // namespace
@@ -108,12 +78,9 @@ void OpenFisheyes(App& app) {
     app.setDialog = nullptr;
 
     if (!app.engine.viewsExist) CreateViews(app);
-    AfterLoad(app);
+    AfterLoad(app);  // ends with the busy flag and the kinds cleared
     EnableLoadedCommands(app);
-
-    app.engine.busy = 0;
-    app.engine.pendingKind = 0;
-    app.engine.lastKind = 0;
+    if (app.mainWindow) app.mainWindow->SyncBusyCursor();
     PlaySound(app, "mouse");
     FocusStrip(app);
 }

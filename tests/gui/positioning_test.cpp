@@ -14,6 +14,7 @@
 #include "engine/numerics.h"
 #include "engine/pipeline.h"
 #include "tests/gui/open_fixtures.h"
+#include "shell/gui/tooltips.h"
 #include "views/cutout.h"
 #include "views/gui/positioning_dialog.h"
 
@@ -130,6 +131,7 @@ TEST_F(PositioningFixture, SaveWritesSettingsAndStopEnds) {
     Build();
     app->shiftX = 300;
     app->shiftY = -4;
+    testing::SoundLog sounds;
     QTest::mouseClick(dialog->saveButton, Qt::LeftButton);
     EXPECT_EQ(app->settings.live.savedShiftX, 300);
     EXPECT_EQ(app->settings.live.savedShiftY, -4);
@@ -142,6 +144,19 @@ TEST_F(PositioningFixture, SaveWritesSettingsAndStopEnds) {
     dialog->result = 0;
     dialog->close();
     EXPECT_EQ(dialog->result, -1);
+    EXPECT_EQ(sounds.names, (QStringList{"mouse", "load", "mouse"}));
+}
+
+// The dialog's controls answer tip requests from the positioning table, silent while the
+// tooltips are switched off.
+TEST_F(PositioningFixture, TooltipsComeFromThePositioningTable) {
+    Build();
+    EXPECT_EQ(TooltipText(*app, dialog.get(), Key(415)), " Moving left ");
+    EXPECT_EQ(TooltipText(*app, dialog.get(), Key(3014)), " Increase focus distance ");
+    EXPECT_EQ(TooltipText(*app, dialog.get(), dialog->yLabel), " Vertical position of fisheye circle ");
+    EXPECT_EQ(TooltipText(*app, dialog.get(), dialog->zoomLabel), "");
+    app->tooltipsOff = 8;
+    EXPECT_TRUE(TooltipText(*app, dialog.get(), Key(415)).isNull());
 }
 
 // Dragging with the left button centres the window on the pointer; with Shift it does not.

@@ -21,6 +21,7 @@
 namespace rr {
 namespace {
 
+using testing::AnswerOpen;
 using testing::PointAppAt;
 using testing::WriteDiscPicture;
 using testing::WriteJunk;
@@ -84,8 +85,10 @@ TEST_F(SetDialogFixture, AutomaticNamingMarksMissingPicturesAndRefusesOpen) {
     EXPECT_FALSE(IsRed(d->names[1]));
     EXPECT_EQ(d->missing, 1);
     app->exiting = 0;
+    testing::SoundLog sounds;
     QTest::mouseClick(d->openButton, Qt::LeftButton);
     EXPECT_EQ(app->exiting, 0) << "Open must be refused while a picture is missing";
+    EXPECT_EQ(sounds.names, QStringList{"tagain"});
 
     d->list->setCurrentRow(0);
     QTest::mouseClick(d->openButton, Qt::LeftButton);
@@ -175,37 +178,15 @@ TEST_F(SetDialogFixture, BrowseListsTheChosenFolder) {
 
 // ---- the loading driver ----------------------------------------------------------------------
 
-// Answers the dialogs of one Open: Open in the set dialog, then `positioning` on the
-// positioning dialog (417 STOP or 0 for its close command). Stops after a few seconds, or
-// once the returned flag is set.
-std::shared_ptr<bool> AnswerOpen(App& app, int32_t positioning) {
-    auto done = std::make_shared<bool>(false);
-    auto tries = std::make_shared<int>(0);
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [&app, positioning, tries, done, step] {
-        if (*done || ++*tries > 500) return;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* pd = qobject_cast<QDialog*>(w); pd && w->objectName() == "positioningDialog" && w->isVisible()) {
-                auto* d = static_cast<PositioningDialog*>(pd);
-                if (positioning == 0) d->close();
-                else d->Click(positioning);
-                return;
-            }
-        }
-        if (auto* sd = static_cast<FisheyeSetDialog*>(app.setDialog); sd && sd->isVisible() && app.exiting == 0)
-            QTest::mouseClick(sd->openButton, Qt::LeftButton);
-        QTimer::singleShot(10, *step);
-    };
-    QTimer::singleShot(10, *step);
-    return done;
-}
 
 // Opening a complete set positions picture 1, cuts and loads all three slots.
 TEST_F(SetDialogFixture, OpenLoadsAllThreeSlots) {
     for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"}) ASSERT_TRUE(WriteDiscPicture(At(n), 64, 48));
+    testing::SoundLog sounds;
     auto answered = AnswerOpen(*app, 417);
     EXPECT_EQ(LoadFisheyeSet(*app), -1);
     *answered = true;
+    EXPECT_EQ(sounds.names, (QStringList{"cont", "load", "ok"}));
     EXPECT_EQ(app->engine.busy, 1);
     EXPECT_EQ(app->engine.N, 48);
     EXPECT_EQ(app->positioningDone, 1);
@@ -237,6 +218,21 @@ TEST_F(SetDialogFixture, EmptyFolderWaitsUntilClosed) {
     });
     EXPECT_EQ(LoadFisheyeSet(*app), 1);
     EXPECT_EQ(app->engine.busy, 0);
+}
+
+// Reopening the dialog selects the entry previewed last.
+TEST_F(SetDialogFixture, ReopensAtTheEntryPreviewedLast) {
+    for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"}) ASSERT_TRUE(WriteDiscPicture(At(n), 32, 24));
+    app->rememberedSelection = 2;
+    int row = -9;
+    QTimer::singleShot(20, [this, &row] {
+        row = static_cast<FisheyeSetDialog*>(app->setDialog)->list->currentRow();
+        app->setDialog->close();
+    });
+    EXPECT_EQ(LoadFisheyeSet(*app), 1);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(app->rememberedSelection, 2);
+    EXPECT_EQ(app->setDialog, nullptr);
 }
 
 TEST_F(SetDialogFixture, UndecodableFirstPictureAbandonsTheSet) {

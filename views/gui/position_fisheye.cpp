@@ -15,6 +15,7 @@
 #include "imagefiles/file_io.h"
 #include "imagefiles/set_naming.h"
 #include "shell/gui/app.h"
+#include "shell/gui/main_window.h"
 #include "views/cutout.h"
 #include "views/detect.h"
 #include "views/gui/positioning_dialog.h"
@@ -39,9 +40,8 @@ bool DecodeFile(App& app, const std::string& name, const std::string& real) {
 }
 
 void SetMainSizeLabel(App& app, const QString& text) {
-    QWidget* main = app.windows[kMainWindow].window;
-    if (main == nullptr) return;
-    if (auto* label = main->findChild<QLabel*>(QStringLiteral("505"))) label->setText(text);
+    if (app.mainWindow == nullptr) return;
+    if (QLabel* label = app.mainWindow->Label(505)) label->setText(text);
 }
 
 void RepaintWindows(App& app) {

@@ -16,6 +16,7 @@
 #include "platform/gui/dialog_units.h"
 #include "platform/gui/sound.h"
 #include "shell/gui/app.h"
+#include "shell/gui/tooltips.h"
 #include "shell/settings.h"
 #include "views/cutout.h"
 
@@ -149,6 +150,7 @@ PositioningDialog::PositioningDialog(App& app, QWidget* owner) : QDialog(owner),
     setObjectName(QStringLiteral("positioningDialog"));
     setWindowTitle(QStringLiteral(" Correct positions of \"fisheyes\""));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowIcon(QIcon(QStringLiteral(":/shell/video.png")));
     setFont(DialogFont());
     SetBack(this, QColor(180, 180, 160));
 
@@ -230,6 +232,9 @@ PositioningDialog::PositioningDialog(App& app, QWidget* owner) : QDialog(owner),
     saveButton->setAutoDefault(false);
     saveButton->setGeometry(QRect(QPoint(paneRect.left() + DluX(210), belowY + DluY(6)), DluSize(50, 14)));
     connect(saveButton, &QPushButton::clicked, this, [this] { Click(2005); });
+
+    InstallTooltips(app_, this, PositioningTooltips(),
+                    [this](int32_t id) { return findChild<QWidget*>(QString::number(id)); });
 
     // Opening: the window and zoom start from the saved values; Auto Lock takes the detection.
     SettingsRecord& live = app_.settings.live;
