@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "engine/pipeline.h"
+#include "platform/gui/sound.h"
 #include "shell/gui/app.h"
+#include "shell/gui/tooltips.h"
 #include "shell/gui/tools_panel.h"
 #include "shell/gui/tools_panel_widget.h"
 
@@ -452,6 +454,43 @@ TEST_F(PanelTest, ViewerPanelPadSetsTheMotionCommand) {
     Click(3, 417);
     EXPECT_EQ(app_->viewer.command, 0);
     EXPECT_EQ(app_->viewer.moving, 0);
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+TEST_F(PanelTest, TooltipsAnswerFromTheToolsPanelTexts) {
+    ToolsPanel* p = Panel(2);
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(4007)), QStringLiteral(" Run init stitching process"));
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(578)), QStringLiteral("[add] Horizontal \"distance\" corrections "));
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(3027)), QStringLiteral(" Full clear imposition areas"));
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(8800)), QString(""));  // a label without a tip
+    app_->tooltipsOff = 8;
+    EXPECT_TRUE(TooltipText(*app_, p, p->Control(4007)).isNull());
+}
+
+// The sounds of the panel: PUT for a work area, MANUAL / MOUSE for Clear Logic, OK for the
+// buttons that complete something, AUTO when the deferred recompilation runs.
+TEST_F(PanelTest, ControlsPlayTheirSounds) {
+    LoadSet();
+    QStringList played;
+    SetSoundObserver([&](const QString& name, bool) {
+        if (!name.isEmpty()) played << name;
+    });
+    app_->settings.live.compileMode = 1;
+    app_->engine.lastKind = 0;
+    Click(2, 425);
+    Click(2, 4008);
+    Click(2, 4008);
+    Click(2, 598);
+    Click(2, 3013);  // nothing pending before: no AUTO
+    Click(2, 596);
+    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);  // rotation fixed: AUTO
+    SetSoundObserver(nullptr);
+    EXPECT_EQ(played, (QStringList{"put", "manual", "mouse", "ok", "mouse", "auto"}));
 }
 
 }  // namespace
