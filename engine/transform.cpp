@@ -401,28 +401,43 @@ void PreviewProjection(Engine& e) {
         }
         const std::vector<float>& qs = ProjectionQ(e, sinA, cosA, sinB, cosB);
         const double hls = e.horzLensScale, vls = e.vertLensScale;
-        ForEachRowBlock(0, N, [&](int32_t y0, int32_t y1) {
-            std::vector<uint32_t> from(static_cast<size_t>(N));
-            for (int32_t y = y0; y < y1; ++y) {
-                const float fy = static_cast<float>(cosB[y]);
-                const float* q = qs.data() + size_t(y) * N;
-                for (int32_t x = 0; x < N; ++x) {
-                    // u and v exactly as model 0 forms them (see ProjectFromTrig).
-                    const float fx = static_cast<float>(sinA[x] * sinB[y]);
-                    const float u = static_cast<float>(double(fx) * hls * double(q[x]));
-                    const float v = static_cast<float>(double(fy) * vls * double(q[x]));
-                    const double su = std::clamp(double(u), -1.0e9, 1.0e9), sv = std::clamp(double(v), -1.0e9, 1.0e9);
-                    const int32_t sc = std::clamp(NintFast(su) + half, 0, N - 1);
-                    const int32_t sr = std::clamp(NintFast(sv) + half, 0, N - 1);
-                    from[x] = static_cast<uint32_t>(sr * N + sc);
+        // Bands of rows, copied in tiles of columns: a tile's source pixels lie close
+        // together, so the copies stay within a few pages of each master.
+        constexpr int32_t kBand = 16, kTile = 64;
+        const int32_t bands = (N + kBand - 1) / kBand;
+        ForEachRowBlock(0, bands, [&](int32_t b0, int32_t b1) {
+            std::vector<uint32_t> from(static_cast<size_t>(kBand) * N);
+            for (int32_t band = b0; band < b1; ++band) {
+                const int32_t y0 = band * kBand, y1 = std::min(N, y0 + kBand);
+                for (int32_t y = y0; y < y1; ++y) {
+                    const float fy = static_cast<float>(cosB[y]);
+                    const float* q = qs.data() + size_t(y) * N;
+                    uint32_t* f = from.data() + size_t(y - y0) * N;
+                    for (int32_t x = 0; x < N; ++x) {
+                        // u and v exactly as model 0 forms them (see ProjectFromTrig).
+                        const float fx = static_cast<float>(sinA[x] * sinB[y]);
+                        const float u = static_cast<float>(double(fx) * hls * double(q[x]));
+                        const float v = static_cast<float>(double(fy) * vls * double(q[x]));
+                        const double su = std::clamp(double(u), -1.0e9, 1.0e9);
+                        const double sv = std::clamp(double(v), -1.0e9, 1.0e9);
+                        const int32_t sc = std::clamp(NintFast(su) + half, 0, N - 1);
+                        const int32_t sr = std::clamp(NintFast(sv) + half, 0, N - 1);
+                        f[x] = static_cast<uint32_t>(sr * N + sc);
+                    }
                 }
-                for (int k = 0; k < 3; ++k) {
-                    const uint32_t* src = e.master[k].pixels.data();
-                    uint32_t* dst = e.placed[k].Row(y);
-                    for (int32_t x = 0; x < N; ++x) dst[x] = src[from[x]];
+                for (int32_t x0 = 0; x0 < N; x0 += kTile) {
+                    const int32_t x1 = std::min(N, x0 + kTile);
+                    for (int k = 0; k < 3; ++k) {
+                        const uint32_t* src = e.master[k].pixels.data();
+                        for (int32_t y = y0; y < y1; ++y) {
+                            const uint32_t* f = from.data() + size_t(y - y0) * N;
+                            uint32_t* dst = e.placed[k].Row(y);
+                            for (int32_t x = x0; x < x1; ++x) dst[x] = src[f[x]];
+                        }
+                    }
                 }
             }
-        }, 8);
+        }, 1);
     }
     AssemblePanorama(e);
 }
@@ -447,7 +462,17 @@ void PreviewRotation(Engine& e) {
         }, 8);
         auto src = [N](int32_t v) { return std::clamp(v, 3, N - 3); };
         auto dst = [N](int32_t v) { return std::clamp(v, 1, N - 3); };
-        // Writes the pixels of quarter `quarter` of every pair, in the order i, j.
+        // The same offsets with j as the outer index, for the quarters that walk j outside.
+        std::vector<int32_t> rxt(rxs.size()), ryt(rys.size());
+        ForEachRowBlock(0, half, [&](int32_t j0, int32_t j1) {
+            for (int32_t i0 = 0; i0 < half; i0 += 64)
+                for (int32_t jj = j0; jj < j1; ++jj)
+                    for (int32_t ii = i0; ii < std::min(half, i0 + 64); ++ii) {
+                        rxt[size_t(jj) * half + ii] = rxs[size_t(ii) * half + jj];
+                        ryt[size_t(jj) * half + ii] = rys[size_t(ii) * half + jj];
+                    }
+        }, 8);
+        // Writes the pixels of quarter `quarter` of pair (i, j).
         auto writeQuarter = [&](const PixelImage& m, PixelImage& p, int32_t quarter, int32_t i, int32_t j) {
             const size_t idx = size_t(i - 1) * half + (j - 1);
             const int32_t rx = rxs[idx], ry = rys[idx];
@@ -458,10 +483,48 @@ void PreviewRotation(Engine& e) {
                 default: p.At(dst(half + 1 - j), dst(half + i)) = m.At(src(half + 1 - ry), src(half + rx)); break;
             }
         };
+        // One quarter, walking its destination row by row: `outer` fixes the row.
+        auto quarterRows = [&](const PixelImage& m, PixelImage& p, int32_t quarter) {
+            const uint32_t* mp = m.pixels.data();
+            uint32_t* pp = p.pixels.data();
+            const size_t n = size_t(N);
+            for (int32_t outer = 1; outer <= half; ++outer) {
+                if (quarter < 2) {
+                    const int32_t j = outer;
+                    const int32_t* tx = rxt.data() + size_t(j - 1) * half;
+                    const int32_t* ty = ryt.data() + size_t(j - 1) * half;
+                    if (quarter == 0) {
+                        uint32_t* row = pp + size_t(dst(half + j)) * n;
+                        for (int32_t i = 1; i <= half; ++i)
+                            row[dst(half + i)] = mp[size_t(src(half + ty[i - 1])) * n + src(half + tx[i - 1])];
+                    } else {
+                        uint32_t* row = pp + size_t(dst(half + 1 - j)) * n;
+                        for (int32_t i = 1; i <= half; ++i)
+                            row[dst(half + 1 - i)] = mp[size_t(src(half + 1 - ty[i - 1])) * n + src(half + 1 - tx[i - 1])];
+                    }
+                } else {
+                    const int32_t i = outer;
+                    const int32_t* tx = rxs.data() + size_t(i - 1) * half;
+                    const int32_t* ty = rys.data() + size_t(i - 1) * half;
+                    if (quarter == 2) {
+                        uint32_t* row = pp + size_t(dst(half + 1 - i)) * n;
+                        for (int32_t j = 1; j <= half; ++j)
+                            row[dst(half + j)] = mp[size_t(src(half + 1 - tx[j - 1])) * n + src(half + ty[j - 1])];
+                    } else {
+                        uint32_t* row = pp + size_t(dst(half + i)) * n;
+                        for (int32_t j = 1; j <= half; ++j)
+                            row[dst(half + 1 - j)] = mp[size_t(src(half + tx[j - 1])) * n + src(half + 1 - ty[j - 1])];
+                    }
+                }
+            }
+        };
         // From N = 8 on, each of the four pixels of a pair lies in its own quarter of the
         // picture, also after the clamping: the quarters are independent and run on their
-        // own threads; inside a quarter the pairs keep the order i, j, so where clamping sends
-        // several to one pixel the same one stays last.
+        // own threads. Inside a quarter, pairs that clamping sends to one pixel form a
+        // rectangle of (i, j), and the pair with the largest i and j is written last in the
+        // order i, j as in the order j, i. So each quarter may walk its destination row by
+        // row: quarters 0 and 1 (row from j) with j outside, 2 and 3 (row from i) with i
+        // outside, and the result is the same.
         const bool quartersApart = N >= 8;
         for (int k = 0; k < 3; ++k) {
             if (e.multiMode != 1 && k != sel) continue;
@@ -469,9 +532,7 @@ void PreviewRotation(Engine& e) {
             PixelImage& p = e.placed[k];
             if (quartersApart) {
                 ForEachRowBlock(0, 4, [&](int32_t q0, int32_t q1) {
-                    for (int32_t quarter = q0; quarter < q1; ++quarter)
-                        for (int32_t i = 1; i <= half; ++i)
-                            for (int32_t j = 1; j <= half; ++j) writeQuarter(m, p, quarter, i, j);
+                    for (int32_t quarter = q0; quarter < q1; ++quarter) quarterRows(m, p, quarter);
                 }, 1);
             } else {
                 for (int32_t i = 1; i <= half; ++i)

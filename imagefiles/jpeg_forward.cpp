@@ -10,6 +10,7 @@
 #include <new>
 
 #include "engine/parallel.h"
+#include "imagefiles/jpeg_forward_wide.h"
 
 namespace rr::jpeg {
 
@@ -261,9 +262,12 @@ void ForwardBlockRow(const SourceRows& src, const NaturalDivisors& luma, const N
         std::fill(own + x, own + canvasWidth, 0u);
     }
     alignas(16) float y[64], cb[64], cr[64];
+    const bool wide = WideKernelAvailable();
     for (int32_t bx = 0; bx < planes.blocksWide; ++bx) {
-        ConvertBlock(rows, bx * 8, y, cb, cr);
         const size_t at = (static_cast<size_t>(by) * planes.blocksWide + bx) * 64;
+        int16_t* const out[3] = {planes.plane[0].get() + at, planes.plane[1].get() + at, planes.plane[2].get() + at};
+        if (wide && ForwardBlockWide(rows, bx * 8, luma.d, chroma.d, out)) continue;
+        ConvertBlock(rows, bx * 8, y, cb, cr);
         ForwardDctFast(y);
         QuantiseNatural(y, luma, planes.plane[0].get() + at);
         ForwardDctFast(cb);

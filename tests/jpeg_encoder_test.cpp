@@ -13,6 +13,7 @@
 #include "imagefiles/bmp_writer.h"
 #include "imagefiles/jpeg_encoder.h"
 #include "imagefiles/jpeg_forward.h"
+#include "imagefiles/jpeg_forward_wide.h"
 #include "imagefiles/jpeg_huffman.h"
 #include "imagefiles/jpeg_tables.h"
 #include "test_pictures.h"
@@ -282,8 +283,9 @@ TEST(JpegEncoder, TwentyFourBitRowsGiveTheSameFile) {
 // The vectorised colour conversion and DCT against the plain per-pixel conversion and the
 // extended-precision DCT, block by block, on noise and on smooth pictures.
 TEST(JpegEncoder, ForwardPassMatchesThePlainReference) {
-    for (int picture = 0; picture < 2; ++picture) {
-        const PixelImage image = picture == 0 ? Noise(83, 45, 11) : testing::GradientPicture(83, 45);
+    for (int picture = 0; picture < 4; ++picture) {
+        jpeg::UseWideKernel(picture < 2);  // the 256-bit kernel where the processor has it, then the 128-bit one
+        const PixelImage image = picture % 2 == 0 ? Noise(83, 45, 11) : testing::GradientPicture(83, 45);
         const jpeg::QuantTables q = jpeg::ScaleQuantTables(100);
         jpeg::CoefficientPlanes planes;
         const jpeg::SourceRows rows{reinterpret_cast<const uint8_t*>(image.pixels.data()), 83 * 4, 4, 83, 45};
@@ -305,6 +307,17 @@ TEST(JpegEncoder, ForwardPassMatchesThePlainReference) {
                         ASSERT_EQ(got[k], want[k]) << "component " << c << " block " << bx << "," << by << " k " << k;
                 }
             }
+    }
+    jpeg::UseWideKernel(true);
+}
+
+TEST(JpegEncoder, WideAndNarrowKernelsGiveTheSameFile) {
+    for (int quality : {50, 95, 100}) {
+        const PixelImage picture = quality == 95 ? testing::GradientPicture(203, 101) : Noise(96, 64, uint32_t(quality));
+        jpeg::UseWideKernel(false);
+        const std::vector<uint8_t> narrow = Encode(picture, quality);
+        jpeg::UseWideKernel(true);
+        EXPECT_EQ(Encode(picture, quality), narrow) << "quality " << quality;
     }
 }
 

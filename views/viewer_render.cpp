@@ -251,48 +251,41 @@ void RasterizeViewer(ViewerState& v, const PixelImage& panorama) {
     const int32_t* root = v.tables.root.data();
     const uint32_t* pano = panorama.pixels.data();
     const int32_t* M = v.M;
-    // The picture is walked in bands of kBand columns, each from bottom to top: a band's
-    // rays fall on a compact patch of the panorama, which stays in the caches from one row
-    // to the next (a whole picture row can sweep across hundreds of panorama rows).
-    constexpr int32_t kBand = 64;
+    const int32_t n = v.width;
     thread_local RowScratch s;
-    s.Size(kBand);
-    for (int32_t i0 = 0; i0 < v.width; i0 += kBand) {
-        const int32_t n = std::min(kBand, v.width - i0);
-        const int32_t x = v.x0 + i0;
-        for (int32_t j = 0; j < v.height; ++j) {
-            const int32_t y = v.y0 + j;
-            uint32_t* out = v.frame.data() + static_cast<size_t>(j) * v.width + i0;
-            const int32_t Y = M[4] * y + M[5];
-            LongitudeIndices(n, M[0] * x + M[1] * y + M[2], M[0], M[6] * x + M[7] * y + M[8], M[6],
-                             s.X.data(), s.Z.data(), s.idxL.data(), s.idxH.data());
-            for (int32_t i = 0; i < n; ++i) {
-                const uint32_t u = static_cast<uint32_t>(std::abs(s.X[i]));
-                const uint32_t w = static_cast<uint32_t>(std::abs(s.Z[i]));
-                s.h[i] = static_cast<int32_t>((std::max(u, w) * static_cast<uint32_t>(root[s.idxH[i]])) / 4096u);
-            }
-            LatitudeIndices(n, Y, s.h.data(), s.idxF.data());
-            // Longitude and latitude first, the samples after: the short sampling loop lets
-            // many panorama reads be under way at once.
-            for (int32_t i = 0; i < n; ++i) {
-                s.L[i] = SignedAngle(angle[s.idxL[i]], Q, T, s.X[i], s.Z[i]);
-                s.F[i] = SignedAngle(angle[s.idxF[i]], Q, T, Y, s.h[i]);
-            }
-            for (int32_t i = 0; i < n; ++i) {
-                if (i + 8 < n) {
-                    const int32_t pc = (s.L[i + 8] >> 8) + halfW, pr = (s.F[i + 8] >> 8) + halfH;
-                    if (pc >= 0 && pr >= 0 && pc < W && pr + 1 < H) {
-                        __builtin_prefetch(pano + static_cast<size_t>(pr) * W + pc);
-                        __builtin_prefetch(pano + static_cast<size_t>(pr + 1) * W + pc);
-                    }
+    s.Size(n);
+    for (int32_t j = 0; j < v.height; ++j) {
+        const int32_t y = v.y0 + j;
+        uint32_t* out = v.frame.data() + static_cast<size_t>(j) * n;
+        const int32_t Y = M[4] * y + M[5];
+        LongitudeIndices(n, M[0] * v.x0 + M[1] * y + M[2], M[0], M[6] * v.x0 + M[7] * y + M[8], M[6],
+                         s.X.data(), s.Z.data(), s.idxL.data(), s.idxH.data());
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t u = static_cast<uint32_t>(std::abs(s.X[i]));
+            const uint32_t w = static_cast<uint32_t>(std::abs(s.Z[i]));
+            s.h[i] = static_cast<int32_t>((std::max(u, w) * static_cast<uint32_t>(root[s.idxH[i]])) / 4096u);
+        }
+        LatitudeIndices(n, Y, s.h.data(), s.idxF.data());
+        // Longitude and latitude first, the samples after: the short sampling loop lets
+        // many panorama reads be under way at once.
+        for (int32_t i = 0; i < n; ++i) {
+            s.L[i] = SignedAngle(angle[s.idxL[i]], Q, T, s.X[i], s.Z[i]);
+            s.F[i] = SignedAngle(angle[s.idxF[i]], Q, T, Y, s.h[i]);
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            if (i + 32 < n) {  // the reads of a ray further on, well before they are needed
+                const int32_t pc = (s.L[i + 32] >> 8) + halfW, pr = (s.F[i + 32] >> 8) + halfH;
+                if (pc >= 0 && pr >= 0 && pc < W && pr + 1 < H) {
+                    __builtin_prefetch(pano + static_cast<size_t>(pr) * W + pc);
+                    __builtin_prefetch(pano + static_cast<size_t>(pr + 1) * W + pc);
                 }
-                const int32_t L = s.L[i], F = s.F[i];
-                const int32_t c = (L >> 8) + halfW;
-                const int32_t r = (F >> 8) + halfH;
-                if (c < 0 || r < 0 || c > W - 1 || r > H - 1) continue;
-                out[i] = SampleBilinear(pano, W, H, c, r, static_cast<uint32_t>(L) & 255u,
-                                        static_cast<uint32_t>(F) & 255u);
             }
+            const int32_t L = s.L[i], F = s.F[i];
+            const int32_t c = (L >> 8) + halfW;
+            const int32_t r = (F >> 8) + halfH;
+            if (c < 0 || r < 0 || c > W - 1 || r > H - 1) continue;
+            out[i] = SampleBilinear(pano, W, H, c, r, static_cast<uint32_t>(L) & 255u,
+                                    static_cast<uint32_t>(F) & 255u);
         }
     }
 }

@@ -2,17 +2,99 @@
 // The fisheye set dialog and the loading of a set, slot by slot.
 
 #include <cstdint>
+#include <string>
 
+#include <QDialog>
+#include <QImage>
 #include <QString>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
 class QWidget;
 
 namespace rr {
 
 struct App;
 
-/// Runs the fisheye set dialog; returns 1 when nothing was loaded (cancelled, or a slot could
-/// not be loaded), -1 when a set was loaded.
+/// Runs the fisheye set dialog and, when the user opens a set, loads its three pictures slot
+/// by slot (positioning, then the Sorvi). Returns -1 when all three were loaded, 1 when the
+/// dialog was closed or the loading abandoned. Sets the busy flag when the loading starts;
+/// the caller clears it.
 int32_t LoadFisheyeSet(App& app);
+
+/// Positions and cuts picture `fileName` for slot k (1..3), then loads the Sorvi that slot
+/// feeds. Returns 0 when it was loaded, -1 when the set is abandoned (positioning of slot 1
+/// given up).
+int32_t LoadSlot(App& app, const std::string& fileName, int32_t k);
+
+/// `name` behind the folder `dir` (whatever its trailing separators): the path of a listed
+/// picture. An empty folder gives the name alone.
+std::string PathInFolder(const std::string& dir, const std::string& name);
+
+/// The preview pane: the decoded picture fitted into the pane, proportions kept.
+class SetPreviewPane : public QWidget {
+public:
+    SetPreviewPane(App& app, QWidget* parent);
+    /// The decoded picture changed: the next paint rebuilds the stretched copy.
+    void PictureChanged();
+    /// Where the picture of W x H pixels lands in a pane of cw x ch pixels.
+    static QRect TargetRect(int32_t W, int32_t H, int32_t cw, int32_t ch);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    App& app_;
+    QImage stretched_;
+    bool stale_ = true;
+};
+
+/// The "Load fisheye set" dialog. Controls carry their identifiers as object names ("2250",
+/// "2101", ...).
+class FisheyeSetDialog : public QDialog {
+public:
+    FisheyeSetDialog(App& app, QWidget* owner);
+
+    /// Empties the list and fills it with the current load directory's fisheye pictures;
+    /// writes the directory label.
+    void FillList();
+    /// Selects list entry `index` (1-based) without running the selection change; an index
+    /// outside the list selects nothing.
+    void SelectEntry(int32_t index);
+    /// Previews the selected picture and names the set's pictures (automatic mode).
+    void SelectionChange();
+    /// The selected list text ("" when nothing is selected).
+    QString SelectedText() const;
+
+    // Controls and state, open to the loading driver and the tests.
+    int32_t automatic = 1;  ///< 1 while "Automatic" is checked
+    int32_t missing = 0;    ///< 1 when Open must be refused
+    QLabel* dirLabel = nullptr;        // 2001
+    QListWidget* list = nullptr;       // 2250
+    SetPreviewPane* pane = nullptr;
+    QComboBox* modeBox = nullptr;      // 2008
+    QLabel* sizeLabel = nullptr;       // 2005
+    QCheckBox* autoBox = nullptr;      // 2011
+    QPushButton* openButton = nullptr; // 2010
+    QLabel* names[3] = {};             // 2101..2103
+    QPushButton* picButtons[3] = {};   // 2121..2123
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void OnOpen();
+    void OnBrowse();
+    void OnAutomatic();
+    void OnPic(int32_t k);
+    void OnMode(int index);
+    void SetNameColour(int32_t k, bool red);
+
+    App& app_;
+};
 
 }  // namespace rr

@@ -17,3 +17,8 @@ void OpenDocument(const QString& path);
 void StartProgram(const QString& path);
 
 }  // namespace rr
+
+namespace rr {
+/// Opens a web address with the desktop's browser; failures are ignored.
+void OpenWebPage(const QString& url);
+}  // namespace rr

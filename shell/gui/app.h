@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 #include "engine/engine.h"
 #include "engine/pixel_image.h"
@@ -70,8 +71,18 @@ struct App {
     float stripZoom = 1.78f;     ///< panorama pixels per display pixel of the strip window
 
     // ---- positioning dialog state kept across sets ----
-    int32_t zoomStep = 1;
-    int32_t positioningDone = 0;
+    int32_t zoomStep = 1;         ///< 1..3: multiplier of the zoom increment 0.001; never saved
+    int32_t positioningDone = 0;  ///< 1 once the set's first picture was positioned
+    int32_t shiftX = 0;           ///< square window's left column in the picture, pixels
+    int32_t shiftY = 0;           ///< square window's top row counted from the top, pixels
+    float zoom = 1.0f;            ///< circle diameter as a fraction of the window side
+    int32_t detectedX = 0;        ///< detected circle centre: column from the left, pixels
+    int32_t detectedY = 0;        ///< detected circle centre: row from the bottom, pixels
+    float detectedZoom = 1.0f;    ///< detected circle diameter / picture height
+
+    // ---- fisheye set dialog ----
+    std::string setFileNames[3];      ///< full paths of pictures 1..3 of the set last opened
+    int32_t rememberedSelection = 0;  ///< 1-based list entry last previewed; 0 = none
 
     // ---- viewer picture size in pixels ----
     int32_t viewerWidth = 400, viewerHeight = 300;
@@ -88,5 +99,15 @@ struct App {
 
 /// The one App of the desktop program.
 App& TheApp();
+
+/// Registers the shell's embedded sounds, icon, toolbar bitmaps, cursors and splash picture
+/// (":/sounds/<name>.wav", ":/shell/<name>.png", ":/cursors/<name>.png", ":/shell/title.jpg").
+/// Safe to call more than once.
+void InitShellResources();
+
+/// The product title: caption of the main window, the splash and the Info and About boxes.
+inline constexpr const char* kProductTitle = "Reriradi";
+/// The version text.
+inline constexpr const char* kVersionText = "Ver 4.00";
 
 }  // namespace rr

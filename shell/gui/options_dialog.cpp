@@ -7,8 +7,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +21,7 @@
 
 #include "engine/numerics.h"
 #include "imagefiles/gui/browse_folder.h"
+#include "platform/gui/dialog_units.h"
 #include "platform/gui/sound.h"
 #include "shell/gui/app.h"
 #include "shell/gui/dispatch.h"
@@ -144,12 +145,6 @@ const Item kLayout[] = {
     {612, Kind::Button, "Default", 350, 328, 40, 15},
 };
 
-QRect UnitsToPixels(const QFont& font, int x, int y, int w, int h) {
-    const QFontMetrics fm(font);
-    const double ux = fm.averageCharWidth() / 4.0, uy = fm.height() / 8.0;
-    auto px = [](double v) { return int(v + 0.5); };
-    return QRect(px(x * ux), px(y * uy), px(w * ux), px(h * uy));
-}
 
 // Selects entry `entry` counted from 1; anything outside the list leaves no selection.
 void SelectEntry(QComboBox* c, int32_t entry) { c->setCurrentIndex(entry >= 1 && entry <= c->count() ? entry - 1 : -1); }
@@ -157,16 +152,17 @@ void SelectEntry(QComboBox* c, int32_t entry) { c->setCurrentIndex(entry >= 1 &&
 class OptionsDialog : public QDialog {
 public:
     OptionsDialog(App& app, QWidget* owner) : QDialog(owner), app_(app) {
+        setFont(DialogFont());
         setWindowTitle(QStringLiteral("Options"));
+        setWindowIcon(QIcon(QStringLiteral(":/shell/video.png")));
         QPalette pal = palette();
         pal.setColor(QPalette::Window, QColor(180, 180, 160));
         setPalette(pal);
         setAutoFillBackground(true);
-        const QFont f = font();
-        const QRect place = UnitsToPixels(f, 90, 1, 400, 350);
+        const QRect place = DluRect(90, 1, 400, 350);
         resize(place.size());
         if (owner) move(owner->mapToGlobal(QPoint(0, 0)) + place.topLeft());
-        for (const Item& it : kLayout) Add(it, f);
+        for (const Item& it : kLayout) Add(it);
     }
 
     void FillFromRecord() {
@@ -225,7 +221,7 @@ protected:
     }
 
 private:
-    void Add(const Item& it, const QFont& f) {
+    void Add(const Item& it) {
         const QString text = QString::fromUtf8(it.text);
         QWidget* w = nullptr;
         switch (it.kind) {
@@ -255,7 +251,7 @@ private:
             }
         }
         w->setObjectName(QString::number(it.id));
-        w->setGeometry(UnitsToPixels(f, it.x, it.y, it.w, it.h));
+        w->setGeometry(DluRect(it.x, it.y, it.w, it.h));
         controls_[it.id] = w;
     }
 

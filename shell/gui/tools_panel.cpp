@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QMouseEvent>
@@ -17,7 +16,9 @@
 
 #include "engine/engine.h"
 #include "shell/gui/app.h"
+#include "platform/gui/dialog_units.h"
 #include "shell/gui/cursors.h"
+#include "shell/gui/tooltips.h"
 #include "shell/gui/tools_panel_widget.h"
 
 // Resources of a static library must be registered by hand.
@@ -30,10 +31,9 @@ namespace {
 // The pointer shown over a panel control ("h_point" or "h_point2").
 QCursor PanelCursor(const char* name) { return ShellCursor(name); }
 
-// The panel's tooltips, answered from the tools panel set of texts.
+// The panel's tooltips, answered from the tools panel set of texts (silent while busy).
 void InstallPanelTooltips(App& app, ToolsPanel* panel) {
-    (void)app;
-    (void)panel;
+    InstallTooltips(app, panel, ToolsPanelTooltips(), [panel](int32_t id) { return panel->Control(id); }, true);
 }
 
 enum class Kind { Frame, PictureButton, Picture, Label, TitleLabel, ClickLabel, List, Trackbar, GroupBox, Background };
@@ -126,12 +126,6 @@ const Item kLayout[] = {
     {3025, Kind::PictureButton, "pen_e", 73, 376, 16, 14},
 };
 
-// The order in which the controls' tooltips are added.
-const int32_t kTooltipOrder[] = {415, 416, 413, 414, 417, 412, 411, 3014, 3013, 596, 603, 604,
-                                 3015, 3016, 424, 425, 427, 432, 4007, 5181, 5182, 5183, 599, 600,
-                                 601, 598, 578, 581, 579, 580, 582, 602, 428, 490, 491, 492, 3231,
-                                 3232, 3233, 4008, 4010, 4011, 3030, 3022, 3023, 3024, 3025, 3027};
-
 // Controls over which the pointer is "h_point2"; every other active control shows "h_point".
 bool UsesSecondPointer(int32_t id) {
     switch (id) {
@@ -155,12 +149,6 @@ protected:
 };
 
 // Dialog units of the panel's font (x: average character width / 4, y: height / 8).
-QRect UnitsToPixels(const QFont& font, int x, int y, int w, int h) {
-    const QFontMetrics fm(font);
-    const double ux = fm.averageCharWidth() / 4.0, uy = fm.height() / 8.0;
-    auto px = [](double v) { return int(v + 0.5); };
-    return QRect(px(x * ux), px(y * uy), px(w * ux), px(h * uy));
-}
 
 void SetColours(QWidget* w, const QColor& text, const QColor& background) {
     QPalette pal = w->palette();
@@ -225,6 +213,7 @@ QString PanelTitle(int32_t index) {
 ToolsPanel::ToolsPanel(App& app, int32_t index, QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), app_(app), index_(index) {
     InitPanelResources();
+    setFont(DialogFont());
     setWindowTitle(QStringLiteral("Tools"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setModal(false);
@@ -236,7 +225,6 @@ ToolsPanel::ToolsPanel(App& app, int32_t index, QWidget* owner)
 }
 
 void ToolsPanel::Build() {
-    const QFont f = font();
     for (const Item& it : kLayout) {
         QWidget* w = nullptr;
         const QString text = QString::fromUtf8(it.text);
@@ -342,7 +330,7 @@ void ToolsPanel::Build() {
                 w = new QGroupBox(text, this);
                 break;
         }
-        w->setGeometry(UnitsToPixels(f, it.x, it.y, it.w, it.h));
+        w->setGeometry(DluRect(it.x, it.y, it.w, it.h));
         if (it.kind == Kind::PictureButton) {
             auto* b = static_cast<QToolButton*>(w);
             b->setIconSize(w->size() - QSize(4, 4));
@@ -382,13 +370,6 @@ QWidget* ToolsPanel::Control(int32_t id) const {
 QLabel* ToolsPanel::Label(int32_t id) const { return qobject_cast<QLabel*>(Control(id)); }
 QSlider* ToolsPanel::Slider(int32_t id) const { return qobject_cast<QSlider*>(Control(id)); }
 QComboBox* ToolsPanel::Combo(int32_t id) const { return qobject_cast<QComboBox*>(Control(id)); }
-
-std::vector<std::pair<int32_t, QWidget*>> ToolsPanel::TooltipControls() const {
-    std::vector<std::pair<int32_t, QWidget*>> out;
-    for (int32_t id : kTooltipOrder)
-        if (QWidget* w = Control(id)) out.emplace_back(id, w);
-    return out;
-}
 
 void ToolsPanel::ShowInPlaceOf(ToolsPanel* previous) {
     if (previous && previous != this) previous->hide();

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <utility>
-#include <vector>
 
 #include <QDialog>
 #include <QLabel>
@@ -49,8 +47,6 @@ public:
     QLabel* Label(int32_t id) const;
     QSlider* Slider(int32_t id) const;
     QComboBox* Combo(int32_t id) const;
-    /// Controls in the order their tooltips are added.
-    std::vector<std::pair<int32_t, QWidget*>> TooltipControls() const;
     /// Places the panel at its fixed screen place and shows it without activating it; hides
     /// `previous` first when given.
     void ShowInPlaceOf(ToolsPanel* previous);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/gui/sound.h"
 #include "shell/gui/app.h"
 #include "shell/gui/options_dialog.h"
 #include "shell/gui/tools_panel.h"
@@ -123,6 +124,20 @@ TEST_F(OptionsTest, OkStoresConvertedAndLimitedValues) {
     EXPECT_EQ(r.soundOff, 1);
     EXPECT_EQ(std::string(r.loadDir.data()), std::string(259, 'a'));
     EXPECT_EQ(app_->settings.currentLoadDir, std::string(259, 'a'));
+}
+
+TEST_F(OptionsTest, OpeningPlaysConfigAndEveryButtonMouse) {
+    QStringList played;
+    SetSoundObserver([&](const QString& name, bool) {
+        if (!name.isEmpty()) played << name;
+    });
+    WithDialog([](QDialog* d) {
+        Press(d, 612);
+        Press(d, 3590);
+        d->close();  // the close box sounds like "Cansel"
+    });
+    SetSoundObserver(nullptr);
+    EXPECT_EQ(played, (QStringList{"config", "mouse", "mouse", "mouse"}));
 }
 
 TEST_F(OptionsTest, DefaultThenCanselLeavesTheDefaults) {

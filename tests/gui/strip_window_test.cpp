@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "engine/seams.h"
+#include "shell/gui/cursors.h"
 #include "shell/gui/tools_panel.h"
 #include "shell/gui/tools_panel_widget.h"
 #include "tests/gui/view_test_support.h"
@@ -170,6 +171,29 @@ TEST(StripWindow, RightButtonPaintsTheMaskInClearLogic) {
     ASSERT_LT(strip->scrollMaxX, 0);
     SendMouse(c, QEvent::MouseButtonPress, {200, 150}, Qt::RightButton, Qt::RightButton);
     for (uint32_t w : e.mask.pixels) ASSERT_EQ(w, 0u);
+    delete strip;
+}
+
+TEST(StripWindow, PointerShapeFollowsBusyFlagAndPen) {
+    auto app = MakeAppWithPanorama(240);
+    StripWindow* strip = ShowStrip(*app, 400, 300);
+    QWidget* c = strip->Canvas();
+    const int top = strip->frameGeometry().top() - strip->geometry().top();  // caption, if any
+    const QPoint inside(100, 100), underCaption(100, 30 + top);
+    strip->UpdatePointerShape(inside);
+    EXPECT_EQ(c->cursor().shape(), Qt::ArrowCursor);  // Clear Logic off
+    app->engine.clearLogic = 1;
+    const char* pens[] = {"edit", "edit1", "edit2", "edit3", "clear"};
+    for (int32_t kind = 0; kind <= 4; ++kind) {
+        app->engine.penKind = kind;
+        strip->UpdatePointerShape(inside);
+        EXPECT_TRUE(c->cursor() == ShellCursor(pens[kind])) << kind;
+    }
+    strip->UpdatePointerShape(underCaption);  // within 32 pixels of the window's top
+    EXPECT_EQ(c->cursor().shape(), Qt::ArrowCursor);
+    app->engine.busy = 1;
+    strip->UpdatePointerShape(inside);
+    EXPECT_EQ(c->cursor().shape(), Qt::WaitCursor);
     delete strip;
 }
 

@@ -8,15 +8,20 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 #include <QToolButton>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "engine/pipeline.h"
+#include "platform/gui/sound.h"
 #include "shell/gui/app.h"
+#include "shell/gui/tooltips.h"
 #include "shell/gui/tools_panel.h"
 #include "shell/gui/tools_panel_widget.h"
 
@@ -452,6 +457,73 @@ TEST_F(PanelTest, ViewerPanelPadSetsTheMotionCommand) {
     Click(3, 417);
     EXPECT_EQ(app_->viewer.command, 0);
     EXPECT_EQ(app_->viewer.moving, 0);
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+TEST_F(PanelTest, TooltipsAnswerFromTheToolsPanelTexts) {
+    ToolsPanel* p = Panel(2);
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(4007)), QStringLiteral(" Run init stitching process"));
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(578)), QStringLiteral("[add] Horizontal \"distance\" corrections "));
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(3027)), QStringLiteral(" Full clear imposition areas"));
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(8800)), QString(""));  // a label without a tip
+    app_->tooltipsOff = 8;
+    EXPECT_TRUE(TooltipText(*app_, p, p->Control(4007)).isNull());
+}
+
+// The sounds of the panel: PUT for a work area, MANUAL / MOUSE for Clear Logic, OK for the
+// buttons that complete something, AUTO when the deferred recompilation runs.
+TEST_F(PanelTest, ControlsPlayTheirSounds) {
+    LoadSet();
+    QStringList played;
+    SetSoundObserver([&](const QString& name, bool) {
+        if (!name.isEmpty()) played << name;
+    });
+    app_->settings.live.compileMode = 1;
+    app_->engine.lastKind = 0;
+    Click(2, 425);
+    Click(2, 4008);
+    Click(2, 4008);
+    Click(2, 598);
+    Click(2, 3013);  // nothing pending before: no AUTO
+    Click(2, 596);
+    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);  // rotation fixed: AUTO
+    SetSoundObserver(nullptr);
+    EXPECT_EQ(played, (QStringList{"put", "manual", "mouse", "ok", "mouse", "auto"}));
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// "tr_a" keeps the present placement and distances as the start for the next set, at once.
+TEST_F(PanelTest, FixingThePlacementWritesTheSettingsFile) {
+    LoadSet(120);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    app_->settings.programDir = dir.path().toStdString();
+    Engine& e = app_->engine;
+    e.X3 = 120 / 6 + 10;  // ten pixels right of the nominal place
+    e.distHorz = 1.1f;
+    Click(2, 464);
+    EXPECT_EQ(app_->settings.live.xPosSorvi3, 10);
+    EXPECT_FLOAT_EQ(app_->settings.live.distanceHorz, 1.1f);
+    QFile ini(dir.filePath(QStringLiteral("HV_ST.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ini.readAll();
+    ASSERT_EQ(bytes.size(), 608);
+    int32_t x3 = 0;
+    float horz = 0.0f;
+    std::memcpy(&x3, bytes.constData(), 4);
+    std::memcpy(&horz, bytes.constData() + 12, 4);
+    EXPECT_EQ(x3, 10);
+    EXPECT_FLOAT_EQ(horz, 1.1f);
 }
 
 }  // namespace
