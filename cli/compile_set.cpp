@@ -6,6 +6,7 @@
 
 #include "cli/cli_common.h"
 #include "engine/engine.h"
+#include "engine/seams.h"
 #include "imagefiles/bmp_writer.h"
 #include "shell/open_set.h"
 
@@ -17,6 +18,8 @@ CompileOutcome CompileSetToFile(CompileJob& job) {
     CompileOutcome out;
     auto engine = std::make_unique<Engine>();  // the working images are large: keep them off the stack
     engine->settings = &job.settings;
+    // Without a tools panel the seam width in use is the seam list entry the settings pick.
+    engine->seamWidth = SeamWidthOfIndex(job.settings.live.seamIndex);
 
     std::string dumpError, dumpFile;
     auto dump = [&](const PixelImage& image, const std::string& name) {

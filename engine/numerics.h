@@ -7,8 +7,14 @@
 namespace rr {
 
 /// Nearest integer, halves to the even neighbour (default rounding mode of the FPU).
-inline int32_t nint(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
-inline int32_t nintf(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
+/// Values beyond the int32 range give the nearest end of the range; not a number gives 0.
+inline int32_t nint(double v) {
+    const double r = std::nearbyint(v);
+    if (r >= 2147483647.0) return INT32_MAX;
+    if (r <= -2147483648.0) return INT32_MIN;
+    return r == r ? static_cast<int32_t>(r) : 0;
+}
+inline int32_t nintf(float v) { return nint(static_cast<double>(v)); }
 
 /// Signed 16-bit saturation, as the packed 16-bit lane arithmetic does.
 inline constexpr int32_t SatS16(int32_t v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }

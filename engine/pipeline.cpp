@@ -1,8 +1,8 @@
 #include "engine/pipeline.h"
 
+#include <cmath>
 #include <cstdio>
 
-#include "engine/colour.h"
 #include "engine/colour.h"
 #include "engine/numerics.h"
 #include "engine/placement.h"
@@ -45,8 +45,14 @@ void CopyWhole(PixelImage& dst, const PixelImage& src) { dst = src; }
 }  // namespace
 
 std::string FormatDistance(float d) {
+    // The "0.000" mask rounds halves away from zero (printf would round them to even). The
+    // product of a float32 and 1000 is exact in double, so the halves are seen exactly.
+    const double thousandths = std::round(static_cast<double>(d) * 1000.0);
+    if (!std::isfinite(thousandths) || std::fabs(thousandths) > 9.0e15) return "0.000";
+    const long long t = static_cast<long long>(thousandths);
+    const unsigned long long mag = static_cast<unsigned long long>(t < 0 ? -t : t);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(d));
+    std::snprintf(buf, sizeof buf, "%s%llu.%03llu", t < 0 ? "-" : "", mag / 1000, mag % 1000);
     return buf;
 }
 

@@ -136,8 +136,10 @@ SeamPlan MakePlan(Engine& e, int32_t seam) {
     const int32_t ov = SeamOverlap(e, seam);
     if (ov <= 0) return pl;  // the Sorvis do not overlap: nothing to blend
 
-    const int32_t N = e.N;
-    int32_t count = 0;
+    // Positions may lie anywhere in the int32 range: the geometry is worked out in 64 bits
+    // and narrowed once the columns are known to stay inside the images.
+    const int64_t N = e.N, half = e.half, W = e.W, X2 = e.X2, X3 = e.X3;
+    int64_t count = 0, p0 = 0, aCol0 = 0, bCol0 = 0;
     int64_t rLo = 0, rHi = 0;  // inclusive panorama row range of the row condition
     bool rising = false;
     switch (seam) {
@@ -146,10 +148,10 @@ SeamPlan MakePlan(Engine& e, int32_t seam) {
             pl.b = &e.placed[2];
             pl.kindA = 1;
             pl.kindB = 3;
-            count = ov + 1;
-            pl.p0 = e.X3 - 1;
-            pl.aCol0 = e.X3 - 1 + e.half;
-            pl.bCol0 = 0;
+            count = int64_t(ov) + 1;
+            p0 = X3 - 1;
+            aCol0 = X3 - 1 + half;
+            bCol0 = 0;
             pl.aShift = 0;
             pl.bShift = e.Y3;
             rLo = int64_t(e.Y3);
@@ -161,10 +163,10 @@ SeamPlan MakePlan(Engine& e, int32_t seam) {
             pl.b = &e.placed[1];
             pl.kindA = 1;
             pl.kindB = 2;
-            count = ov + 1;
-            pl.p0 = e.W - e.half - 1;
-            pl.aCol0 = 0;
-            pl.bCol0 = N - ov;
+            count = int64_t(ov) + 1;
+            p0 = W - half - 1;
+            aCol0 = 0;
+            bCol0 = N - ov;
             pl.aShift = 0;
             pl.bShift = e.Y2;
             rLo = int64_t(e.Y2) + 1;
@@ -176,9 +178,9 @@ SeamPlan MakePlan(Engine& e, int32_t seam) {
             pl.kindA = 2;
             pl.kindB = 3;
             count = ov;
-            pl.p0 = e.X2;
-            pl.aCol0 = 0;
-            pl.bCol0 = N - ov;
+            p0 = X2;
+            aCol0 = 0;
+            bCol0 = N - ov;
             pl.aShift = e.Y2;
             pl.bShift = e.Y3;
             rLo = std::max(int64_t(e.Y2) + 1, int64_t(e.Y3) + 1);
@@ -188,12 +190,15 @@ SeamPlan MakePlan(Engine& e, int32_t seam) {
 
     // Columns whose panorama pixel or Sorvi reads would leave the images are skipped.
     int64_t j0 = 0, j1 = count;
-    j0 = std::max({j0, -int64_t(pl.p0), -int64_t(pl.aCol0), -int64_t(pl.bCol0)});
-    j1 = std::min({j1, int64_t(e.W) - pl.p0, int64_t(MaxReadColumn(*pl.a)) + 1 - pl.aCol0,
-                   int64_t(MaxReadColumn(*pl.b)) + 1 - pl.bCol0});
+    j0 = std::max({j0, -p0, -aCol0, -bCol0});
+    j1 = std::min({j1, W - p0, int64_t(MaxReadColumn(*pl.a)) + 1 - aCol0, int64_t(MaxReadColumn(*pl.b)) + 1 - bCol0});
     rLo = std::max<int64_t>(rLo, 0);
     rHi = std::min<int64_t>(rHi, e.H - 1);
     if (j0 >= j1 || rLo > rHi) return pl;
+    // From here every column lies within a few N of the panorama: all fit in int32.
+    pl.p0 = int32_t(p0);
+    pl.aCol0 = int32_t(aCol0);
+    pl.bCol0 = int32_t(bCol0);
     pl.j0 = int32_t(j0);
     pl.j1 = int32_t(j1);
     pl.r0 = int32_t(rLo);
@@ -323,6 +328,11 @@ float RampSlopeFor(float s, float previous) {
     if (s == 0.45f) return 10.0f;
     if (s == 0.48f) return 25.0f;
     return previous;
+}
+
+float SeamWidthOfIndex(int32_t seamIndex) {
+    static const float kWidths[4] = {0.30f, 0.40f, 0.45f, 0.48f};
+    return kWidths[std::clamp(seamIndex, 0, 3)];
 }
 
 int32_t SeamAtColumn(const Engine& e, int32_t xp) {

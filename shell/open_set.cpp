@@ -110,6 +110,8 @@ OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::arra
         if (calls.slotLoaded) calls.slotLoaded(slot, engine.master[size_t(SorviOfSlot(slot) - 1)]);
     }
     Sound(calls, "OK", false);
+    // A kind left over from the previous set must not fix the new one: its brightness,
+    // rotation or stitching step would run on the freshly loaded squares.
     engine.pendingKind = 0;
     engine.lastKind = 0;
     if (calls.loaded) calls.loaded();

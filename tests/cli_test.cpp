@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "engine/engine.h"
 #include "imagefiles/bmp_reader.h"
+#include "shell/open_set.h"
+#include "shell/settings.h"
 #include "scene_check.h"
 #include "test_pictures.h"
 
@@ -157,6 +162,41 @@ TEST(ReriradiCli, SampleCompilesIntoItsScene) {
     float z = 0;
     ASSERT_EQ(std::sscanf(detect.out.c_str(), "centre %d %d zoom %f", &x, &y, &z), 3) << detect.out;
     EXPECT_NE(detect.out.find('.'), std::string::npos);
+}
+
+// The seam width of the compile is the seam list entry the settings pick: the tool's panorama
+// equals an opening in process with that width, and differs from one with the default width.
+TEST(ReriradiCli, SeamWidthFollowsSettings) {
+    TempDir dir;
+    ASSERT_EQ(Cli("sample --size 264x216 set", dir.path).code, 0);
+    const fs::path set = dir.path / "set";
+    Settings settings;
+    ASSERT_TRUE(LoadUserSettings(settings, (set / "HV_ST.INI").string()));
+    settings.live.seamIndex = 0;  // ".30"
+    ASSERT_TRUE(WriteSettingsRecord(settings.live, (set / "narrow.ini").string()));
+    const CliRun r = Cli("compile --settings narrow.ini -o pano.bmp fish_0001.jpg", set);
+    ASSERT_EQ(r.code, 0) << r.err;
+    PixelImage pano;
+    ASSERT_TRUE(ReadBmpFile((set / "pano.bmp").string(), pano));
+
+    const std::array<std::string, 3> pictures = {(set / "fish_0001.jpg").string(), (set / "fish_0002.jpg").string(),
+                                                 (set / "fish_0003.jpg").string()};
+    auto compile = [&](float seamWidth) {
+        auto engine = std::make_unique<Engine>();
+        engine->settings = &settings;
+        engine->seamWidth = seamWidth;
+        EXPECT_TRUE(OpenFisheyeSet(*engine, settings, pictures).opened);
+        return std::move(engine->panorama);
+    };
+    auto sameColours = [](const PixelImage& a, const PixelImage& b) {
+        if (a.width != b.width || a.height != b.height) return false;
+        for (int32_t y = 0; y < a.height; ++y)
+            for (int32_t x = 0; x < a.width; ++x)
+                if ((a.At(x, y) ^ b.At(x, y)) & 0x00FFFFFFu) return false;
+        return true;
+    };
+    EXPECT_TRUE(sameColours(pano, compile(0.30f)));
+    EXPECT_FALSE(sameColours(pano, compile(0.40f)));
 }
 
 // Batch: every set of the folders, an incomplete set named as failed, a summary line.

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/colour.h"
 #include "engine/engine.h"
 #include "engine/numerics.h"
 #include "engine/pipeline.h"
+#include "engine/sharpen.h"
 #include "engine/transform.h"
+#include "shell/settings.h"
 
 namespace rr {
 namespace {
@@ -143,7 +146,17 @@ TEST(Pipeline, StitchingResetsAndLabels) {
     EXPECT_EQ(e.busy, 0);
     EXPECT_EQ(e.angularSpan, 1.0);
     EXPECT_EQ(e.rotation[1], 0.0f);
-    EXPECT_EQ(FormatDistance(1.02f), "1.020");
+}
+
+// Distance labels show three decimals; a value exactly halfway rounds away from zero, as the
+// "0.000" mask of the panels does.
+TEST(Pipeline, DistanceLabelText) {
+    struct Case { float d; const char* text; };
+    const Case cases[] = {
+        {1.02f, "1.020"}, {1.0f, "1.000"}, {2.0f, "2.000"}, {0.01f, "0.010"}, {0.995f, "0.995"},
+        {1.0625f, "1.063"}, {0.0625f, "0.063"}, {1.1875f, "1.188"}, {0.3125f, "0.313"}, {1.9995f, "2.000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatDistance(c.d), c.text) << c.d;
 }
 
 // Slot 1 feeds Sorvi 1, slot 2 Sorvi 3, slot 3 Sorvi 2.
@@ -204,6 +217,52 @@ TEST(Pipeline, FixRotationMultiModeUsesSelectedAngle) {
     EXPECT_EQ(single.master[0].pixels, ref.master[0].pixels);
     EXPECT_EQ(single.master[1].pixels, ref.master[1].pixels);
     EXPECT_NE(single.master[2].pixels, ref.master[2].pixels);
+}
+
+// Every operation on tiny and odd square sides, with start places taken from extreme
+// settings, stays inside the images (run under a sanitizer to see it) and leaves the spare
+// rows of the panorama zero.
+TEST(Pipeline, SmallSidesAndExtremePlacesStayInsideImages) {
+    struct Case { int32_t n, xPos2, xPos3; };
+    const Case cases[] = {
+        {2, 0, 0}, {3, 0, 0}, {7, 0, 0}, {8, 5, -5}, {9, 0, 0}, {33, 0, 0},
+        {33, INT32_MAX, INT32_MIN}, {33, INT32_MIN, INT32_MAX}, {34, -1000000, 1000000},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.live.xPosSorvi2 = c.xPos2;
+        s.live.xPosSorvi3 = c.xPos3;
+        Engine e;
+        e.settings = &s;
+        SetWorkingSize(e, c.n);
+        for (int slot = 1; slot <= 3; ++slot) {
+            for (int32_t y = 0; y < c.n; ++y)
+                for (int32_t x = 0; x < c.n; ++x) e.source.At(x, y) = PackBGR(uint8_t(x * 37 + slot), uint8_t(y * 11), 200);
+            LoadSorvi(e, slot);
+        }
+        e.angularSpan = 2.0 * kPi;
+        AcceptDistances(e);
+        RunStitching(e);
+        e.multiMode = 1;
+        e.rotation[0] = 33.0f;
+        PreviewRotation(e);
+        FixRotation(e);
+        e.brightness[1] = 300;
+        PreviewBrightness(e, 2);
+        FixBrightness(e);
+        Normalize(e, 0);
+        Normalize(e, 1);
+        e.clearLogic = 1;
+        for (uint32_t& w : e.mask.pixels) w = 0x000100FFu;
+        ToggleGaussian(e);
+        e.morphMode = 1;
+        AssemblePanorama(e);
+        Sharpen(e);
+        Undo(e);
+        CapturePlacement(s, e);
+        for (size_t i = size_t(e.W) * e.H; i < e.panorama.pixels.size(); ++i)
+            ASSERT_EQ(e.panorama.pixels[i], 0u) << "n " << c.n;
+    }
 }
 
 }  // namespace

@@ -17,6 +17,20 @@ namespace {
 
 using testing::FillNoise;
 
+// nint: halves go to the even neighbour; values beyond int32 give its nearest end, so a
+// position computed from an extreme setting never becomes an undefined conversion.
+TEST(Numerics, NearestIntegerHalvesToEvenAndSaturates) {
+    struct Case { double v; int32_t expected; };
+    const Case cases[] = {
+        {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {200.5, 200},
+        {2147483646.5, 2147483646}, {2147483647.4, INT32_MAX}, {1e12, INT32_MAX}, {INFINITY, INT32_MAX},
+        {-2147483648.4, INT32_MIN}, {-1e12, INT32_MIN}, {-INFINITY, INT32_MIN}, {NAN, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(nint(c.v), c.expected) << c.v;
+    EXPECT_EQ(nintf(3.5f), 4);
+    EXPECT_EQ(nintf(1e20f), INT32_MAX);
+}
+
 TEST(Transform, LagrangeWeights) {
     const auto w0 = LagrangeWeights(0.0f);
     EXPECT_EQ(w0[0], 0.0f);

@@ -7,5 +7,5 @@ out="${1:-build/screenshots}"
 cmake --build build -j2 --target gui_tests > /dev/null
 mkdir -p "$out"
 RERIRADI_SCREENSHOTS="$(realpath "$out")" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24" build/gui_tests --gtest_filter='Screenshots.*'
+  xvfb-run -a -s "-screen 0 1280x1024x24" build/gui_tests --gtest_filter='ToolsScreenshots.*'
 ls -l "$out"

@@ -8,9 +8,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 #include <QToolButton>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -491,6 +494,36 @@ TEST_F(PanelTest, ControlsPlayTheirSounds) {
     Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);  // rotation fixed: AUTO
     SetSoundObserver(nullptr);
     EXPECT_EQ(played, (QStringList{"put", "manual", "mouse", "ok", "mouse", "auto"}));
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// "tr_a" keeps the present placement and distances as the start for the next set, at once.
+TEST_F(PanelTest, FixingThePlacementWritesTheSettingsFile) {
+    LoadSet(120);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    app_->settings.programDir = dir.path().toStdString();
+    Engine& e = app_->engine;
+    e.X3 = 120 / 6 + 10;  // ten pixels right of the nominal place
+    e.distHorz = 1.1f;
+    Click(2, 464);
+    EXPECT_EQ(app_->settings.live.xPosSorvi3, 10);
+    EXPECT_FLOAT_EQ(app_->settings.live.distanceHorz, 1.1f);
+    QFile ini(dir.filePath(QStringLiteral("HV_ST.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ini.readAll();
+    ASSERT_EQ(bytes.size(), 608);
+    int32_t x3 = 0;
+    float horz = 0.0f;
+    std::memcpy(&x3, bytes.constData(), 4);
+    std::memcpy(&horz, bytes.constData() + 12, 4);
+    EXPECT_EQ(x3, 10);
+    EXPECT_FLOAT_EQ(horz, 1.1f);
 }
 
 }  // namespace
