@@ -449,96 +449,120 @@ void PreviewRotation(Engine& e) {
     if (WorkingImagesFit(e) && N >= 6) {
         RotationTables(e);
         const float phi = e.rotation[sel] * kPreviewDegToRad;
-        // The rotated offset (rx, ry) of every (i, j) of the quarter.
-        std::vector<int32_t> rxs(static_cast<size_t>(half) * half), rys(rxs.size());
         const PreviewCache& c = e.previewCache;
-        ForEachRowBlock(0, half, [&](int32_t i0, int32_t i1) {
-            for (size_t idx = size_t(i0) * half, end = size_t(i1) * half; idx < end; ++idx) {
-                const double r = c.radius[idx];
-                const float alpha = static_cast<float>(c.angle[idx] + double(phi));
-                rxs[idx] = NintFast(std::clamp(r * std::cos(double(alpha)), -1.0e9, 1.0e9));
-                rys[idx] = NintFast(std::clamp(r * std::sin(double(alpha)), -1.0e9, 1.0e9));
-            }
-        }, 8);
+        // The rotated offset (rx, ry) of pair (i, j), as nint(r cos alpha), nint(r sin alpha)
+        // with alpha = angle + phi rounded to float.
+        auto exactOffset = [&](int32_t i, int32_t j, int32_t& rx, int32_t& ry) {
+            const size_t idx = size_t(i - 1) * half + (j - 1);
+            const double r = c.radius[idx];
+            const float alpha = static_cast<float>(c.angle[idx] + double(phi));
+            rx = NintFast(std::clamp(r * std::cos(double(alpha)), -1.0e9, 1.0e9));
+            ry = NintFast(std::clamp(r * std::sin(double(alpha)), -1.0e9, 1.0e9));
+        };
+        // The same without a library call: alpha = angle + phi + d with a tiny d (the float
+        // rounding), the cosine and sine of angle + phi come from i, j and phi by the addition
+        // theorem, and a second-order Taylor step covers d. That lies within about 1e-10
+        // pixel of r cos(alpha) and r sin(alpha); only a value within 1e-6 of a half, where
+        // the rounding could differ, is computed exactly. For |phi| > 4 (d grows) every pair
+        // is computed exactly.
+        const bool fast = std::fabs(double(phi)) <= 4.0;
+        const double cphi = std::cos(double(phi)), sphi = std::sin(double(phi));
+        auto nearHalf = [](double x) { return std::fabs(x - std::floor(x) - 0.5) < 1.0e-6; };
+        auto offset = [&](int32_t i, int32_t j, int32_t& rx, int32_t& ry) {
+            if (!fast) return exactOffset(i, j, rx, ry);
+            const size_t idx = size_t(i - 1) * half + (j - 1);
+            const double r = c.radius[idx];
+            const double sum = c.angle[idx] + double(phi);
+            const double d = double(static_cast<float>(sum)) - sum;
+            const double inv = 1.0 / std::sqrt(double(i) * i + double(j) * j);
+            const double cs = (double(i) * cphi - double(j) * sphi) * inv;
+            const double sn = (double(i) * sphi + double(j) * cphi) * inv;
+            const double h = 0.5 * d * d;
+            const double x = r * (cs - sn * d - cs * h);
+            const double y = r * (sn + cs * d - sn * h);
+            if (nearHalf(x) || nearHalf(y) || !(std::fabs(d) < 1.0e-6)) return exactOffset(i, j, rx, ry);
+            rx = NintFast(x);
+            ry = NintFast(y);
+        };
         auto src = [N](int32_t v) { return std::clamp(v, 3, N - 3); };
         auto dst = [N](int32_t v) { return std::clamp(v, 1, N - 3); };
-        // The same offsets with j as the outer index, for the quarters that walk j outside.
-        std::vector<int32_t> rxt(rxs.size()), ryt(rys.size());
-        ForEachRowBlock(0, half, [&](int32_t j0, int32_t j1) {
-            for (int32_t i0 = 0; i0 < half; i0 += 64)
-                for (int32_t jj = j0; jj < j1; ++jj)
-                    for (int32_t ii = i0; ii < std::min(half, i0 + 64); ++ii) {
-                        rxt[size_t(jj) * half + ii] = rxs[size_t(ii) * half + jj];
-                        ryt[size_t(jj) * half + ii] = rys[size_t(ii) * half + jj];
-                    }
-        }, 8);
-        // Writes the pixels of quarter `quarter` of pair (i, j).
-        auto writeQuarter = [&](const PixelImage& m, PixelImage& p, int32_t quarter, int32_t i, int32_t j) {
-            const size_t idx = size_t(i - 1) * half + (j - 1);
-            const int32_t rx = rxs[idx], ry = rys[idx];
-            switch (quarter) {
-                case 0: p.At(dst(half + i), dst(half + j)) = m.At(src(half + rx), src(half + ry)); break;
-                case 1: p.At(dst(half + 1 - i), dst(half + 1 - j)) = m.At(src(half + 1 - rx), src(half + 1 - ry)); break;
-                case 2: p.At(dst(half + j), dst(half + 1 - i)) = m.At(src(half + ry), src(half + 1 - rx)); break;
-                default: p.At(dst(half + 1 - j), dst(half + i)) = m.At(src(half + 1 - ry), src(half + rx)); break;
-            }
-        };
-        // One quarter, walking its destination row by row: `outer` fixes the row.
-        auto quarterRows = [&](const PixelImage& m, PixelImage& p, int32_t quarter) {
-            const uint32_t* mp = m.pixels.data();
-            uint32_t* pp = p.pixels.data();
+        // The four pixels of pair (i, j) with offset (rx, ry), one per quarter.
+        auto writePair = [&](const uint32_t* m, uint32_t* p, int32_t i, int32_t j, int32_t rx, int32_t ry) {
             const size_t n = size_t(N);
-            for (int32_t outer = 1; outer <= half; ++outer) {
-                if (quarter < 2) {
-                    const int32_t j = outer;
-                    const int32_t* tx = rxt.data() + size_t(j - 1) * half;
-                    const int32_t* ty = ryt.data() + size_t(j - 1) * half;
-                    if (quarter == 0) {
-                        uint32_t* row = pp + size_t(dst(half + j)) * n;
-                        for (int32_t i = 1; i <= half; ++i)
-                            row[dst(half + i)] = mp[size_t(src(half + ty[i - 1])) * n + src(half + tx[i - 1])];
-                    } else {
-                        uint32_t* row = pp + size_t(dst(half + 1 - j)) * n;
-                        for (int32_t i = 1; i <= half; ++i)
-                            row[dst(half + 1 - i)] = mp[size_t(src(half + 1 - ty[i - 1])) * n + src(half + 1 - tx[i - 1])];
-                    }
-                } else {
-                    const int32_t i = outer;
-                    const int32_t* tx = rxs.data() + size_t(i - 1) * half;
-                    const int32_t* ty = rys.data() + size_t(i - 1) * half;
-                    if (quarter == 2) {
-                        uint32_t* row = pp + size_t(dst(half + 1 - i)) * n;
-                        for (int32_t j = 1; j <= half; ++j)
-                            row[dst(half + j)] = mp[size_t(src(half + 1 - tx[j - 1])) * n + src(half + ty[j - 1])];
-                    } else {
-                        uint32_t* row = pp + size_t(dst(half + i)) * n;
-                        for (int32_t j = 1; j <= half; ++j)
-                            row[dst(half + 1 - j)] = mp[size_t(src(half + tx[j - 1])) * n + src(half + 1 - ty[j - 1])];
+            p[size_t(dst(half + j)) * n + dst(half + i)] = m[size_t(src(half + ry)) * n + src(half + rx)];
+            p[size_t(dst(half + 1 - j)) * n + dst(half + 1 - i)] = m[size_t(src(half + 1 - ry)) * n + src(half + 1 - rx)];
+            p[size_t(dst(half + 1 - i)) * n + dst(half + j)] = m[size_t(src(half + 1 - rx)) * n + src(half + ry)];
+            p[size_t(dst(half + i)) * n + dst(half + 1 - j)] = m[size_t(src(half + rx)) * n + src(half + 1 - ry)];
+        };
+        const bool multi = e.multiMode == 1;
+        if (N < 8) {
+            // The quarters may meet: the literal order, pair after pair.
+            for (int32_t i = 1; i <= half; ++i)
+                for (int32_t j = 1; j <= half; ++j) {
+                    int32_t rx, ry;
+                    exactOffset(i, j, rx, ry);
+                    for (int k = 0; k < 3; ++k)
+                        if (multi || k == sel) writePair(e.master[k].pixels.data(), e.placed[k].pixels.data(), i, j, rx, ry);
+                }
+        } else {
+            // From N = 8 on the four pixels of a pair lie in four separate quarters, also
+            // after the clamping, and a pixel is written by several pairs only through the
+            // clamping of the last three i or j (i, j >= half - 2), which form a rectangle of
+            // pairs whose largest (i, j) writes last. The pairs go in square tiles (so the
+            // source reads of a tile stay in a small rotated window), tiles in the order i, j
+            // and pairs in a tile in the order i, j: that rectangle's largest pair still writes
+            // last. The last tile of each index reaches from at most half - 2 to half, so the
+            // rectangle lies in tiles of one band of i, and bands of i run on separate threads.
+            constexpr int32_t kTile = 32;
+            const int32_t tiles = (half - 3) / kTile + 1;
+            auto first = [](int32_t t) { return 1 + t * kTile; };
+            auto last = [&](int32_t t) { return t == tiles - 1 ? half : first(t) + kTile - 1; };
+            ForEachRowBlock(0, tiles, [&](int32_t t0, int32_t t1) {
+                constexpr int32_t kMax = kTile + 3;
+                int32_t rxs[kMax * kMax], rys[kMax * kMax];
+                for (int32_t ti = t0; ti < t1; ++ti) {
+                    const int32_t i0 = first(ti), i1 = last(ti);
+                    for (int32_t tj = 0; tj < tiles; ++tj) {
+                        const int32_t j0 = first(tj), j1 = last(tj);
+                        int32_t reach = 0;  // the largest |rx|, |ry| of the tile
+                        for (int32_t i = i0; i <= i1; ++i)
+                            for (int32_t j = j0; j <= j1; ++j) {
+                                int32_t& rx = rxs[(i - i0) * kMax + (j - j0)];
+                                int32_t& ry = rys[(i - i0) * kMax + (j - j0)];
+                                offset(i, j, rx, ry);
+                                reach = std::max({reach, std::abs(rx), std::abs(ry)});
+                            }
+                        // No clamping touches a tile whose pairs stay below half - 2 and
+                        // whose offsets stay within half - 4: there the pixels are copied
+                        // through plain offsets from the centre, quarter by quarter.
+                        const bool clamped = i1 > half - 3 || j1 > half - 3 || reach > half - 4;
+                        for (int k = 0; k < 3; ++k) {
+                            if (!multi && k != sel) continue;
+                            const uint32_t* m = e.master[k].pixels.data();
+                            uint32_t* p = e.placed[k].pixels.data();
+                            if (clamped) {
+                                for (int32_t i = i0; i <= i1; ++i)
+                                    for (int32_t j = j0; j <= j1; ++j)
+                                        writePair(m, p, i, j, rxs[(i - i0) * kMax + (j - j0)],
+                                                  rys[(i - i0) * kMax + (j - j0)]);
+                                continue;
+                            }
+                            const ptrdiff_t n = N;
+                            const uint32_t* mc = m + half * n + half;  // the centre pixel
+                            uint32_t* pc = p + half * n + half;
+                            for (int32_t i = i0; i <= i1; ++i) {
+                                const int32_t* tx = rxs + (i - i0) * kMax - j0;
+                                const int32_t* ty = rys + (i - i0) * kMax - j0;
+                                for (int32_t j = j0; j <= j1; ++j) pc[j * n + i] = mc[ty[j] * n + tx[j]];
+                                for (int32_t j = j0; j <= j1; ++j)
+                                    pc[(1 - j) * n + 1 - i] = mc[(1 - ty[j]) * n + 1 - tx[j]];
+                                for (int32_t j = j0; j <= j1; ++j) pc[(1 - i) * n + j] = mc[(1 - tx[j]) * n + ty[j]];
+                                for (int32_t j = j0; j <= j1; ++j) pc[i * n + 1 - j] = mc[tx[j] * n + 1 - ty[j]];
+                            }
+                        }
                     }
                 }
-            }
-        };
-        // From N = 8 on, each of the four pixels of a pair lies in its own quarter of the
-        // picture, also after the clamping: the quarters are independent and run on their
-        // own threads. Inside a quarter, pairs that clamping sends to one pixel form a
-        // rectangle of (i, j), and the pair with the largest i and j is written last in the
-        // order i, j as in the order j, i. So each quarter may walk its destination row by
-        // row: quarters 0 and 1 (row from j) with j outside, 2 and 3 (row from i) with i
-        // outside, and the result is the same.
-        const bool quartersApart = N >= 8;
-        for (int k = 0; k < 3; ++k) {
-            if (e.multiMode != 1 && k != sel) continue;
-            const PixelImage& m = e.master[k];
-            PixelImage& p = e.placed[k];
-            if (quartersApart) {
-                ForEachRowBlock(0, 4, [&](int32_t q0, int32_t q1) {
-                    for (int32_t quarter = q0; quarter < q1; ++quarter) quarterRows(m, p, quarter);
-                }, 1);
-            } else {
-                for (int32_t i = 1; i <= half; ++i)
-                    for (int32_t j = 1; j <= half; ++j)
-                        for (int32_t quarter = 0; quarter < 4; ++quarter) writeQuarter(m, p, quarter, i, j);
-            }
+            }, 1);
         }
     }
     if (e.hooks.showSelectedValues) e.hooks.showSelectedValues();

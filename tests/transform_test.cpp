@@ -380,7 +380,12 @@ void ReferencePreviewRotation(Engine& e) {
 
 TEST(Transform, PreviewRotationMatchesLiteralOrder) {
     struct Case { int32_t n; float angle; int32_t multi; };
-    for (Case c : {Case{7, 33.0f, 0}, Case{8, -47.0f, 1}, Case{9, 180.0f, 0}, Case{64, 33.0f, 1}, Case{101, -2.5f, 0}}) {
+    // Small pictures; then pictures of several tiles of pairs (the last tile beginning just at
+    // or well below the clamped pairs, odd N), in multi mode, at angles that reach the border
+    // (90, -135.7) and one too large for the fast cosine (300).
+    for (Case c : {Case{7, 33.0f, 0}, Case{8, -47.0f, 1}, Case{9, 180.0f, 0}, Case{64, 33.0f, 1}, Case{101, -2.5f, 0},
+                   Case{70, 0.0f, 1}, Case{301, 12.34f, 1}, Case{301, 90.0f, 0}, Case{266, -135.7f, 1},
+                   Case{203, 300.0f, 0}, Case{203, 0.5f, 1}}) {
         Engine e;
         SetWorkingSize(e, c.n);
         for (int k = 0; k < 3; ++k) {
