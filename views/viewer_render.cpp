@@ -293,6 +293,8 @@ void RasterizeViewer(ViewerState& v, const PixelImage& panorama) {
     const int32_t* M = v.M;
     const int32_t n = v.width;
     const bool wide = ViewerWideKernelAvailable();
+    // The wide sampler addresses the panorama with 32-bit offsets.
+    const bool wideSampling = wide && static_cast<int64_t>(W) * H <= INT32_MAX;
     thread_local RowScratch s;
     s.Size((n + 7) / 8 * 8);  // the wide pass writes whole vectors
     for (int32_t j = 0; j < v.height; ++j) {
@@ -316,7 +318,10 @@ void RasterizeViewer(ViewerState& v, const PixelImage& panorama) {
             RowAnglesPlain(n, M[0] * v.x0 + M[1] * y + M[2], M[0], M[6] * v.x0 + M[7] * y + M[8], M[6],
                            Y, angle, root, Q, T, s);
         }
-        SampleRow(pano, W, H, halfW, halfH, n, s.L.data(), s.F.data(), out);
+        if (wideSampling)
+            ViewerSampleRowWide(pano, W, H, n, s.L.data(), s.F.data(), out);
+        else
+            SampleRow(pano, W, H, halfW, halfH, n, s.L.data(), s.F.data(), out);
     }
 }
 
