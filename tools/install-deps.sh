@@ -9,7 +9,7 @@ packages=(
   fonts-dejavu-core
 )
 if [ "${1:-}" = "--desktop" ]; then
-  packages+=(xvfb xauth imagemagick gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+  packages+=(xvfb xauth imagemagick xdotool gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 fi
 missing=()
 for p in "${packages[@]}"; do

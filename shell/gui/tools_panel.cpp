@@ -3,6 +3,8 @@
 
 #include "shell/gui/tools_panel.h"
 
+#include "engine/pipeline.h"
+
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
@@ -15,6 +17,7 @@
 #include <QWheelEvent>
 
 #include "engine/engine.h"
+#include "engine/pipeline.h"
 #include "shell/gui/app.h"
 #include "platform/gui/dialog_units.h"
 #include "shell/gui/cursors.h"
@@ -345,6 +348,9 @@ void ToolsPanel::Build() {
     }
 
     Label(3031)->setText(PanelTitle(index_));
+    // The distance labels show the current distances in the "0.000" form.
+    Label(4004)->setText(QString::fromStdString(FormatDistance(app_.engine.distVert)));
+    Label(4005)->setText(QString::fromStdString(FormatDistance(app_.engine.distHorz)));
     // Initial states: seam list from the settings, pen size 15, softness 1, colours neutral.
     const int32_t seam = app_.settings.live.seamIndex;
     if (seam >= 0 && seam <= 3) {

@@ -130,6 +130,9 @@ TEST_F(PanelTest, BuiltPanelsStartFromTheSettingsAndNeutralValues) {
     EXPECT_EQ(Panel(2)->Combo(4011)->currentText(), QStringLiteral("1"));
     EXPECT_EQ(app_->penSize, 15);
     EXPECT_EQ(app_->penSoftness, 1);
+    // The distance labels show the engine's distances (1.0 before any set) as "0.000".
+    EXPECT_EQ(Panel(1)->Label(4004)->text(), QStringLiteral("1.000"));
+    EXPECT_EQ(Panel(1)->Label(4005)->text(), QStringLiteral("1.000"));
     for (int id : {599, 600, 601, 490, 491, 492}) {
         EXPECT_EQ(Panel(1)->Slider(id)->minimum(), 0);
         EXPECT_EQ(Panel(1)->Slider(id)->maximum(), 255);
