@@ -9,6 +9,7 @@
 #include "engine/numerics.h"
 #include "views/viewer_motion.h"
 #include "views/viewer_render.h"
+#include "views/viewer_render_wide.h"
 
 namespace rr {
 namespace {
@@ -121,19 +122,28 @@ TEST(ViewerRender, FastRenderEqualsReference) {
     std::mt19937 rng(7);
     for (int32_t k = 0; k < W * H; ++k) pano.pixels[k] = rng() & 0x00FFFFFFu;
     struct Case { float yaw, pitch, fov; int32_t wv, hv; };
-    for (const Case& c : {Case{-90, 0, 65, 400, 300}, Case{179.5f, 89.9f, 24.63f, 640, 480},
-                          Case{0, -90, 100.49f, 301, 225}, Case{45, 30, 40, 320, 240},
-                          Case{-180, 0, 100, 640, 480}}) {
-        ViewerState fast = MakeViewer(W, H, c.wv, c.hv);
-        fast.yaw = c.yaw;
-        fast.pitch = c.pitch;
-        fast.fov = c.fov;
-        PrepareViewerMatrix(fast);
-        ViewerState ref = fast;
-        RasterizeViewer(fast, pano);
-        RasterizeViewerReference(ref, pano);
-        ASSERT_EQ(fast.frame, ref.frame) << "yaw " << c.yaw << " pitch " << c.pitch;
+    // Poles, the wrap column (yaw near 180), both zoom limits, and picture widths that are
+    // not whole vectors of the wide kernel (1, 3, 7, 13, 301 pixels).
+    const Case cases[] = {{-90, 0, 65, 400, 300},       {179.5f, 89.9f, 24.63f, 640, 480},
+                          {0, -90, 100.49f, 301, 225},  {45, 30, 40, 320, 240},
+                          {-180, 0, 100, 640, 480},     {30, 60, 65, 640, 480},
+                          {90, 90, 65, 13, 9},          {-179.9f, -45, 24.63f, 7, 5},
+                          {180, 0, 65, 1, 1},           {-120, -89.9f, 100.49f, 3, 5}};
+    for (const bool wide : {false, true}) {  // the 256-bit pass where the processor has it, then the plain one
+        UseViewerWideKernel(wide);
+        for (const Case& c : cases) {
+            ViewerState fast = MakeViewer(W, H, c.wv, c.hv);
+            fast.yaw = c.yaw;
+            fast.pitch = c.pitch;
+            fast.fov = c.fov;
+            PrepareViewerMatrix(fast);
+            ViewerState ref = fast;
+            RasterizeViewer(fast, pano);
+            RasterizeViewerReference(ref, pano);
+            ASSERT_EQ(fast.frame, ref.frame) << "yaw " << c.yaw << " pitch " << c.pitch << " wide " << wide;
+        }
     }
+    UseViewerWideKernel(true);
 }
 
 TEST(ViewerRender, NothingIsDrawnFromAPanoramaTheTablesDoNotFit) {

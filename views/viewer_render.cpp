@@ -13,6 +13,7 @@
 #endif
 
 #include "engine/numerics.h"
+#include "views/viewer_render_wide.h"
 
 namespace rr {
 
@@ -241,6 +242,45 @@ inline int32_t SignedAngle(int32_t t, int32_t Q, int32_t T, int32_t a, int32_t b
     return a < 0 ? t - T : T - t;
 }
 
+/// Longitude L and latitude F of the n rays of a row (the plain pass): indices first,
+/// branch-free so that the compiler vectorises them, then the table reads and signs.
+void RowAnglesPlain(int32_t n, int32_t X, int32_t dX, int32_t Z, int32_t dZ, int32_t Y,
+                    const int32_t* angle, const int32_t* root, int32_t Q, int32_t T, RowScratch& s) {
+    LongitudeIndices(n, X, dX, Z, dZ, s.X.data(), s.Z.data(), s.idxL.data(), s.idxH.data());
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t u = static_cast<uint32_t>(std::abs(s.X[i]));
+        const uint32_t w = static_cast<uint32_t>(std::abs(s.Z[i]));
+        s.h[i] = static_cast<int32_t>((std::max(u, w) * static_cast<uint32_t>(root[s.idxH[i]])) / 4096u);
+    }
+    LatitudeIndices(n, Y, s.h.data(), s.idxF.data());
+    for (int32_t i = 0; i < n; ++i) {
+        s.L[i] = SignedAngle(angle[s.idxL[i]], Q, T, s.X[i], s.Z[i]);
+        s.F[i] = SignedAngle(angle[s.idxF[i]], Q, T, Y, s.h[i]);
+    }
+}
+
+/// Samples the panorama at the n angles (L[i], F[i]) of a row into out; rays outside the
+/// panorama leave their pixel alone. Longitude and latitude come first, the samples after:
+/// the short sampling loop lets many panorama reads be under way at once.
+void SampleRow(const uint32_t* pano, int32_t W, int32_t H, int32_t halfW, int32_t halfH, int32_t n,
+               const int32_t* Ls, const int32_t* Fs, uint32_t* out) {
+    for (int32_t i = 0; i < n; ++i) {
+        if (i + 32 < n) {  // the reads of a ray further on, well before they are needed
+            const int32_t pc = (Ls[i + 32] >> 8) + halfW, pr = (Fs[i + 32] >> 8) + halfH;
+            if (pc >= 0 && pr >= 0 && pc < W && pr + 1 < H) {
+                __builtin_prefetch(pano + static_cast<size_t>(pr) * W + pc);
+                __builtin_prefetch(pano + static_cast<size_t>(pr + 1) * W + pc);
+            }
+        }
+        const int32_t L = Ls[i], F = Fs[i];
+        const int32_t c = (L >> 8) + halfW;
+        const int32_t r = (F >> 8) + halfH;
+        if (c < 0 || r < 0 || c > W - 1 || r > H - 1) continue;
+        out[i] = SampleBilinear(pano, W, H, c, r, static_cast<uint32_t>(L) & 255u,
+                                static_cast<uint32_t>(F) & 255u);
+    }
+}
+
 }  // namespace
 
 void RasterizeViewer(ViewerState& v, const PixelImage& panorama) {
@@ -252,41 +292,36 @@ void RasterizeViewer(ViewerState& v, const PixelImage& panorama) {
     const uint32_t* pano = panorama.pixels.data();
     const int32_t* M = v.M;
     const int32_t n = v.width;
+    const bool wide = ViewerWideKernelAvailable();
+    // The wide sampler addresses the panorama with 32-bit offsets.
+    const bool wideSampling = wide && static_cast<int64_t>(W) * H <= INT32_MAX;
     thread_local RowScratch s;
-    s.Size(n);
+    s.Size((n + 7) / 8 * 8);  // the wide pass writes whole vectors
     for (int32_t j = 0; j < v.height; ++j) {
         const int32_t y = v.y0 + j;
         uint32_t* out = v.frame.data() + static_cast<size_t>(j) * n;
         const int32_t Y = M[4] * y + M[5];
-        LongitudeIndices(n, M[0] * v.x0 + M[1] * y + M[2], M[0], M[6] * v.x0 + M[7] * y + M[8], M[6],
-                         s.X.data(), s.Z.data(), s.idxL.data(), s.idxH.data());
-        for (int32_t i = 0; i < n; ++i) {
-            const uint32_t u = static_cast<uint32_t>(std::abs(s.X[i]));
-            const uint32_t w = static_cast<uint32_t>(std::abs(s.Z[i]));
-            s.h[i] = static_cast<int32_t>((std::max(u, w) * static_cast<uint32_t>(root[s.idxH[i]])) / 4096u);
+        if (wide) {
+            ViewerRowRays row;
+            row.n = n;
+            row.X = M[0] * v.x0 + M[1] * y + M[2];
+            row.dX = M[0];
+            row.Z = M[6] * v.x0 + M[7] * y + M[8];
+            row.dZ = M[6];
+            row.Y = Y;
+            row.angle = angle;
+            row.root = root;
+            row.Q = Q;
+            row.T = T;
+            ViewerRowAnglesWide(row, s.L.data(), s.F.data());
+        } else {
+            RowAnglesPlain(n, M[0] * v.x0 + M[1] * y + M[2], M[0], M[6] * v.x0 + M[7] * y + M[8], M[6],
+                           Y, angle, root, Q, T, s);
         }
-        LatitudeIndices(n, Y, s.h.data(), s.idxF.data());
-        // Longitude and latitude first, the samples after: the short sampling loop lets
-        // many panorama reads be under way at once.
-        for (int32_t i = 0; i < n; ++i) {
-            s.L[i] = SignedAngle(angle[s.idxL[i]], Q, T, s.X[i], s.Z[i]);
-            s.F[i] = SignedAngle(angle[s.idxF[i]], Q, T, Y, s.h[i]);
-        }
-        for (int32_t i = 0; i < n; ++i) {
-            if (i + 32 < n) {  // the reads of a ray further on, well before they are needed
-                const int32_t pc = (s.L[i + 32] >> 8) + halfW, pr = (s.F[i + 32] >> 8) + halfH;
-                if (pc >= 0 && pr >= 0 && pc < W && pr + 1 < H) {
-                    __builtin_prefetch(pano + static_cast<size_t>(pr) * W + pc);
-                    __builtin_prefetch(pano + static_cast<size_t>(pr + 1) * W + pc);
-                }
-            }
-            const int32_t L = s.L[i], F = s.F[i];
-            const int32_t c = (L >> 8) + halfW;
-            const int32_t r = (F >> 8) + halfH;
-            if (c < 0 || r < 0 || c > W - 1 || r > H - 1) continue;
-            out[i] = SampleBilinear(pano, W, H, c, r, static_cast<uint32_t>(L) & 255u,
-                                    static_cast<uint32_t>(F) & 255u);
-        }
+        if (wideSampling)
+            ViewerSampleRowWide(pano, W, H, n, s.L.data(), s.F.data(), out);
+        else
+            SampleRow(pano, W, H, halfW, halfH, n, s.L.data(), s.F.data(), out);
     }
 }
 
