@@ -24,17 +24,23 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   xdotool windowfocus --sync "$main"
   xdotool key ctrl+o
   shot 03-set-dialog 3
-  # The set dialog: click its Open button (168 + 62, 220 + 7 dialog units into the dialog).
+  # The set dialog (300 x 288 dialog units): click its Open button, centred at (230, 227).
   set=$(xdotool search --onlyvisible --name "Load fisheye set" | head -1)
   eval "$(xdotool getwindowgeometry --shell "$set")"
-  xdotool mousemove $((X + 230 * 3 / 2)) $((Y + 227 * 13 / 8)) click 1
+  xdotool mousemove $((X + WIDTH * 230 / 300)) $((Y + HEIGHT * 227 / 288)) click 1
   shot 04-positioning 4
   # The positioning dialog: its keypad centre starts the loading.
   pos=$(xdotool search --onlyvisible --name "Correct positions" | head -1 || true)
   if [ -n "$pos" ]; then
     eval "$(xdotool getwindowgeometry --shell "$pos")"
-    # The red keypad centre (STOP) starts loading and compiling the set.
-    xdotool mousemove $((X + WIDTH * 705 / 764)) $((Y + 217)) click 1
+    # The red keypad centre (STOP) starts loading and compiling the set: find its red sign in
+    # the right-hand column of the dialog in the screen picture.
+    cx=$((X + WIDTH * 705 / 764))
+    import -window root -crop "1x${HEIGHT}+${cx}+${Y}" txt:- > "$RR_OUT/column.txt"
+    cy=$(sed -n "s/^0,\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3 \4/p" "$RR_OUT/column.txt" \
+         | while read -r row r g b; do [ "$r" -gt 180 ] && [ "$g" -lt 60 ] && [ "$b" -lt 60 ] && { echo "$row"; break; }; done)
+    rm -f "$RR_OUT/column.txt"
+    xdotool mousemove "$cx" $((Y + ${cy:-200} + 4)) click 1
   fi
   shot 05-compiled 12
   strip=$(xdotool search --onlyvisible --name "Main rect window|Sorvi" | head -1 || true)

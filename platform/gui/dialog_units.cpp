@@ -12,10 +12,14 @@ struct BaseUnits {
     int y = 13;  // character height, pixels
 };
 
+// The average width is that of the 52 letters of the alphabet, rounded to nearest, as the
+// dialog base units have always been measured; the font's own average (its OS/2 figure) is
+// narrower than real text and would leave captions clipped.
 BaseUnits Measure() {
     QFontMetrics fm(DialogFont());
     BaseUnits b;
-    if (fm.averageCharWidth() > 0) b.x = fm.averageCharWidth();
+    const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    if (letters > 0) b.x = (letters + 26) / 52;
     if (fm.height() > 0) b.y = fm.height();
     return b;
 }
@@ -36,7 +40,7 @@ int Scale(int value, int mul, int div) {
 QFont DialogFont() {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(11);
+    f.setPixelSize(10);
     return f;
 }
 

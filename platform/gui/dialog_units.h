@@ -12,7 +12,7 @@ class QWidget;
 
 namespace rr {
 
-/// The font every dialog of the program uses (a small sans-serif face, about 11 pixels high).
+/// The font every dialog of the program uses (a small sans-serif face, 10 pixels).
 QFont DialogFont();
 /// Makes DialogFont() the application's font, so that dialogs built afterwards use it.
 void InstallDialogFont();
