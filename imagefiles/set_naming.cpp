@@ -63,6 +63,13 @@ bool EndsWithNoCase(const std::string& name, const char* ext) {
 
 }  // namespace
 
+std::string TrimmedSpaces(const std::string& text) {
+    const size_t b = text.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    const size_t e = text.find_last_not_of(' ');
+    return text.substr(b, e - b + 1);
+}
+
 std::string LowerCased(const std::string& text) {
     std::string out = text;
     for (char& c : out)

@@ -25,6 +25,9 @@ bool IsTifName(const std::string& name);
 /// ASCII lower-case copy of a text.
 std::string LowerCased(const std::string& text);
 
+/// The text without the spaces at its two ends (names typed or picked in the dialogs).
+std::string TrimmedSpaces(const std::string& text);
+
 /// The name on disk of the file `path` names, matching the file name part without regard
 /// to case when no file of exactly that name exists (img_0042.jpg finds IMG_0042.JPG). Returns
 /// false, leaving `real` unchanged, when no regular file matches.

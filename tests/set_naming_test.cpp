@@ -106,3 +106,15 @@ TEST_F(PictureFolder, SetsInAFolder) {
 
 }  // namespace
 }  // namespace rr
+
+namespace rr {
+namespace {
+
+TEST(TrimmedSpaces, RemovesSpacesAtBothEndsOnly) {
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {{"  a b  ", "a b"}, {"   ", ""}, {"", ""}, {"x", "x"}, {"\tx ", "\tx"}};
+    for (const auto& c : cases) EXPECT_EQ(TrimmedSpaces(c.in), c.out) << '[' << c.in << ']';
+}
+
+}  // namespace
+}  // namespace rr

@@ -21,13 +21,6 @@ namespace rr {
 
 namespace {
 
-std::string Trimmed(const std::string& s) {
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    const size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
 // The real name on disk when a file matches without regard to case, else the path itself.
 std::string OnDisk(const std::string& path) {
     std::string real;
@@ -38,7 +31,7 @@ std::string OnDisk(const std::string& path) {
 
 int32_t LoadSlot(App& app, const std::string& fileName, int32_t k) {
     UpdateAllWindows(app);
-    const int32_t r = PositionFisheye(app, Trimmed(fileName), k);
+    const int32_t r = PositionFisheye(app, TrimmedSpaces(fileName), k);
     if (k == 1 && r == 0) return -1;
     // The slot's source square exists once the set's first picture prepared the working size.
     if (app.positioningDone == 1) LoadSorvi(app.engine, k);
@@ -70,7 +63,7 @@ int32_t LoadFisheyeSet(App& app) {
         }
         // Open was pressed.
         const std::string name = dialog->SelectedText().toStdString();
-        if (Trimmed(name).empty()) continue;
+        if (TrimmedSpaces(name).empty()) continue;
         const std::string& dir = app.settings.currentLoadDir;
         if (dialog->automatic == 1) {
             const std::string p = PathInFolder(dir, name);
@@ -79,7 +72,7 @@ int32_t LoadFisheyeSet(App& app) {
                 main->setWindowTitle(QStringLiteral(" Sorvi ") + QString::fromStdString(p));
         } else {
             for (int32_t k = 0; k < 3; ++k)
-                pictures[k] = PathInFolder(dir, Trimmed(dialog->names[k]->text().toStdString()));
+                pictures[k] = PathInFolder(dir, TrimmedSpaces(dialog->names[k]->text().toStdString()));
         }
         break;
     }

@@ -24,13 +24,6 @@
 namespace rr {
 namespace {
 
-std::string Trimmed(const std::string& s) {
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    const size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
 // Decodes the file into the decoded picture; false (picture left as it was, or a TIFF whose
 // rows could not all be read) when it cannot be decoded.
 bool DecodeFile(App& app, const std::string& name, const std::string& real) {
@@ -74,7 +67,7 @@ int32_t PositionFisheye(App& app, const std::string& fileName, int32_t slot) {
     const bool first = app.positioningDone == 0;
     // The set's first picture must size the working images; without it the set is given up.
     const int32_t cannot = first ? 0 : 1;
-    const std::string name = Trimmed(fileName);
+    const std::string name = TrimmedSpaces(fileName);
     std::string real;
     if (name.empty() || !ResolveOnDisk(name, real)) return cannot;
 
