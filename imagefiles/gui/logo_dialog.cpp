@@ -131,7 +131,7 @@ protected:
     void closeEvent(QCloseEvent* event) override {
         PlaySound(app_, "mouse");
         event->accept();
-        QDialog::closeEvent(event);
+        done(QDialog::Rejected);
     }
     void reject() override {
         // Escape and the close box end the dialog alike; the picked logo and the band stay.

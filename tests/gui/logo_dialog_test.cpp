@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include "engine/pipeline.h"
 #include "imagefiles/gui/logo_dialog.h"
 #include "imagefiles/jpeg_encoder.h"
+#include "platform/gui/sound.h"
 #include "shell/gui/app.h"
 
 namespace rr {
@@ -107,6 +109,27 @@ TEST_F(LogoDialogTest, NonBannerShowsTheRefusalTextOnAWhiteBox) {
         }
     EXPECT_GT(whiteInside, 0);
     EXPECT_EQ(whiteOutside, 0);
+}
+
+// The close box (and Escape) end the dialog with one MOUSE; the picked logo stays picked.
+TEST_F(LogoDialogTest, CloseBoxEndsTheDialogAndKeepsThePick) {
+    for (const bool escape : {false, true}) {
+        QStringList played;
+        SetSoundObserver([&](const QString& name, bool) { played << name; });
+        bool stillOpen = false;
+        RunDialog(app, [&](QDialog* d) {
+            Pick(d, "banner.jpg");
+            if (escape) QTest::keyClick(d, Qt::Key_Escape);
+            else d->close();
+            stillOpen = d->isVisible();
+            if (stillOpen) d->done(QDialog::Rejected);  // never leave the test waiting
+        });
+        SetSoundObserver(nullptr);
+        EXPECT_FALSE(stillOpen) << escape;
+        EXPECT_EQ(played, QStringList{QStringLiteral("mouse")}) << escape;
+        EXPECT_EQ(app.logo.width, 160) << escape;
+        EXPECT_TRUE(app.logo.band.empty()) << escape;
+    }
 }
 
 TEST_F(LogoDialogTest, SelectAppliesTheBandExitKeepsItClearRemovesIt) {
