@@ -12,14 +12,17 @@ struct BaseUnits {
     int y = 13;  // character height, pixels
 };
 
-// The average width is that of the 52 letters of the alphabet, rounded to nearest, as the
-// dialog base units have always been measured; the font's own average (its OS/2 figure) is
-// narrower than real text and would leave captions clipped.
+// Places and sizes are measured in units of an 11-pixel face, whose average character is
+// 6 x 13 pixels: the classic dialog base units the layouts were drawn for (a 678-unit bar is
+// 1017 pixels, a 295-unit pane holds a 480-pixel picture). The text itself is drawn one pixel
+// smaller (DialogFont), because this face is wider than the narrow classic one and captions
+// would otherwise be clipped at their specified widths.
 BaseUnits Measure() {
-    QFontMetrics fm(DialogFont());
+    QFont unitFont = DialogFont();
+    unitFont.setPixelSize(11);
+    QFontMetrics fm(unitFont);
     BaseUnits b;
-    const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    if (letters > 0) b.x = (letters + 26) / 52;
+    if (fm.averageCharWidth() > 0) b.x = fm.averageCharWidth();
     if (fm.height() > 0) b.y = fm.height();
     return b;
 }

@@ -12,7 +12,8 @@ class QWidget;
 
 namespace rr {
 
-/// The font every dialog of the program uses (a small sans-serif face, 10 pixels).
+/// The font the dialogs draw their text with (a small sans-serif face, 10 pixels); places and
+/// sizes are in the classic 6 x 13 pixel base units (see dialog_units.cpp).
 QFont DialogFont();
 /// Makes DialogFont() the application's font, so that dialogs built afterwards use it.
 void InstallDialogFont();
