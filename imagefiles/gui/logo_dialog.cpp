@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -59,7 +60,13 @@ protected:
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(contentsRect(), image);
         } else {
-            painter.drawText(QPoint(360, 25), QString::fromUtf8(kNotALogoText));
+            // Text drawn the plain way: its top-left corner at (360, 25) of the client area,
+            // black on an opaque white box.
+            painter.setPen(Qt::black);
+            painter.setBackground(Qt::white);
+            painter.setBackgroundMode(Qt::OpaqueMode);
+            const QPoint at = contentsRect().topLeft() + QPoint(360, 25);
+            painter.drawText(at + QPoint(0, painter.fontMetrics().ascent()), QString::fromUtf8(kNotALogoText));
         }
     }
 
@@ -80,6 +87,7 @@ public:
         if (parentWidget()) move(parentWidget()->mapToGlobal(r.topLeft()));
 
         preview_ = new LogoPreview(app, this);
+        preview_->setObjectName(QStringLiteral("preview"));
         PlaceDlu(preview_, 5, 18, 572, 40);
         auto* title = new QLabel(QStringLiteral("Logotype Image"), this);
         PlaceDlu(title, 10, 5, 80, 11);
@@ -123,7 +131,7 @@ protected:
     void closeEvent(QCloseEvent* event) override {
         PlaySound(app_, "mouse");
         event->accept();
-        QDialog::closeEvent(event);
+        done(QDialog::Rejected);
     }
     void reject() override {
         // Escape and the close box end the dialog alike; the picked logo and the band stay.

@@ -128,7 +128,7 @@ const Item kLayout[] = {
     {3524, Kind::Label, " \xC3\xA0utomaticaly position mode", 97, 223, 285, 12},
 
     {3014, Kind::Label, " JPG save quality", 9, 250, 58, 12},
-    {3314, Kind::List, "65|70|75|80|85|90|95|100", 67, 250, 40, 12},
+    {3314, Kind::List, "65|70|75|80|85|90|95|100", 67, 250, 30, 12},
     {3425, Kind::Toggle, " Normalize", 116, 250, 50, 13},
     {3840, Kind::Toggle, "&Sound support OFF", 288, 250, 100, 13},
 
@@ -160,7 +160,7 @@ public:
         setPalette(pal);
         setAutoFillBackground(true);
         const QRect place = DluRect(90, 1, 400, 350);
-        resize(place.size());
+        setFixedSize(place.size());  // caption bar and system menu, no sizing border
         if (owner) move(owner->mapToGlobal(QPoint(0, 0)) + place.topLeft());
         for (const Item& it : kLayout) Add(it);
     }

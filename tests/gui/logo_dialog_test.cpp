@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -13,6 +16,7 @@
 #include "engine/pipeline.h"
 #include "imagefiles/gui/logo_dialog.h"
 #include "imagefiles/jpeg_encoder.h"
+#include "platform/gui/sound.h"
 #include "shell/gui/app.h"
 
 namespace rr {
@@ -78,6 +82,54 @@ TEST_F(LogoDialogTest, ListsPicturesLowerCasedAndShowsTheirSize) {
     });
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(size, QStringLiteral("Size of Image : 300x150"));
+}
+
+// A picture that is not a banner shows the refusal text black on a white box whose top edge
+// is row 25 of the pane's client area.
+TEST_F(LogoDialogTest, NonBannerShowsTheRefusalTextOnAWhiteBox) {
+    QImage shot;
+    QRect client;
+    RunDialog(app, [&](QDialog* d) {
+        Pick(d, "square.jpg");
+        auto* pane = d->findChild<QFrame*>(QStringLiteral("preview"));
+        ASSERT_NE(pane, nullptr);
+        client = pane->contentsRect();
+        shot = pane->grab().toImage();
+        Click(d, "exit");
+    });
+    ASSERT_FALSE(shot.isNull());
+    const int x0 = client.left() + 360, y0 = client.top() + 25;
+    int whiteInside = 0, whiteOutside = 0;
+    for (int y = client.top(); y <= client.bottom() && y < shot.height(); ++y)
+        for (int x = x0 - 20; x < x0 + 100 && x < shot.width(); ++x) {
+            const bool white = shot.pixel(x, y) == qRgb(255, 255, 255);
+            if (!white) continue;
+            if (x >= x0 && y >= y0) ++whiteInside;
+            else ++whiteOutside;
+        }
+    EXPECT_GT(whiteInside, 0);
+    EXPECT_EQ(whiteOutside, 0);
+}
+
+// The close box (and Escape) end the dialog with one MOUSE; the picked logo stays picked.
+TEST_F(LogoDialogTest, CloseBoxEndsTheDialogAndKeepsThePick) {
+    for (const bool escape : {false, true}) {
+        QStringList played;
+        SetSoundObserver([&](const QString& name, bool) { played << name; });
+        bool stillOpen = false;
+        RunDialog(app, [&](QDialog* d) {
+            Pick(d, "banner.jpg");
+            if (escape) QTest::keyClick(d, Qt::Key_Escape);
+            else d->close();
+            stillOpen = d->isVisible();
+            if (stillOpen) d->done(QDialog::Rejected);  // never leave the test waiting
+        });
+        SetSoundObserver(nullptr);
+        EXPECT_FALSE(stillOpen) << escape;
+        EXPECT_EQ(played, QStringList{QStringLiteral("mouse")}) << escape;
+        EXPECT_EQ(app.logo.width, 160) << escape;
+        EXPECT_TRUE(app.logo.band.empty()) << escape;
+    }
 }
 
 TEST_F(LogoDialogTest, SelectAppliesTheBandExitKeepsItClearRemovesIt) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/gui/dialog_units.h"
 #include "platform/gui/sound.h"
 #include "shell/gui/app.h"
 #include "shell/gui/options_dialog.h"
@@ -94,6 +95,12 @@ protected:
 TEST_F(OptionsTest, OkStoresConvertedAndLimitedValues) {
     WithDialog([](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Options"));
+        // Not resizable; the number lists are 30 units wide like the text boxes.
+        EXPECT_EQ(d->minimumSize(), DluRect(90, 1, 400, 350).size());
+        EXPECT_EQ(d->maximumSize(), DluRect(90, 1, 400, 350).size());
+        for (int id : {3305, 3314})
+            EXPECT_EQ(d->findChild<QComboBox*>(QString::number(id))->geometry().width(),
+                      DluRect(67, 0, 30, 12).width()) << id;
         EXPECT_EQ(Text(d, 3303), QStringLiteral("1.000"));
         EXPECT_EQ(Text(d, 3304), QStringLiteral("1.020"));
         Type(d, 3300, QStringLiteral("250"));
