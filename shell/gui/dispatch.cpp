@@ -38,15 +38,16 @@ QString ProgramFile(const App& app, const char* name) {
 }
 
 void ShowInfo(App& app) {
+    // Lines end in CR LF.
+    const QString crlf = QStringLiteral("\r\n");
     const QString text = QStringLiteral("This is ") + QLatin1String(kProductTitle) + QStringLiteral(", ") +
-                         QLatin1String(kVersionText) + QStringLiteral("\n") +
+                         QLatin1String(kVersionText) + crlf +
                          QStringLiteral("It compiles three fisheye shots into one 360-degree panorama in JPG format.") +
-                         QStringLiteral("\n\n") + QStringLiteral("System Requriments:") + QStringLiteral("\n") +
-                         QStringLiteral("\tMin Screen Resolution 1024x768") + QStringLiteral("\n") +
-                         QStringLiteral("\tMin CPU PII-233Mhz") + QStringLiteral("\n") +
-                         QStringLiteral("\tMin 64Mb SDRAM") + QStringLiteral("\n") +
-                         QStringLiteral("\tMin 4Mb VIDEORAM") + QStringLiteral("\n") + QString(46, QLatin1Char('_')) +
-                         QStringLiteral("\n") + QStringLiteral("Support OS MS Windows 95,98,ME,2000,NT4,NT5,XP");
+                         crlf + crlf + QStringLiteral("System Requriments:") + crlf +
+                         QStringLiteral("\tMin Screen Resolution 1024x768") + crlf + QStringLiteral("\tMin CPU PII-233Mhz") +
+                         crlf + QStringLiteral("\tMin 64Mb SDRAM") + crlf + QStringLiteral("\tMin 4Mb VIDEORAM") + crlf +
+                         QString(46, QLatin1Char('_')) + crlf +
+                         QStringLiteral("Support OS MS Windows 95,98,ME,2000,NT4,NT5,XP");
     QMessageBox box(QMessageBox::Information, QStringLiteral("Info"), text, QMessageBox::Ok, app.mainWindow);
     box.setObjectName(QStringLiteral("infoBox"));
     box.exec();

@@ -4,8 +4,10 @@
 #include <QDate>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <QWidget>
 
 #include "platform/gui/dialog_units.h"
 #include "shell/gui/dispatch.h"
@@ -271,6 +273,117 @@ TEST(MainWindow, GenericTooltipsCutLongTextsAndTakeTheFirstMatch) {
     EXPECT_EQ(TooltipText(app, &window, &b).size(), 79);
     EXPECT_EQ(ToolsPanelTooltips().size(), 48u);
     EXPECT_EQ(PositioningTooltips().size(), 12u);
+}
+
+TEST(MainWindow, EveryMenuEntryHasItsTextAndAccelerator) {
+    ShellFixture f;
+    MainWindow& mw = *f.window;
+    struct Case { int32_t command; const char* text; const char* keys; };
+    const Case cases[] = {
+        {402, "&Open Fisheyes", "Ctrl+O"},
+        {409, "&Info", "Ctrl+N"},
+        {429, "&Undo", "Ctrl+Z"},
+        {430, "&Add the Logo", "Ctrl+A"},
+        {410, "&Save", "Ctrl+S"},
+        {404, "&Exit", "Alt+F4"},
+        {522, "&Portait", ""},
+        {523, "&Landscape", ""},
+        {509, "&Size 300x224", ""},
+        {510, "&Size 320x240", ""},
+        {511, "&Size 360x270", ""},
+        {512, "&Size 400x300", ""},
+        {513, "&Size 480x360", ""},
+        {514, "&Size 640x480", ""},
+        {444, "&Compile automatic", ""},
+        {445, "&Compile manual", ""},
+        {614, "Emblemer", "F7"},
+        {615, "Sharpen", "F8"},
+        {618, "Gaussian", "F9"},
+        {594, "&Options", "Ctrl+T"},
+        {478, "&Enable tooltip help", ""},
+        {3020, "&Enable line of the seam center", ""},
+        {616, "&Load a user's INI file", ""},
+        {617, "&Save a user's INI file", ""},
+        {487, "&Sound support OFF", "Ctrl+C"},
+        {405, "Contents", "F1"},
+        {406, "&Equipment documentation", "Ctrl+F2"},
+        {407, "&Quick Start", "Ctrl+F3"},
+        {479, "&Halvane on the Net", "Ctrl+H"},
+        {442, "&About Reriradi", ""},
+    };
+    for (const Case& c : cases) {
+        QAction* a = mw.CommandAction(c.command);
+        ASSERT_NE(a, nullptr) << c.command;
+        EXPECT_EQ(a->text(), QString::fromLatin1(c.text)) << c.command;
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(c.keys))) << c.command;
+    }
+    struct Sub { Popup popup; const char* title; };
+    const Sub subs[] = {{Popup::File, "&File"}, {Popup::Modes, "&Modes"}, {Popup::Tools, "&Tools"},
+                        {Popup::Options, "&Options"}, {Popup::Help, "&Help"},
+                        {Popup::FisheyeMode, "&Fisheye mode"}, {Popup::ViewerSize, "&Viewer window size"},
+                        {Popup::CompileOptions, "&Compile options"}};
+    for (const Sub& s : subs) EXPECT_EQ(mw.Menu(s.popup)->title(), QString::fromLatin1(s.title)) << s.title;
+}
+
+// Reads the next message box of that name (title, text, icon) and closes it with `button`.
+struct BoxSeen {
+    bool shown = false;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+void ReadNextBox(const char* objectName, QMessageBox::StandardButton button, BoxSeen* seen) {
+    QTimer::singleShot(0, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible() && box->objectName() == QLatin1String(objectName)) {
+                *seen = {true, box->windowTitle(), box->text(), box->icon()};
+                box->button(button)->click();
+                return;
+            }
+        }
+    });
+}
+
+TEST(MainWindow, InfoExitAndAboutBoxesCarryTheirTexts) {
+    ShellFixture f;
+    BoxSeen info;
+    ReadNextBox("infoBox", QMessageBox::Ok, &info);
+    Dispatch(*f.app, 409);
+    ASSERT_TRUE(info.shown);
+    EXPECT_EQ(info.title, QStringLiteral("Info"));
+    EXPECT_EQ(info.icon, QMessageBox::Information);
+    const QStringList lines = info.text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_EQ(lines[0], QStringLiteral("This is Reriradi, Ver 4.00"));
+    EXPECT_EQ(lines[2], QString());
+    const char* rest[] = {"System Requriments:", "\tMin Screen Resolution 1024x768", "\tMin CPU PII-233Mhz",
+                          "\tMin 64Mb SDRAM", "\tMin 4Mb VIDEORAM", "______________________________________________",
+                          "Support OS MS Windows 95,98,ME,2000,NT4,NT5,XP"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(lines[3 + i], QString::fromLatin1(rest[i])) << i;
+    EXPECT_EQ(lines[8].size(), 46);
+    EXPECT_FALSE(info.text.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
+
+    BoxSeen exitBox;
+    ReadNextBox("exitQuestion", QMessageBox::No, &exitBox);
+    Dispatch(*f.app, 404);
+    ASSERT_TRUE(exitBox.shown);
+    EXPECT_EQ(exitBox.title, QStringLiteral("Exit IDE"));
+    EXPECT_EQ(exitBox.text, QStringLiteral("Are you sure?"));
+    EXPECT_EQ(exitBox.icon, QMessageBox::Warning);
+
+    QString aboutTitle;
+    QSize aboutSize;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QLatin1String("aboutBox")) {
+                aboutTitle = w->windowTitle();
+                aboutSize = w->size();
+                w->close();
+            }
+    });
+    Dispatch(*f.app, 442);
+    EXPECT_EQ(aboutTitle, QStringLiteral("HV TOOLS"));
+    EXPECT_EQ(aboutSize, DluSize(220, 210));
 }
 
 TEST(MainWindow, HelpEntriesIgnoreMissingDocuments) {
