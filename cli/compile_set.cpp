@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "cli/cli_common.h"
 #include "engine/engine.h"
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace rr::cli {
 
-CompileOutcome CompileSetToFile(CompileJob& job) {
+static CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
     CompileOutcome out;
     auto engine = std::make_unique<Engine>();  // the working images are large: keep them off the stack
     engine->settings = &job.settings;
@@ -75,6 +76,19 @@ CompileOutcome CompileSetToFile(CompileJob& job) {
     report(1.0);
     out.ok = true;
     return out;
+}
+
+// A set too large for the memory of this machine fails by itself, named, instead of ending
+// the whole run (and, in a batch, the other sets with it).
+CompileOutcome CompileSetToFile(CompileJob& job) {
+    try {
+        return CompileSetToFileUnguarded(job);
+    } catch (const std::bad_alloc&) {
+        CompileOutcome out;
+        out.subject = job.pictures[0];
+        out.reason = "not enough memory to compile a set of this size";
+        return out;
+    }
 }
 
 }  // namespace rr::cli

@@ -116,6 +116,26 @@ TEST(ReriradiCli, ErrorsAreOneLineNamingFileAndReason) {
     }
 }
 
+// A set too large for the memory the tool may use fails by itself with a one-line error
+// naming its first picture, instead of ending the program.
+TEST(ReriradiCli, SetTooLargeForMemoryFailsCleanly) {
+    TempDir dir;
+    ASSERT_EQ(Cli("sample --size 3000x2000 big", dir.path).code, 0);
+    // Limit the address space of the compile to about 250 MB: the working images of a
+    // 2000-pixel square need more.
+    const fs::path out = dir.path / ".err";
+    const std::string cmd = "cd '" + dir.path.string() + "' && (ulimit -v 250000; '" RERIRADI_CLI
+                            "' compile -o big/out.jpg big/fish_0001.jpg) 2>'" + out.string() + "'";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = Slurp(out);
+    EXPECT_EQ(Lines(err), 1) << err;
+    EXPECT_NE(err.find("fish_0001.jpg"), std::string::npos) << err;
+    EXPECT_NE(err.find("memory"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir.path / "big" / "out.jpg"));
+}
+
 // The sample set compiled through the tool matches its scene; HV_ST.INI of the current
 // folder is used and left as it was; --dump writes the intermediate pictures; an output that
 // cannot be written leaves the old file in place.
