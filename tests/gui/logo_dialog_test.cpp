@@ -18,6 +18,7 @@
 #include "imagefiles/jpeg_encoder.h"
 #include "platform/gui/sound.h"
 #include "shell/gui/app.h"
+#include "view_test_support.h"
 
 namespace rr {
 namespace {
@@ -57,24 +58,22 @@ class LogoDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        app.settings.live = DefaultSettings(dir.path().toStdString());
-        app.settings.defaults = app.settings.live;
-        app.engine.settings = &app.settings;
-        SetWorkingSize(app.engine, 400);  // panorama 800 x 400
+        app_ = testing::MakeAppWithPanorama(400, 0);  // panorama 800 x 400
         // The views' repaint stamps the band, as the desktop program's hooks do.
-        app.engine.hooks.repaintViews = [this] { StampLogo(app); };
-        app.logoFolder = dir.path() + '/';
+        app().engine.hooks.repaintViews = [this] { StampLogo(app()); };
+        app().logoFolder = dir.path() + '/';
         WriteJpeg(dir.filePath(QStringLiteral("Banner.JPG")), 160, 20, 0x00F0F0F0u);
         WriteJpeg(dir.filePath(QStringLiteral("square.jpg")), 300, 150, 0x00808080u);
     }
     QTemporaryDir dir;
-    App app;
+    std::unique_ptr<App> app_;
+    App& app() { return *app_; }
 };
 
 TEST_F(LogoDialogTest, ListsPicturesLowerCasedAndShowsTheirSize) {
     QString size;
     int rows = 0;
-    RunDialog(app, [&](QDialog* d) {
+    RunDialog(app(), [&](QDialog* d) {
         rows = d->findChild<QListWidget*>(QStringLiteral("list"))->count();
         Pick(d, "square.jpg");
         size = d->findChild<QLabel*>(QStringLiteral("size"))->text();
@@ -89,7 +88,7 @@ TEST_F(LogoDialogTest, ListsPicturesLowerCasedAndShowsTheirSize) {
 TEST_F(LogoDialogTest, NonBannerShowsTheRefusalTextOnAWhiteBox) {
     QImage shot;
     QRect client;
-    RunDialog(app, [&](QDialog* d) {
+    RunDialog(app(), [&](QDialog* d) {
         Pick(d, "square.jpg");
         auto* pane = d->findChild<QFrame*>(QStringLiteral("preview"));
         ASSERT_NE(pane, nullptr);
@@ -117,7 +116,7 @@ TEST_F(LogoDialogTest, CloseBoxEndsTheDialogAndKeepsThePick) {
         QStringList played;
         SetSoundObserver([&](const QString& name, bool) { played << name; });
         bool stillOpen = false;
-        RunDialog(app, [&](QDialog* d) {
+        RunDialog(app(), [&](QDialog* d) {
             Pick(d, "banner.jpg");
             if (escape) QTest::keyClick(d, Qt::Key_Escape);
             else d->close();
@@ -127,27 +126,27 @@ TEST_F(LogoDialogTest, CloseBoxEndsTheDialogAndKeepsThePick) {
         SetSoundObserver(nullptr);
         EXPECT_FALSE(stillOpen) << escape;
         EXPECT_EQ(played, QStringList{QStringLiteral("mouse")}) << escape;
-        EXPECT_EQ(app.logo.width, 160) << escape;
-        EXPECT_TRUE(app.logo.band.empty()) << escape;
+        EXPECT_EQ(app().logo.width, 160) << escape;
+        EXPECT_TRUE(app().logo.band.empty()) << escape;
     }
 }
 
 TEST_F(LogoDialogTest, SelectAppliesTheBandExitKeepsItClearRemovesIt) {
-    RunDialog(app, [](QDialog* d) {
+    RunDialog(app(), [](QDialog* d) {
         Pick(d, "banner.jpg");
         Click(d, "select");
     });
-    EXPECT_EQ(app.logo.bandWidth, 800);
-    EXPECT_EQ(app.logo.bandHeight, 100);
-    EXPECT_GT(RedOf(app.engine.panorama.At(400, 50)), 0xE0);
+    EXPECT_EQ(app().logo.bandWidth, 800);
+    EXPECT_EQ(app().logo.bandHeight, 100);
+    EXPECT_GT(RedOf(app().engine.panorama.At(400, 50)), 0xE0);
 
-    RunDialog(app, [](QDialog* d) { Click(d, "exit"); });
-    EXPECT_EQ(app.logo.bandHeight, 100);
-    EXPECT_EQ(app.logo.width, 0);
+    RunDialog(app(), [](QDialog* d) { Click(d, "exit"); });
+    EXPECT_EQ(app().logo.bandHeight, 100);
+    EXPECT_EQ(app().logo.width, 0);
 
-    RunDialog(app, [](QDialog* d) { Click(d, "clear"); });
-    EXPECT_TRUE(app.logo.band.empty());
-    EXPECT_LT(RedOf(app.engine.panorama.At(400, 50)), 0x20);  // the assembled (black) panorama again
+    RunDialog(app(), [](QDialog* d) { Click(d, "clear"); });
+    EXPECT_TRUE(app().logo.band.empty());
+    EXPECT_LT(RedOf(app().engine.panorama.At(400, 50)), 0x20);  // the assembled (black) panorama again
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "imagefiles/gui/save_commands.h"
 #include "imagefiles/logo.h"
 #include "shell/gui/app.h"
+#include "view_test_support.h"
 
 namespace rr {
 namespace {
@@ -34,34 +35,29 @@ class SaveCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        app.settings.live = DefaultSettings(dir.path().toStdString());
-        app.settings.defaults = app.settings.live;
-        app.engine.settings = &app.settings;
-        SetWorkingSize(app.engine, 200);  // panorama 400 x 200
-        for (auto& w : app.engine.panorama.pixels) w = 0x00204060u;
-        for (int32_t y = app.engine.H; y < app.engine.H + kSpareRows; ++y)
-            for (int32_t x = 0; x < app.engine.W; ++x) app.engine.panorama.At(x, y) = 0;
+        app_ = testing::MakeAppWithPanorama(200, 0x30);  // panorama 400 x 200
     }
     QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 
     QTemporaryDir dir;
-    App app;
+    std::unique_ptr<App> app_;
+    App& app() { return *app_; }
 };
 
 TEST_F(SaveCommands, NothingHappensBeforeTheViewsExist) {
-    app.engine.viewsExist = 0;
-    SaveImage(app, dir.path(), 0);  // no dialog is shown: the call returns at once
+    app().engine.viewsExist = 0;
+    SaveImage(app(), dir.path(), 0);  // no dialog is shown: the call returns at once
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 // The name's ending chooses the writer regardless of case; other endings write nothing.
 TEST_F(SaveCommands, EndingChoosesTheWriter) {
-    app.engine.viewsExist = 1;
+    app().engine.viewsExist = 1;
     struct Case { const char* name; const char* kind; };
     const Case cases[] = {{"Pano.JPG", "jpeg"}, {"pano.jpg", "jpeg"}, {"pano.Bmp", "bmp"}, {"pano.jpeg", ""}, {"pano", ""}};
     for (const auto& c : cases) {
         AnswerFileDialog(Path(c.name));
-        SaveImage(app, dir.path(), 0);
+        SaveImage(app(), dir.path(), 0);
         std::vector<uint8_t> bytes;
         const bool written = ReadWholeFile(Path(c.name).toStdString(), bytes);
         if (std::string(c.kind).empty()) {
@@ -77,24 +73,24 @@ TEST_F(SaveCommands, EndingChoosesTheWriter) {
 }
 
 TEST_F(SaveCommands, CancelWritesNothing) {
-    app.engine.viewsExist = 1;
+    app().engine.viewsExist = 1;
     AnswerFileDialog(QString());
-    SaveImage(app, dir.path(), 0);
+    SaveImage(app(), dir.path(), 0);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 // A saved JPEG carries the logo band in its bottom rows.
 TEST_F(SaveCommands, SavedJpegCarriesTheLogoBand) {
-    app.engine.viewsExist = 1;
+    app().engine.viewsExist = 1;
     PixelImage banner;
     banner.Allocate(80, 10, 2);
     for (int32_t y = 0; y < 10; ++y)
         for (int32_t x = 0; x < 80; ++x) banner.At(x, y) = 0x00F0F0F0u;
-    PickLogo(app.logo, banner);
-    BuildLogoBand(app.engine, app.logo);  // band 400 x 50
-    ASSERT_EQ(app.logo.bandHeight, 50);
+    PickLogo(app().logo, banner);
+    BuildLogoBand(app().engine, app().logo);  // band 400 x 50
+    ASSERT_EQ(app().logo.bandHeight, 50);
     AnswerFileDialog(Path("band.jpg"));
-    SaveImage(app, dir.path(), 0);
+    SaveImage(app(), dir.path(), 0);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(ReadWholeFile(Path("band.jpg").toStdString(), bytes));
     DecodedPicture pic;
@@ -108,15 +104,15 @@ TEST_F(SaveCommands, SavedJpegCarriesTheLogoBand) {
 
 // User settings files: saved with the current placement, loaded back (MOUSE is the GUI's).
 TEST_F(SaveCommands, UserSettingsRoundTrip) {
-    app.engine.viewsExist = 1;
-    app.settings.live.jpegQuality = 3;
+    app().engine.viewsExist = 1;
+    app().settings.live.jpegQuality = 3;
     AnswerFileDialog(Path("lens.INI"));
-    SaveImage(app, dir.path(), 1);
+    SaveImage(app(), dir.path(), 1);
     EXPECT_EQ(QFileInfo(Path("lens.INI")).size(), 608);
-    app.settings.live.jpegQuality = 8;
+    app().settings.live.jpegQuality = 8;
     AnswerFileDialog(Path("lens.INI"));
-    LoadSettingsFile(app, dir.path());
-    EXPECT_EQ(app.settings.live.jpegQuality, 3);
+    LoadSettingsFile(app(), dir.path());
+    EXPECT_EQ(app().settings.live.jpegQuality, 3);
 }
 
 }  // namespace
