@@ -10,9 +10,9 @@
 #include <memory>
 #include <random>
 
-#include "engine/numerics.h"
-#include "engine/pipeline.h"
-#include "engine/transform.h"
+#include "core/image/numerics.h"
+#include "core/engine/pipeline.h"
+#include "core/engine/transform.h"
 
 namespace rr {
 namespace {

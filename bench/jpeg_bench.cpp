@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/numerics.h"
-#include "engine/pixel_image.h"
-#include "imagefiles/bmp_to_jpeg.h"
-#include "imagefiles/jpeg_encoder.h"
+#include "core/image/numerics.h"
+#include "core/image/pixel_image.h"
+#include "core/formats/bmp_to_jpeg.h"
+#include "core/formats/jpeg_encoder.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <random>
 
-#include "engine/colour.h"
-#include "engine/pipeline.h"
-#include "engine/seams.h"
-#include "engine/sharpen.h"
+#include "core/engine/colour.h"
+#include "core/engine/pipeline.h"
+#include "core/engine/seams.h"
+#include "core/engine/sharpen.h"
 
 namespace rr {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "views/viewer_render.h"
+#include "core/viewer/viewer_render.h"
 
 namespace {
 

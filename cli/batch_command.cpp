@@ -15,7 +15,7 @@
 #include "cli/commands.h"
 #include "cli/compile_set.h"
 #include "cli/progress_bar.h"
-#include "imagefiles/set_naming.h"
+#include "core/fisheye/set_naming.h"
 
 namespace fs = std::filesystem;
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "imagefiles/bmp_writer.h"
-#include "imagefiles/file_io.h"
-#include "imagefiles/jpeg_encoder.h"
-#include "imagefiles/set_naming.h"
+#include "core/formats/bmp_writer.h"
+#include "core/formats/file_io.h"
+#include "core/formats/jpeg_encoder.h"
+#include "core/fisheye/set_naming.h"
 
 namespace fs = std::filesystem;
 

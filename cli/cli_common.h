@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/pixel_image.h"
-#include "shell/settings.h"
+#include "core/image/pixel_image.h"
+#include "core/settings/settings.h"
 
 namespace rr::cli {
 

@@ -7,7 +7,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/compile_set.h"
-#include "imagefiles/set_naming.h"
+#include "core/fisheye/set_naming.h"
 
 namespace rr::cli {
 

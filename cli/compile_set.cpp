@@ -6,10 +6,10 @@
 #include <new>
 
 #include "cli/cli_common.h"
-#include "engine/engine.h"
-#include "engine/seams.h"
-#include "imagefiles/bmp_writer.h"
-#include "shell/open_set.h"
+#include "core/engine/engine.h"
+#include "core/engine/seams.h"
+#include "core/formats/bmp_writer.h"
+#include "core/fisheye/open_set.h"
 
 namespace fs = std::filesystem;
 

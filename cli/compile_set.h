@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/settings.h"
+#include "core/settings/settings.h"
 
 namespace rr::cli {
 

@@ -6,7 +6,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "views/detect.h"
+#include "core/fisheye/detect.h"
 
 namespace rr::cli {
 

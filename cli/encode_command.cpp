@@ -6,7 +6,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "imagefiles/bmp_to_jpeg.h"
+#include "core/formats/bmp_to_jpeg.h"
 
 namespace rr::cli {
 

@@ -8,10 +8,10 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "engine/pixel_image.h"
-#include "imagefiles/decoded_picture.h"
-#include "imagefiles/jpeg_encoder.h"
-#include "views/sample_scene.h"
+#include "core/image/pixel_image.h"
+#include "core/formats/decoded_picture.h"
+#include "core/formats/jpeg_encoder.h"
+#include "core/fisheye/sample_scene.h"
 
 namespace fs = std::filesystem;
 

@@ -14,8 +14,8 @@
 #include <QCheckBox>
 #include <QVBoxLayout>
 
-#include "imagefiles/gui/banner.h"
-#include "imagefiles/jpeg_encoder.h"
+#include "desktop/banner.h"
+#include "core/formats/jpeg_encoder.h"
 
 namespace {
 

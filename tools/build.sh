@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ with all cores.
+# Configures and builds everything into build/ with all cores. Extra arguments go to the
+# configure step (for instance -DRERIRADI_DESKTOP=OFF for the core and the command-line tool
+# alone). BUILD_DIR names another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > build.log 2>&1 || { cat build.log; exit 1; }
-cmake --build build -j"$(nproc)"
+dir="${BUILD_DIR:-build}"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" > "$dir.log" 2>&1 || { cat "$dir.log"; exit 1; }
+cmake --build "$dir" -j"$(nproc)"

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the program need, only when missing.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs

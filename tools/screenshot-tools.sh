@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-build/screenshots}"
-cmake --build build -j2 --target gui_tests > /dev/null
+cmake --build build -j2 --target desktop_tests > /dev/null
 mkdir -p "$out"
 RERIRADI_SCREENSHOTS="$(realpath "$out")" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24" build/gui_tests --gtest_filter='ToolsScreenshots.*'
+  xvfb-run -a -s "-screen 0 1280x1024x24" build/desktop_tests --gtest_filter='ToolsScreenshots.*'
 ls -l "$out"

@@ -180,7 +180,7 @@ QImage HelpT() {  // a question mark in a blue disc
 }
 
 // Cursors, 32 x 32 with a transparent background; the hot spots are listed beside the
-// cursor loader (shell/gui/cursors.cpp).
+// cursor loader (desktop/cursors.cpp).
 QImage Hand(QColor cuff) {  // pointing hand, finger tip at (9, 1)
     QImage img = Canvas(32, 32);
     QPainter p(&img);

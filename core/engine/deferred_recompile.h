@@ -1,0 +1,28 @@
+#pragma once
+// The automatic compile mode: cheap previews run while the user keeps to one kind of
+// adjustment, and the expensive full step of that kind runs once, when the user turns to
+// another kind (or saves, or opens a set).
+
+#include <cstdint>
+#include <functional>
+
+#include "core/engine/engine.h"
+
+namespace rr {
+
+/// Codes of the pending and last kinds of adjustment.
+inline constexpr int32_t kPendingNone = 0;
+inline constexpr int32_t kPendingBrightness = 10;
+inline constexpr int32_t kPendingRotation1 = 12;  ///< 13 and 14: Sorvi 2 and 3
+inline constexpr int32_t kPendingDistances = 60;
+
+/// Runs the full step of the last kind when the pending kind differs from it and the compile
+/// mode (`compileMode` of the engine's settings; automatic without settings) is automatic:
+/// 10 fixes the brightness (and resets the three brightness values to 127 and their
+/// sliders), 12..14 fix the rotation of Sorvi 1..3, 60 runs the stitching. Then last kind :=
+/// pending kind, pending kind := 0, the panorama is assembled, and the selected Sorvi is
+/// restored. In manual mode, or when the kinds are equal, nothing happens.
+/// `sound` plays a sound by name ("AUTO"); it may be empty.
+void DeferredRecompile(Engine& e, const std::function<void(const char* name, bool wait)>& sound = {});
+
+}  // namespace rr

@@ -1,0 +1,126 @@
+#pragma once
+// The panorama engine's state: the working size, the nine working images, the Sorvis'
+// positions, angles, distances, colour and brightness values, seam and mask settings.
+// Operations are free functions taking the Engine they act on (see core/engine/*.h).
+
+#include <cstdint>
+#include <vector>
+
+#include "core/engine/hooks.h"
+#include "core/image/pixel_image.h"
+#include "core/settings/settings.h"
+
+namespace rr {
+
+/// Spare zero rows above every working image except the source square.
+inline constexpr int32_t kSpareRows = 100;
+
+/// Selection codes of the Sorvis: 2, 3 and 4 stand for Sorvi 1, 2 and 3.
+inline constexpr int32_t kSelectSorvi1 = 2;
+inline constexpr int32_t kSelectSorvi2 = 3;
+inline constexpr int32_t kSelectSorvi3 = 4;
+
+/// Projection models of the transform.
+enum ProjectionModel : int32_t {
+    kModelProjection = 0,
+    kModelRotation = 1,
+    kModelLoadingScale = 2,
+    kModelUniformScale = 4,
+};
+
+/// Bitmap header kept for drawing the panorama (40-byte info header, rows bottom-up).
+struct BitmapInfoHeader {
+    int32_t size = 40;
+    int32_t width = 0;
+    int32_t height = 0;
+    int16_t planes = 1;
+    int16_t bitCount = 32;
+    int32_t compression = 0;
+    int32_t sizeImage = 0;
+    int32_t xPelsPerMeter = 0;
+    int32_t yPelsPerMeter = 0;
+    int32_t clrUsed = 0;
+    int32_t clrImportant = 0;
+};
+
+/// Values of the two previews that do not change from one button press to the next, kept so
+/// that an interactive step recomputes only what its setting changed.
+struct PreviewCache {
+    // Projection preview: q of every pixel (row-major, N x N) for one N, radians per pixel
+    // and half pi. The lens scales only multiply it.
+    int32_t projN = 0;
+    float projRadiansPerPixel = 0.0f;
+    float projHalfPi = 0.0f;
+    std::vector<float> q;
+    // Rotation preview: radius and angle of every (i, j) of the quarter for one half.
+    int32_t rotHalf = 0;
+    std::vector<float> radius;
+    std::vector<double> angle;
+};
+
+struct Engine {
+    // ---- working size (SetWorkingSize) ----
+    int32_t N = 2;           ///< side of the source square and of every Sorvi, pixels
+    int32_t half = 1;        ///< N div 2
+    int32_t W = 4;           ///< panorama width = 2 N
+    int32_t H = 2;           ///< panorama height = N
+    int32_t wrapColumn = 3;  ///< W - half: column where the left half of Sorvi 1 is placed
+
+    // ---- working images (rows bottom-up) ----
+    PixelImage source;     ///< N x N, no spare rows: the cut-out square of the current slot
+    PixelImage master[3];  ///< Sorvi 1..3 as fixed so far, N x N + spare rows
+    PixelImage placed[3];  ///< Sorvi 1..3 as the placement reads them, N x N + spare rows
+    PixelImage panorama;   ///< W x H + spare rows
+    PixelImage mask;       ///< ImpositionMask: W x H words + spare rows (strength | kind << 16)
+    BitmapInfoHeader panoramaHeader;
+
+    // ---- selection and modes ----
+    int32_t selected = kSelectSorvi1;  ///< selection code 2, 3 or 4
+    int32_t multiMode = 0;             ///< 1 = rotation acts on all three Sorvis
+    int32_t morphMode = 0;             ///< 1 = plain averaging over the whole overlap
+    int32_t projectionModel = kModelProjection;
+
+    // ---- transform parameters ----
+    float rotation[3] = {0.0f, 0.0f, 0.0f};  ///< degrees, Sorvi 1..3
+    float distHorz = 1.0f;                   ///< horizontal distance, [0.01, 2.0]
+    float distVert = 1.0f;                   ///< vertical distance, [0.01, 2.0]
+    double angularSpan = 1.0;                ///< radians represented by W, [1.0, 2 pi]
+    float pixelsPerRadian = 4.0f;
+    float radiansPerPixel = 0.25f;
+    float vertLensScale = 4.0f;
+    float horzLensScale = 4.0f;
+    float loadScaleX = 1.0f;
+    float loadScaleY = 1.0f;
+    float halfPi = 1.5707963f;
+
+    // ---- colour and brightness ----
+    int32_t brightness[3] = {127, 127, 127};  ///< Sorvi 1..3
+    int32_t colourRed = 127, colourGreen = 127, colourBlue = 127;
+    int32_t offsetRed = 1, offsetGreen = 1, offsetBlue = 1;  ///< 128 - colour value (ColourOffsets)
+
+    // ---- placement (panorama pixels: columns from the left, rows from the bottom) ----
+    int32_t X2 = 0, Y2 = 1;  ///< Sorvi 2
+    int32_t X3 = 0, Y3 = 1;  ///< Sorvi 3
+
+    // ---- seams and masks ----
+    float seamWidth = 0.40f;                   ///< s: 0.30, 0.40, 0.45 or 0.48
+    float rampSlope[3] = {0.0f, 0.0f, 0.0f};   ///< per seam, from s at each blend
+    int32_t clearLogic = 0;                    ///< 1 = the imposition mask acts
+    int32_t penKind = 0;                       ///< 0 standard, 1..3 Sorvi pens, 4 eraser
+    int32_t gaussian = 0;                      ///< the Gaussian switch
+
+    // ---- shell coupling ----
+    int32_t busy = 0;         ///< 1 while a long operation runs; input is ignored meanwhile
+    int32_t pendingKind = 0;  ///< DeferredRecompile codes
+    int32_t lastKind = 0;
+    int32_t viewsExist = 0;   ///< 1 once the strip and viewer windows exist
+
+    // ---- transform bookkeeping ----
+    int32_t progressRows = 0;  ///< 64-row progress counter, carried from one transform to the next
+    PreviewCache previewCache;
+
+    Settings* settings = nullptr;  ///< the settings the engine reads (savedZoom, xPosSorvi2/3, seamIndex)
+    EngineHooks hooks;
+};
+
+}  // namespace rr

@@ -1,0 +1,216 @@
+#include "core/engine/pipeline.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/engine/colour.h"
+#include "core/image/numerics.h"
+#include "core/engine/placement.h"
+#include "core/engine/seams.h"
+#include "core/engine/transform.h"
+
+namespace rr {
+
+namespace {
+
+const SettingsRecord& Live(const Engine& e) {
+    static const SettingsRecord defaults;
+    return e.settings ? e.settings->live : defaults;
+}
+
+void PanelLabel(Engine& e, int32_t id, const std::string& text) {
+    if (e.hooks.panelLabel) e.hooks.panelLabel(id, text);
+}
+
+void SetPriority(Engine& e, PriorityClass c) {
+    if (e.hooks.setPriority) e.hooks.setPriority(c);
+}
+
+void ProgressLabel(Engine& e, Rgb bg, Rgb fg, const char* text) {
+    if (e.hooks.progressLabel) e.hooks.progressLabel(bg, fg, text);
+}
+
+void StitchDone(Engine& e) {
+    if (e.hooks.stitchDone) e.hooks.stitchDone();
+}
+
+void DistanceLabels(Engine& e) {
+    PanelLabel(e, 4004, FormatDistance(e.distVert));
+    PanelLabel(e, 4005, FormatDistance(e.distHorz));
+}
+
+// Copies a whole working image, spare rows included.
+void CopyWhole(PixelImage& dst, const PixelImage& src) { dst = src; }
+
+}  // namespace
+
+std::string FormatDistance(float d) {
+    // The "0.000" mask rounds halves away from zero (printf would round them to even). The
+    // product of a float32 and 1000 is exact in double, so the halves are seen exactly.
+    const double thousandths = std::round(static_cast<double>(d) * 1000.0);
+    if (!std::isfinite(thousandths) || std::fabs(thousandths) > 9.0e15) return "0.000";
+    const long long t = static_cast<long long>(thousandths);
+    const unsigned long long mag = static_cast<unsigned long long>(t < 0 ? -t : t);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%llu.%03llu", t < 0 ? "-" : "", mag / 1000, mag % 1000);
+    return buf;
+}
+
+int32_t SorviOfSlot(int32_t slot) {
+    switch (slot) {
+        case 2: return 3;
+        case 3: return 2;
+        default: return 1;
+    }
+}
+
+float LoadingScale(float lens) {
+    const double L = lens;
+    return static_cast<float>(L < 1.0 ? L - L / 20.0 : L - L / 30.0);
+}
+
+void RecomputeScales(Engine& e) {
+    e.pixelsPerRadian = static_cast<float>(e.W / e.angularSpan);
+    e.radiansPerPixel = 1.0f / e.pixelsPerRadian;
+    e.vertLensScale = e.pixelsPerRadian / e.distVert;
+    e.horzLensScale = e.pixelsPerRadian / e.distHorz;
+}
+
+void SetWorkingSize(Engine& e, int32_t n) {
+    if (n < 2) n = 2;
+    ResetColourAdjustment(e);
+    e.angularSpan = 1.0;
+    e.distVert = 1.0f;
+    e.distHorz = 1.0f;
+    e.N = n;
+    e.H = n;
+    e.half = n / 2;
+    e.W = 2 * n;
+    e.wrapColumn = e.W - e.half;
+    RecomputeScales(e);
+    e.pendingKind = 0;
+    for (int k = 0; k < 3; ++k) {
+        e.master[k].Allocate(n, n, kSpareRows);
+        e.placed[k].Allocate(n, n, kSpareRows);
+    }
+    e.panorama.Allocate(e.W, e.H, kSpareRows);
+    e.mask.Allocate(e.W, e.H, kSpareRows);
+    e.source.Allocate(n, n, 0);
+    e.selected = kSelectSorvi1;
+    ResetEngine(e);
+    if (e.hooks.buildViewerTables) e.hooks.buildViewerTables();
+    e.panoramaHeader = BitmapInfoHeader{};
+    e.panoramaHeader.width = e.W;
+    e.panoramaHeader.height = e.H;
+}
+
+void LoadSorvi(Engine& e, int32_t slot) {
+    e.selected = kSelectSorvi1;
+    const float c = LoadingScale(Live(e).savedZoom);
+    e.loadScaleX = c;
+    e.loadScaleY = c;
+    ProgressLabel(e, {0, 0, 255}, {255, 255, 0}, " Loading");
+    const int k = SorviOfSlot(slot) - 1;
+    e.projectionModel = kModelLoadingScale;
+    TransformImage(e, WholeImageRequest(e.source, e.master[k]));
+    e.projectionModel = kModelProjection;
+    CopyWhole(e.placed[k], e.master[k]);
+}
+
+void RunStitching(Engine& e) {
+    e.busy = 1;
+    ProgressLabel(e, {255, 0, 0}, {255, 255, 0}, " Stitching");
+    void (*place[3])(Engine&) = {PlaceSorvi1, PlaceSorvi2, PlaceSorvi3};
+    for (int k = 0; k < 3; ++k) {
+        e.projectionModel = kModelProjection;
+        TransformImage(e, WholeImageRequest(e.master[k], e.placed[k]));
+        CopyWhole(e.master[k], e.placed[k]);
+        place[k](e);
+    }
+    e.projectionModel = kModelProjection;
+    ResetStitchParameters(e);
+    BlendSeams(e);
+    e.busy = 0;
+    StitchDone(e);
+}
+
+void AssemblePanorama(Engine& e) {
+    SetPriority(e, PriorityClass::RealTime);
+    PlaceSorvi1(e);
+    PlaceSorvi2(e);
+    PlaceSorvi3(e);
+    BlendSeams(e);
+    if (e.hooks.showSelectedValues) e.hooks.showSelectedValues();
+    SetPriority(e, PriorityClass::Normal);
+}
+
+void FixRotation(Engine& e) {
+    e.busy = 1;
+    ProgressLabel(e, {255, 255, 255}, {255, 0, 0}, " transform");
+    for (int k = 0; k < 3; ++k) {
+        if (e.multiMode != 1 && k != e.selected - kSelectSorvi1) continue;
+        e.projectionModel = kModelRotation;
+        TransformImage(e, WholeImageRequest(e.master[k], e.placed[k]));
+        CopyWhole(e.master[k], e.placed[k]);
+    }
+    e.projectionModel = kModelProjection;
+    AssemblePanorama(e);
+    ResetStitchParameters(e);
+    e.busy = 0;
+    StitchDone(e);
+}
+
+void AcceptDistances(Engine& e) {
+    if (e.distHorz < 0.01f) e.distHorz = 0.01f;
+    if (e.distVert < 0.01f) e.distVert = 0.01f;
+    if (e.distHorz > 2.0f) e.distHorz = 2.0f;
+    if (e.distVert > 2.0f) e.distVert = 2.0f;
+    if (e.angularSpan < 1.0) e.angularSpan = 1.0;
+    if (e.angularSpan > static_cast<double>(kTwoPiF)) e.angularSpan = static_cast<double>(kTwoPiF);
+    RecomputeScales(e);
+    DistanceLabels(e);
+    PanelLabel(e, 4007, "Ready");
+    PreviewProjection(e);
+}
+
+void ResetStitchParameters(Engine& e) {
+    e.rotation[0] = e.rotation[1] = e.rotation[2] = 0.0f;
+    e.distHorz = 1.0f;
+    e.distVert = 1.0f;
+    e.angularSpan = 1.0;
+    e.loadScaleX = 1.0f;
+    e.loadScaleY = 1.0f;
+    RecomputeScales(e);
+    PanelLabel(e, 4003, "0.00");
+    DistanceLabels(e);
+    PanelLabel(e, 4007, "Stitch");
+}
+
+void ResetEngine(Engine& e) {
+    e.multiMode = 0;
+    PanelLabel(e, 596, "single");
+    if (e.hooks.resetViewer) e.hooks.resetViewer();
+    e.brightness[0] = e.brightness[1] = e.brightness[2] = 127;
+    const SettingsRecord& s = Live(e);
+    const double sixth = e.N / 6.0;
+    e.X2 = nint(e.N - sixth + s.xPosSorvi2);
+    e.Y2 = 1;
+    e.X3 = nint(sixth + s.xPosSorvi3);
+    e.Y3 = 1;
+    e.selected = kSelectSorvi1;
+    e.rotation[0] = e.rotation[1] = e.rotation[2] = 0.0f;
+    if (e.hooks.resetStripZoom) e.hooks.resetStripZoom();
+    e.loadScaleX = 1.0f;
+    e.loadScaleY = 1.0f;
+    if (e.viewsExist) {
+        PanelLabel(e, 4003, "0.00");
+        PanelLabel(e, 4006, "1.00");
+        if (e.hooks.recolourMultipliers) e.hooks.recolourMultipliers();
+        DistanceLabels(e);
+        PanelLabel(e, 4007, "Stitch");
+        if (e.hooks.panelSlider)
+            for (int32_t id = 599; id <= 601; ++id) e.hooks.panelSlider(id, 127);
+    }
+}
+
+}  // namespace rr

@@ -1,0 +1,91 @@
+#include "core/engine/placement.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+
+#include "core/image/numerics.h"
+#include "core/image/parallel.h"
+
+namespace rr {
+
+namespace {
+
+// The offsets as one 16-bit lane each (blue, green, red, X = 0), for two pixels at a time.
+__m128i OffsetLanes(int32_t blue, int32_t green, int32_t red) {
+    const short b = static_cast<short>(SatS16(blue));
+    const short g = static_cast<short>(SatS16(green));
+    const short r = static_cast<short>(SatS16(red));
+    return _mm_setr_epi16(b, g, r, 0, b, g, r, 0);
+}
+
+// dst[i] = src[i] + offsets for `count` words, four pixels per step in 16-bit lanes.
+void AddOffsetsRun(uint32_t* dst, const uint32_t* src, int32_t count, __m128i lanes) {
+    const __m128i zero = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i lo = _mm_adds_epi16(_mm_unpacklo_epi8(p, zero), lanes);
+        const __m128i hi = _mm_adds_epi16(_mm_unpackhi_epi8(p, zero), lanes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+    for (; i < count; ++i) {
+        const __m128i p = _mm_cvtsi32_si128(static_cast<int>(src[i]));
+        const __m128i s = _mm_adds_epi16(_mm_unpacklo_epi8(p, zero), lanes);
+        dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
+    }
+}
+
+void PlaceMovable(Engine& e, const PixelImage& sorvi, int32_t X, int32_t Y) {
+    ColourOffsets(e);
+    const __m128i lanes = OffsetLanes(e.offsetBlue, e.offsetGreen, e.offsetRed);
+    const int32_t N = e.N;
+    if (sorvi.width != N || sorvi.height < N || e.panorama.width != e.W || e.panorama.height < e.H) return;
+    // Source columns xs = 1..N-1 land on p = X + xs - 1; keep 2 <= p <= W - 1.
+    const int64_t xsLo = std::max<int64_t>(1, 2 - int64_t(X) + 1);
+    const int64_t xsHi = std::min<int64_t>(N - 1, int64_t(e.W) - 1 - X + 1);
+    // Rows ys = 0..N-1 land on r = Y + ys; keep 2 <= r <= H - 1.
+    const int64_t ysLo = std::max<int64_t>(0, 2 - int64_t(Y));
+    const int64_t ysHi = std::min<int64_t>(N - 1, int64_t(e.H) - 1 - Y);
+    if (xsLo > xsHi || ysLo > ysHi) return;
+    const int32_t count = static_cast<int32_t>(xsHi - xsLo + 1);
+    ForEachRowBlock(static_cast<int32_t>(ysLo), static_cast<int32_t>(ysHi + 1), [&](int32_t y0, int32_t y1) {
+        for (int32_t ys = y0; ys < y1; ++ys)
+            AddOffsetsRun(e.panorama.Row(Y + ys) + (X + xsLo - 1), sorvi.Row(ys) + xsLo, count, lanes);
+    }, 64);
+}
+
+}  // namespace
+
+void ColourOffsets(Engine& e) {
+    e.offsetRed = 128 - e.colourRed;
+    e.offsetGreen = 128 - e.colourGreen;
+    e.offsetBlue = 128 - e.colourBlue;
+}
+
+uint32_t AddOffsets(uint32_t pixel, int32_t blue, int32_t green, int32_t red) {
+    uint32_t out;
+    AddOffsetsRun(&out, &pixel, 1, OffsetLanes(blue, green, red));
+    return out;
+}
+
+void PlaceSorvi1(Engine& e) {
+    ColourOffsets(e);
+    const __m128i lanes = OffsetLanes(e.offsetBlue, e.offsetGreen, e.offsetRed);
+    const int32_t N = e.N, half = e.half, W = e.W;
+    const PixelImage& s = e.placed[0];
+    if (s.width != N || s.height < N || e.panorama.width != W || e.panorama.height < N) return;
+    ForEachRowBlock(0, N, [&](int32_t y0, int32_t y1) {
+        for (int32_t ys = y0; ys < y1; ++ys) {
+            uint32_t* row = e.panorama.Row(ys);
+            const uint32_t* src = s.Row(ys);
+            AddOffsetsRun(row + (W - half), src, half, lanes);        // left half -> right edge
+            AddOffsetsRun(row, src + half, N - 1 - half, lanes);      // right half -> left edge
+        }
+    }, 64);
+}
+
+void PlaceSorvi2(Engine& e) { PlaceMovable(e, e.placed[1], e.X2, e.Y2); }
+void PlaceSorvi3(Engine& e) { PlaceMovable(e, e.placed[2], e.X3, e.Y3); }
+
+}  // namespace rr

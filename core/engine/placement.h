@@ -1,0 +1,25 @@
+#pragma once
+// Writing the placed copies of the Sorvis into the panorama, with the colour adjustment.
+
+#include <cstdint>
+
+#include "core/engine/engine.h"
+
+namespace rr {
+
+/// offsetRed/Green/Blue := 128 - colour value (the start value 127 adds 1).
+void ColourOffsets(Engine& e);
+
+/// Adds per-channel offsets to the blue, green and red bytes of a pixel word with signed
+/// 16-bit saturation, narrowed with unsigned saturation; the X byte passes unchanged.
+uint32_t AddOffsets(uint32_t pixel, int32_t blue, int32_t green, int32_t red);
+
+/// Sorvi 1 wraps: its columns 0..half-1 go to W-half.., its columns half..N-2 to 0..
+/// (column N-1 is not placed). Rows map one to one.
+void PlaceSorvi1(Engine& e);
+/// Sorvi 2 / 3 at (X, Y): source column xs (1..N-1), row ys go to panorama (X+xs-1, Y+ys)
+/// when that lies in columns 2..W-1 and rows 2..H-1; other targets are skipped.
+void PlaceSorvi2(Engine& e);
+void PlaceSorvi3(Engine& e);
+
+}  // namespace rr

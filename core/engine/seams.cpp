@@ -1,0 +1,381 @@
+#include "core/engine/seams.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/image/numerics.h"
+#include "core/image/parallel.h"
+
+namespace rr {
+
+namespace {
+
+/// Nearest integer, halves to even, for the small values of a blend: the SSE2 conversion
+/// under the default rounding mode gives what nint gives, without a library call per byte.
+inline int32_t NintSmall(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
+
+/// The colour adjustment offsets as 16-bit lanes (blue, green, red, X = 0).
+inline __m128i OffsetLanes(int32_t blue, int32_t green, int32_t red) {
+    return _mm_setr_epi16(short(SatS16(blue)), short(SatS16(green)), short(SatS16(red)), 0, 0, 0, 0, 0);
+}
+
+/// Adds the colour adjustment offsets to blue, green and red as the placement does: each
+/// byte widened to 16 bits, the offset added with signed 16-bit saturation, narrowed back
+/// with unsigned saturation. The X byte passes through.
+inline uint32_t AddColourOffsets(uint32_t w, __m128i lanes) {
+    const __m128i p = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(w)), _mm_setzero_si128());
+    const __m128i s = _mm_adds_epi16(p, lanes);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
+}
+
+/// Per-channel means of the 16 x 16 blocks whose bottom-left pixels are (x, y) for
+/// x = xs..xe: each channel summed (at most 256 x 255, so 16 bits hold it) and shifted right
+/// by 8. Columns beyond the right edge and rows beyond the top edge read the edge pixel, so
+/// a block never leaves the picture. Column sums are shared by neighbouring blocks; the
+/// integer sums are the same in any order.
+void BlockMeans(const PixelImage& img, int32_t xs, int32_t xe, int32_t y, std::vector<uint32_t>& colSum, uint32_t* out) {
+    const int32_t cols = xe - xs + 16;
+    colSum.assign(size_t(cols) * 4, 0u);
+    for (int32_t dy = 0; dy < 16; ++dy) {
+        const uint32_t* row = img.Row(std::min(y + dy, img.height - 1));
+        uint32_t* cs = colSum.data();
+        for (int32_t c = 0; c < cols; ++c, cs += 4) {
+            const uint32_t w = row[std::min(xs + c, img.width - 1)];
+            cs[0] += w & 0xFFu;
+            cs[1] += (w >> 8) & 0xFFu;
+            cs[2] += (w >> 16) & 0xFFu;
+            cs[3] += w >> 24;
+        }
+    }
+    uint32_t sum[4] = {0, 0, 0, 0};
+    for (int32_t c = 0; c < 16; ++c)
+        for (int ch = 0; ch < 4; ++ch) sum[ch] += colSum[size_t(c) * 4 + ch];
+    for (int32_t i = 0;; ++i) {
+        out[i] = PackBGR(uint8_t(sum[0] >> 8), uint8_t(sum[1] >> 8), uint8_t(sum[2] >> 8), uint8_t(sum[3] >> 8));
+        if (xs + i == xe) break;
+        for (int ch = 0; ch < 4; ++ch) sum[ch] += colSum[size_t(i + 16) * 4 + ch] - colSum[size_t(i) * 4 + ch];
+    }
+}
+
+/// Blue, green and red of `base` := nint(x + k (y - x)) per channel, X byte of `base`.
+/// The products are exact in double, so this equals the extended-precision evaluation.
+inline uint32_t Ramp(uint32_t x, uint32_t y, float k, uint32_t base) {
+    const double kd = k;
+    uint32_t out = base & 0xFF000000u;
+    for (int sh = 0; sh < 24; sh += 8) {
+        const int32_t xv = int32_t((x >> sh) & 0xFFu);
+        const int32_t yv = int32_t((y >> sh) & 0xFFu);
+        out |= uint32_t(SatU8(NintSmall(double(xv) + kd * double(yv - xv)))) << sh;
+    }
+    return out;
+}
+
+/// Blue, green and red := nint(b R + a T) per channel; X byte of R.
+inline uint32_t Impose(uint32_t r, uint32_t target, float a, float b) {
+    const double ad = a, bd = b;
+    uint32_t out = r & 0xFF000000u;
+    for (int sh = 0; sh < 24; sh += 8) {
+        const double rv = double((r >> sh) & 0xFFu);
+        const double tv = double((target >> sh) & 0xFFu);
+        out |= uint32_t(SatU8(NintSmall(bd * rv + ad * tv))) << sh;
+    }
+    return out;
+}
+
+/// Each of the four bytes := the integer part of the mean of the two words' bytes.
+inline uint32_t Average(uint32_t x, uint32_t y) {
+    return (x & y) + (((x ^ y) >> 1) & 0x7F7F7F7Fu);
+}
+
+/// Where a blended column lies in the overlap.
+enum Zone : uint8_t {
+    kZoneA,        ///< t <= s: Sorvi A's pixel
+    kZoneB,        ///< t >= 1 - s: Sorvi B's pixel
+    kZoneRampLow,  ///< ramp with t <= 0.5: the Gaussian smooths B
+    kZoneRampHigh, ///< ramp with t > 0.5: the Gaussian smooths A
+};
+
+/// Everything one seam blend needs, worked out once before the rows are walked.
+struct SeamPlan {
+    bool active = false;
+    const PixelImage* a = nullptr;  ///< placed copy of Sorvi A
+    const PixelImage* b = nullptr;  ///< placed copy of Sorvi B
+    uint32_t kindA = 0, kindB = 0;  ///< pen kinds that pull towards A and B (Sorvi numbers)
+    int32_t p0 = 0;                 ///< panorama column of j = 0
+    int32_t aCol0 = 0, bCol0 = 0;   ///< Sorvi columns of A and B at j = 0
+    int32_t aShift = 0, bShift = 0; ///< Sorvi row = panorama row - shift
+    int32_t j0 = 0, j1 = 0;         ///< blended columns [j0, j1) that stay inside every image
+    int32_t r0 = 0, r1 = 0;         ///< panorama rows [r0, r1) meeting the row condition
+    int32_t low0 = 0, low1 = 0;     ///< columns [low0, low1) in kZoneRampLow (t is monotonic)
+    int32_t high0 = 0, high1 = 0;   ///< columns [high0, high1) in kZoneRampHigh
+    std::vector<float> t;           ///< position in the overlap per j: 0 at A, 1 at B
+    std::vector<float> k;           ///< ramp weight of B per j (used inside the band only)
+    std::vector<uint8_t> zone;      ///< Zone per j
+};
+
+bool SizesFit(const Engine& e) {
+    if (e.N <= 0 || e.H != e.N || e.W != 2 * e.N) return false;
+    for (const PixelImage& s : e.placed)
+        if (s.width != e.N || s.height != e.N) return false;
+    return e.panorama.width == e.W && e.panorama.height == e.H && e.mask.width == e.W && e.mask.height == e.H;
+}
+
+/// Largest Sorvi column a seam may read. Seam 2's last column reads column N, the word after
+/// the row's last pixel, which the flat row layout makes the first pixel of the next row
+/// (still inside the picture or its spare rows); a picture without spare rows stops at N - 1.
+int32_t MaxReadColumn(const PixelImage& img) { return img.spareRows > 0 ? img.width : img.width - 1; }
+
+SeamPlan MakePlan(Engine& e, int32_t seam) {
+    SeamPlan pl;
+    if (seam < 1 || seam > 3) return pl;
+    float& slope = e.rampSlope[seam - 1];
+    slope = RampSlopeFor(e.seamWidth, slope);
+    if (!SizesFit(e)) return pl;
+    const int32_t ov = SeamOverlap(e, seam);
+    if (ov <= 0) return pl;  // the Sorvis do not overlap: nothing to blend
+
+    // Positions may lie anywhere in the int32 range: the geometry is worked out in 64 bits
+    // and narrowed once the columns are known to stay inside the images.
+    const int64_t N = e.N, half = e.half, W = e.W, X2 = e.X2, X3 = e.X3;
+    int64_t count = 0, p0 = 0, aCol0 = 0, bCol0 = 0;
+    int64_t rLo = 0, rHi = 0;  // inclusive panorama row range of the row condition
+    bool rising = false;
+    switch (seam) {
+        case 1:  // A = Sorvi 1, B = Sorvi 3; 0 <= r - Y3 <= N - 2
+            pl.a = &e.placed[0];
+            pl.b = &e.placed[2];
+            pl.kindA = 1;
+            pl.kindB = 3;
+            count = int64_t(ov) + 1;
+            p0 = X3 - 1;
+            aCol0 = X3 - 1 + half;
+            bCol0 = 0;
+            pl.aShift = 0;
+            pl.bShift = e.Y3;
+            rLo = int64_t(e.Y3);
+            rHi = int64_t(e.Y3) + N - 2;
+            rising = true;
+            break;
+        case 2:  // A = Sorvi 1, B = Sorvi 2; 1 <= r - Y2 <= N - 1
+            pl.a = &e.placed[0];
+            pl.b = &e.placed[1];
+            pl.kindA = 1;
+            pl.kindB = 2;
+            count = int64_t(ov) + 1;
+            p0 = W - half - 1;
+            aCol0 = 0;
+            bCol0 = N - ov;
+            pl.aShift = 0;
+            pl.bShift = e.Y2;
+            rLo = int64_t(e.Y2) + 1;
+            rHi = int64_t(e.Y2) + N - 1;
+            break;
+        default:  // 3: A = Sorvi 2, B = Sorvi 3; 1 <= r - Y2 <= N - 1 and 1 <= r - Y3 <= N - 2
+            pl.a = &e.placed[1];
+            pl.b = &e.placed[2];
+            pl.kindA = 2;
+            pl.kindB = 3;
+            count = ov;
+            p0 = X2;
+            aCol0 = 0;
+            bCol0 = N - ov;
+            pl.aShift = e.Y2;
+            pl.bShift = e.Y3;
+            rLo = std::max(int64_t(e.Y2) + 1, int64_t(e.Y3) + 1);
+            rHi = std::min(int64_t(e.Y2) + N - 1, int64_t(e.Y3) + N - 2);
+            break;
+    }
+
+    // Columns whose panorama pixel or Sorvi reads would leave the images are skipped.
+    int64_t j0 = 0, j1 = count;
+    j0 = std::max({j0, -p0, -aCol0, -bCol0});
+    j1 = std::min({j1, W - p0, int64_t(MaxReadColumn(*pl.a)) + 1 - aCol0, int64_t(MaxReadColumn(*pl.b)) + 1 - bCol0});
+    rLo = std::max<int64_t>(rLo, 0);
+    rHi = std::min<int64_t>(rHi, e.H - 1);
+    if (j0 >= j1 || rLo > rHi) return pl;
+    // From here every column lies within a few N of the panorama: all fit in int32.
+    pl.p0 = int32_t(p0);
+    pl.aCol0 = int32_t(aCol0);
+    pl.bCol0 = int32_t(bCol0);
+    pl.j0 = int32_t(j0);
+    pl.j1 = int32_t(j1);
+    pl.r0 = int32_t(rLo);
+    pl.r1 = int32_t(rHi) + 1;
+
+    // t per column: 1 / ov held in float32 first; each t and k rounded once to float32.
+    const float inv = 1.0f / float(ov);
+    const float s = e.seamWidth;
+    const double oneMinusS = 1.0 - double(s);
+    pl.t.resize(size_t(count));
+    pl.k.resize(size_t(count));
+    pl.zone.resize(size_t(count));
+    pl.low0 = pl.high0 = count;
+    pl.low1 = pl.high1 = 0;
+    for (int32_t j = 0; j < count; ++j) {
+        const float t = rising ? float(double(inv) * j) : float(1.0 - double(inv) * (double(j) + 1.0));
+        pl.t[size_t(j)] = t;
+        pl.k[size_t(j)] = float(double(slope) * (double(t) - double(s)));
+        uint8_t z = kZoneB;
+        if (t <= s) z = kZoneA;
+        else if (double(t) < oneMinusS) z = t <= 0.5f ? kZoneRampLow : kZoneRampHigh;
+        pl.zone[size_t(j)] = z;
+        if (j < pl.j0 || j >= pl.j1) continue;
+        if (z == kZoneRampLow) pl.low0 = std::min(pl.low0, j), pl.low1 = std::max(pl.low1, j + 1);
+        if (z == kZoneRampHigh) pl.high0 = std::min(pl.high0, j), pl.high1 = std::max(pl.high1, j + 1);
+    }
+    pl.active = true;
+    return pl;
+}
+
+/// Fills means[j] for the columns [jlo, jhi) of a run whose Sorvi column is col0 + j, where
+/// the block may start (column and row 8 to N - 10); returns false when none may.
+bool SmoothRun(const PixelImage& img, int32_t col0, int32_t jlo, int32_t jhi, int32_t row,
+               std::vector<uint32_t>& colSum, std::vector<uint32_t>& means) {
+    const int32_t N = img.width;
+    if (jlo >= jhi || row < 8 || row > N - 10) return false;
+    const int32_t xs = std::max(col0 + jlo, 8), xe = std::min(col0 + jhi - 1, N - 10);
+    if (xs > xe) return false;
+    BlockMeans(img, xs, xe, row, colSum, means.data() + (xs - col0));
+    return true;
+}
+
+/// Blends the plan's seam for panorama rows [y0, y1).
+void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, PixelImage& pano) {
+    const int32_t rBegin = std::max(y0, pl.r0), rEnd = std::min(y1, pl.r1);
+    if (rBegin >= rEnd) return;
+    const int32_t N = e.N;
+    const bool morph = e.morphMode != 0;
+    const bool gauss = e.gaussian != 0;
+    const bool imposing = e.clearLogic != 0;
+    const __m128i lanes = OffsetLanes(e.offsetBlue, e.offsetGreen, e.offsetRed);
+    const uint32_t* aPix = pl.a->pixels.data();
+    const uint32_t* bPix = pl.b->pixels.data();
+    const float kMaskScale = 0.003921568f;
+    const uint8_t* zone = pl.zone.data();
+    const float* tv = pl.t.data();
+    const float* kv = pl.k.data();
+    std::vector<uint32_t> colSum, meansA, meansB;
+    if (gauss && !morph) {
+        meansA.resize(pl.zone.size());
+        meansB.resize(pl.zone.size());
+    }
+
+    for (int32_t r = rBegin; r < rEnd; ++r) {
+        const int32_t rowA = r - pl.aShift, rowB = r - pl.bShift;
+        // Word indices of j = 0 (j0 keeps every read index at 0 or above).
+        const int64_t aBase = int64_t(rowA) * N + pl.aCol0;
+        const int64_t bBase = int64_t(rowB) * N + pl.bCol0;
+        uint32_t* out = pano.Row(r) + pl.p0;
+        const uint32_t* maskRow = e.mask.Row(r) + pl.p0;
+        if (morph) {
+            for (int32_t j = pl.j0; j < pl.j1; ++j) out[j] = AddColourOffsets(Average(aPix[aBase + j], bPix[bBase + j]), lanes);
+            continue;
+        }
+        // The Gaussian replaces the minority Sorvi's pixel inside the band by its block mean.
+        bool smoothB = false, smoothA = false;
+        int32_t bLo = 0, bHi = 0, aLo = 0, aHi = 0;
+        if (gauss) {
+            smoothB = SmoothRun(*pl.b, pl.bCol0, pl.low0, pl.low1, rowB, colSum, meansB);
+            smoothA = SmoothRun(*pl.a, pl.aCol0, pl.high0, pl.high1, rowA, colSum, meansA);
+            bLo = std::max(8 - pl.bCol0, pl.low0), bHi = std::min(N - 10 - pl.bCol0, pl.low1 - 1);
+            aLo = std::max(8 - pl.aCol0, pl.high0), aHi = std::min(N - 10 - pl.aCol0, pl.high1 - 1);
+        }
+        for (int32_t j = pl.j0; j < pl.j1; ++j) {
+            uint32_t A = aPix[aBase + j];
+            uint32_t B = bPix[bBase + j];
+            uint32_t R;
+            const uint8_t z = zone[j];
+            if (z == kZoneA) {
+                R = A;
+            } else if (z == kZoneB) {
+                R = B;
+            } else {
+                if (z == kZoneRampLow) {
+                    if (smoothB && j >= bLo && j <= bHi) B = meansB[size_t(j)];
+                } else {
+                    if (smoothA && j >= aLo && j <= aHi) A = meansA[size_t(j)];
+                }
+                R = Ramp(A, B, kv[j], A);
+            }
+            if (imposing) {
+                const uint32_t word = maskRow[j];
+                const uint32_t strength = MaskStrength(word);
+                if (strength != 0) {
+                    const uint32_t kind = MaskKind(word);
+                    const uint32_t* target = nullptr;
+                    if (kind == uint32_t(kPenStandard)) target = tv[j] <= 0.5f ? &A : &B;
+                    else if (kind == pl.kindA) target = &A;
+                    else if (kind == pl.kindB) target = &B;
+                    if (target) {
+                        const float a = float(strength) * kMaskScale;
+                        const float b = 1.0f - a;
+                        R = Impose(R, *target, a, b);
+                    }
+                }
+            }
+            out[j] = AddColourOffsets(R, lanes);
+        }
+    }
+}
+
+}  // namespace
+
+float RampSlopeFor(float s, float previous) {
+    if (s == 0.30f) return 2.5f;
+    if (s == 0.40f) return 5.0f;
+    if (s == 0.45f) return 10.0f;
+    if (s == 0.48f) return 25.0f;
+    return previous;
+}
+
+float SeamWidthOfIndex(int32_t seamIndex) {
+    static const float kWidths[4] = {0.30f, 0.40f, 0.45f, 0.48f};
+    return kWidths[std::clamp(seamIndex, 0, 3)];
+}
+
+int32_t SeamAtColumn(const Engine& e, int32_t xp) {
+    const double x = xp, n = e.N;
+    if (x < 0.75 * n) return 1;
+    if (x <= 1.25 * n) return 3;
+    return 2;
+}
+
+int32_t SeamOverlap(const Engine& e, int32_t seam) {
+    int64_t ov = 0;
+    switch (seam) {
+        case 1: ov = int64_t(e.half) - e.X3; break;
+        case 2: ov = int64_t(e.N) + e.X2 - (int64_t(e.W) - e.half); break;
+        case 3: ov = int64_t(e.N) + e.X3 - e.X2; break;
+        default: return 0;
+    }
+    return int32_t(std::clamp<int64_t>(ov, INT32_MIN, INT32_MAX));
+}
+
+void BlendSeam(Engine& e, int32_t seam) {
+    const SeamPlan pl = MakePlan(e, seam);
+    if (!pl.active) return;
+    ForEachRowBlock(pl.r0, pl.r1, [&](int32_t y0, int32_t y1) { BlendSeamRows(e, pl, y0, y1, e.panorama); });
+}
+
+void BlendSeams(Engine& e) {
+    // Rows are independent: each block runs seam 1, 2 and 3 in order over its rows, so a
+    // pixel two seams share ends as in the serial order (seam 3 last).
+    const SeamPlan plans[3] = {MakePlan(e, 1), MakePlan(e, 2), MakePlan(e, 3)};
+    if (plans[0].active || plans[1].active || plans[2].active) {
+        ForEachRowBlock(0, e.H, [&](int32_t y0, int32_t y1) {
+            for (const SeamPlan& pl : plans)
+                if (pl.active) BlendSeamRows(e, pl, y0, y1, e.panorama);
+        });
+    }
+    if (e.hooks.repaintViews) e.hooks.repaintViews();
+}
+
+void ClearMask(Engine& e) {
+    std::fill(e.mask.pixels.begin(), e.mask.pixels.end(), 0u);
+    BlendSeams(e);
+    if (e.hooks.repaintViews) e.hooks.repaintViews();
+}
+
+}  // namespace rr

@@ -1,0 +1,67 @@
+#pragma once
+// The resampling engine (four projection models, 4 x 4 cubic Lagrange sampling) and the two
+// nearest-neighbour previews of the projection and the rotation.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/engine/engine.h"
+
+namespace rr {
+
+/// One resampling job. Pixels are 32-bit words (B, G, R, X), rows bottom-up. Row lengths are
+/// in bytes and may be shorter than 4 x width: then a row's last pixels are those of the
+/// next row (the logo overlay asks for that). `dstWords` / `srcWords` are the words that may
+/// be touched from `dst` / `src`; nothing outside them is ever read or written.
+struct TransformRequest {
+    int32_t dstWidth = 0, dstHeight = 0, dstRowBytes = 0;
+    uint32_t* dst = nullptr;
+    size_t dstWords = 0;
+    int32_t srcWidth = 0, srcHeight = 0, srcRowBytes = 0;
+    const uint32_t* src = nullptr;
+    size_t srcWords = 0;
+    float scale = 1.0f;  ///< uniform scale of model 4
+};
+
+/// A request covering two whole pictures (the spare rows count as touchable room).
+TransformRequest WholeImageRequest(const PixelImage& src, PixelImage& dst);
+
+/// The logo band request: the destination is `panoramaWidth` + 4 wide and `bandHeight`
+/// rows of 4 x panoramaWidth bytes in `buffer`; the source is logoWidth + 4 wide and
+/// `logoHeight` rows of 4 x logoWidth bytes in `logo` (which carries two zero rows behind
+/// the picture); scale = logoWidth / panoramaWidth. Rows read and write on into the next
+/// row, so TransformImage runs it serially.
+TransformRequest LogoBandRequest(const uint32_t* logo, size_t logoWords, int32_t logoWidth, int32_t logoHeight,
+                                 uint32_t* buffer, size_t bufferWords, int32_t panoramaWidth, int32_t bandHeight,
+                                 float scale);
+
+/// Resamples the source into the destination through the engine's projection model in
+/// force (0 projection, 1 rotation of the selected Sorvi, 2 loading scale, 4 the request's
+/// scale). Pixels whose 4 x 4 source neighbourhood is not inside the source keep their
+/// value; otherwise B, G, R are written and X is kept. Reports progress every 64 rows
+/// through the hooks on the calling thread. Rows run on several threads when they do not
+/// overlap; the result is the same as the serial one.
+void TransformImage(Engine& e, const TransformRequest& req);
+
+/// The cubic Lagrange weights for a fraction t in [-0.5, 0.5], for the columns (or rows)
+/// x0 .. x0 + 3 of the neighbourhood: {w0, w1, w2, w3}.
+std::array<float, 4> LagrangeWeights(float t);
+
+/// The channel byte for a weighted sum `total`: k = nint(total); 0 below 0 (and for k = 0),
+/// 255 from 255 up, otherwise the even one of k and k + 1 (through the clamp table).
+uint8_t ClampChannel(float total);
+
+/// Model 0 mapping of a destination offset (dx, dy) in pixels to a source offset (u, v).
+void ProjectOffset(const Engine& e, float dx, float dy, float& u, float& v);
+
+/// Nearest-neighbour projection preview of all three Sorvis (master -> placed copy), then
+/// AssemblePanorama.
+void PreviewProjection(Engine& e);
+
+/// Nearest-neighbour rotation preview of the selected Sorvi (all three in multi mode) by the
+/// selected Sorvi's angle, master -> placed copy; then ShowSelectedValues and
+/// AssemblePanorama; runs at the high priority class.
+void PreviewRotation(Engine& e);
+
+}  // namespace rr

@@ -1,0 +1,160 @@
+#include "core/fisheye/open_set.h"
+
+#include <thread>
+#include <utility>
+
+#include "core/engine/colour.h"
+#include "core/image/numerics.h"
+#include "core/engine/pipeline.h"
+#include "core/engine/transform.h"
+#include "core/formats/decoded_picture.h"
+#include "core/formats/picture_file.h"
+#include "core/engine/deferred_recompile.h"
+
+namespace rr {
+
+namespace {
+
+struct ReadOutcome {
+    std::string file;
+    std::string reason;  // empty when the picture was decoded
+};
+
+ReadOutcome ReadPicture(const std::string& name, DecodedPicture& picture) {
+    ReadOutcome o;
+    if (!ReadPictureFile(name, picture, o.file, o.reason) && o.reason.empty()) o.reason = "cannot be read";
+    return o;
+}
+
+void Sound(const OpenSetCalls& calls, const char* name, bool wait) {
+    if (calls.sound) calls.sound(name, wait);
+}
+
+}  // namespace
+
+OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::array<std::string, 3>& pictures,
+                             const OpenSetCalls& calls) {
+    OpenSetResult result;
+    SettingsRecord& rec = settings.live;
+
+    // Every picture is read before anything changes: the three decodes run side by side.
+    std::array<DecodedPicture, 3> decoded;
+    std::array<ReadOutcome, 3> outcome;
+    {
+        std::thread second([&] { outcome[1] = ReadPicture(pictures[1], decoded[1]); });
+        std::thread third([&] { outcome[2] = ReadPicture(pictures[2], decoded[2]); });
+        outcome[0] = ReadPicture(pictures[0], decoded[0]);
+        second.join();
+        third.join();
+    }
+    for (const ReadOutcome& o : outcome) {
+        if (!o.reason.empty()) {
+            result.file = o.file;
+            result.reason = o.reason;
+            return result;
+        }
+    }
+    const int32_t N = SquareSide(decoded[0].image);
+    if (N < 2 || decoded[0].image.width < 1) {
+        result.file = outcome[0].file;
+        result.reason = "picture too small for a fisheye set";
+        return result;
+    }
+
+    const int32_t mode = rec.fisheyeMode;
+    const bool portrait = mode == kFisheyePortrait;
+    // The detection feeds the positioning dialog and the auto lock; without either its
+    // result would not be used.
+    if (rec.autoLock == 1 || calls.position) {
+        result.detection = DetectFisheyeCircle(decoded[0].image, decoded[1].image, decoded[2].image, mode);
+        result.detected = true;
+    }
+
+    engine.settings = &settings;
+    engine.busy = 1;
+    SetWorkingSize(engine, N);
+    result.N = N;
+
+    // The window of the set: the positioning dialog, or the saved window, or the window on
+    // the detected circle with the detected zoom.
+    SquareWindow window{rec.savedShiftX, rec.savedShiftY};
+    const int32_t shownHeight = portrait ? decoded[0].image.width : decoded[0].image.height;
+    if (calls.position) {
+        int32_t done;
+        if (portrait) {
+            DecodedPicture turned = decoded[0];
+            TurnQuarter(turned);
+            done = calls.position(turned.image, result.detection, window);
+        } else {
+            done = calls.position(decoded[0].image, result.detection, window);
+        }
+        if (done == 0) {
+            result.abandoned = true;
+            result.window = window;
+            engine.busy = 0;
+            return result;
+        }
+    } else if (rec.autoLock == 1) {
+        rec.savedZoom = result.detection.zoom;
+        window = WindowOnDetectedCentre(result.detection.cx, result.detection.cy, shownHeight, N);
+    }
+    result.window = window;
+
+    // Cut and load each slot; a picture is released once it is cut.
+    for (int32_t slot = 1; slot <= 3; ++slot) {
+        DecodedPicture& picture = decoded[size_t(slot - 1)];
+        CutFisheyeSquare(picture.image, mode, window, N, engine.source);
+        EmptyDecodedPicture(picture);
+        if (calls.squareCut) calls.squareCut(slot, engine.source);
+        LoadSorvi(engine, slot);
+        if (calls.slotLoaded) calls.slotLoaded(slot, engine.master[size_t(SorviOfSlot(slot) - 1)]);
+    }
+    Sound(calls, "OK", false);
+    // A kind left over from the previous set must not fix the new one: its brightness,
+    // rotation or stitching step would run on the freshly loaded squares.
+    engine.pendingKind = 0;
+    engine.lastKind = 0;
+    if (calls.loaded) calls.loaded();
+
+    CompileLoadedSet(engine, settings, calls);
+    result.opened = true;
+    return result;
+}
+
+void CompileLoadedSet(Engine& engine, const Settings& settings, const OpenSetCalls& calls) {
+    const SettingsRecord& rec = settings.live;
+    engine.busy = 1;
+    engine.pendingKind = 60;
+    DeferredRecompile(engine, calls.sound);
+
+    engine.distVert = rec.distanceVert;
+    engine.distHorz = rec.distanceHorz;
+    engine.angularSpan = 2.0 * kPi;
+    if (calls.beforeStitching) calls.beforeStitching();
+
+    if (rec.autoMode == 1) {
+        Sound(calls, "AUTO", true);
+        AcceptDistances(engine);
+        AssemblePanorama(engine);
+        if (engine.hooks.repaintViews) engine.hooks.repaintViews();
+        if (engine.hooks.processPending) engine.hooks.processPending();
+        RunStitching(engine);
+    }
+
+    engine.selected = kSelectSorvi1;
+    if (rec.autoRotate == 1) {
+        engine.rotation[0] = rec.rotateAngle;
+        engine.multiMode = 1;
+        PreviewRotation(engine);
+        FixRotation(engine);
+        engine.multiMode = 0;
+    }
+    AssemblePanorama(engine);
+    if (rec.normalize == 1) Normalize(engine, 1);
+
+    engine.busy = 0;
+    engine.pendingKind = 0;
+    engine.lastKind = 0;
+}
+
+}  // namespace rr

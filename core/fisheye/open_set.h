@@ -1,0 +1,76 @@
+#pragma once
+// Opening a fisheye set without windows: the three pictures are read, the square window is
+// laid over the circle (from the saved window, the detection, or the caller's positioning
+// dialog), each picture is cut and loaded into its Sorvi, and the steps after loading give a
+// first panorama: the deferred recompilation of the distances, the distances and angular
+// span of a new set, the automatic compile, rotation and normalisation.
+// The desktop program and the command-line tool both open sets through OpenFisheyeSet.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/engine/engine.h"
+#include "core/image/pixel_image.h"
+#include "core/settings/settings.h"
+#include "core/fisheye/cutout.h"
+#include "core/fisheye/detect.h"
+
+namespace rr {
+
+/// What the caller adds to an opening. Every member is optional.
+struct OpenSetCalls {
+    /// The positioning dialog. Called once, for the first picture, after the working images
+    /// were sized for its square (SetWorkingSize): `shown` is the picture as displayed
+    /// (turned a quarter turn in portrait mode), `detected` the circle detection, `window`
+    /// holds the saved window (`savedShiftX`, `savedShiftY`) and receives the chosen one. The
+    /// dialog may change the live record's `savedZoom` and `autoLock`, as its buttons do.
+    /// Returns 0 when the user abandoned the set (the dialog's close command), else 1. Without
+    /// it the saved window is used, or with `autoLock` 1 the window on the detected centre
+    /// and the detected zoom (stored in `savedZoom`).
+    std::function<int32_t(const PixelImage& shown, const CircleDetection& detected, SquareWindow& window)> position;
+    /// After slot `slot` (1..3) was cut out: the engine's source square holds it.
+    std::function<void(int32_t slot, const PixelImage& square)> squareCut;
+    /// After slot `slot` was loaded into the master of the Sorvi it feeds.
+    std::function<void(int32_t slot, const PixelImage& master)> slotLoaded;
+    /// After all three slots are loaded, before the steps after loading (the desktop program
+    /// creates its views and fits the strip zoom here).
+    std::function<void()> loaded;
+    /// After the deferred recompilation of the opening (the loaded Sorvis assembled side by
+    /// side) and before the automatic compile.
+    std::function<void()> beforeStitching;
+    /// Plays a sound by its resource name ("AUTO", "OK", "CONT"); `wait` = return when it ended.
+    std::function<void(const char* name, bool wait)> sound;
+};
+
+/// Outcome of an opening.
+struct OpenSetResult {
+    bool opened = false;  ///< the set was loaded and compiled
+    std::string file;     ///< when not opened because of a picture: the picture concerned
+    std::string reason;   ///< when not opened: why ("no such file", "not a picture that can be decoded", ...)
+    bool abandoned = false;       ///< the positioning was abandoned by the user (no error)
+    CircleDetection detection;    ///< the detection, when it ran
+    bool detected = false;        ///< whether the detection ran
+    SquareWindow window;          ///< the window every picture was cut with
+    int32_t N = 0;                ///< the square side
+};
+
+/// Opens the set of `pictures` (full paths; names are matched on disk without regard to
+/// case) into `engine`, reading and changing `settings.live` as the positioning does
+/// (`savedZoom` when auto lock is on). Every picture is read and decoded before the engine is
+/// touched: a missing or undecodable picture fails the opening with the engine unchanged.
+/// Pictures of another size than the first are cut with the first picture's window. The
+/// engine must point at `settings`. Runs on the calling thread (the engine's row loops use
+/// the worker threads); independent engines may be opened on several threads at once.
+OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::array<std::string, 3>& pictures,
+                             const OpenSetCalls& calls = {});
+
+/// The steps after loading alone, for an engine whose three Sorvis were just loaded: the
+/// deferred recompilation with pending kind 60, the distances from the settings, the angular
+/// span 2 pi, the automatic compile when `autoMode` is 1, the automatic rotation when
+/// `autoRotate` is 1, the assembly, the normalisation when `normalize` is 1; ends with the
+/// busy flag, the pending kind and the last kind cleared.
+void CompileLoadedSet(Engine& engine, const Settings& settings, const OpenSetCalls& calls = {});
+
+}  // namespace rr

@@ -1,0 +1,139 @@
+#include "core/fisheye/sample_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/image/numerics.h"
+#include "core/image/parallel.h"
+
+namespace rr {
+
+namespace {
+
+constexpr double kDeg = kPi / 180.0;
+
+// Raised-cosine bump: 1 at distance 0, 0 from `halfWidth` on.
+double Bump(double distance, double halfWidth) {
+    const double d = std::fabs(distance);
+    return d >= halfWidth ? 0.0 : 0.5 + 0.5 * std::cos(kPi * d / halfWidth);
+}
+
+uint8_t Channel(double v) { return SatU8(int32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0))); }
+
+// Loading scale the transform derives from the lens value (circle diameter / square side).
+double LoadingScaleOf(float lens) {
+    return double(float(lens < 1.0f ? double(lens) - double(lens) / 20.0 : double(lens) - double(lens) / 30.0));
+}
+
+}  // namespace
+
+uint32_t SampleSceneColour(double heading, double elevation) {
+    double h = std::fmod(heading, 2.0 * kPi);
+    if (h < 0) h += 2.0 * kPi;
+    // Hue by heading: a swapped or mirrored shot shows at once.
+    double r = 0.55 + 0.30 * std::cos(h);
+    double g = 0.55 + 0.30 * std::cos(h - 2.0 * kPi / 3.0);
+    double b = 0.55 + 0.30 * std::cos(h + 2.0 * kPi / 3.0);
+    const double se = std::sin(elevation);
+    if (elevation >= 0) {
+        // Sky: towards a light blue with height.
+        const double t = 0.75 * se;
+        r = r * (1 - t) + 0.55 * t;
+        g = g * (1 - t) + 0.75 * t;
+        b = b * (1 - t) + 0.95 * t;
+    } else {
+        // Ground: darker and warmer downwards.
+        const double t = -se;
+        r = r * (1 - 0.45 * t) + 0.10 * t;
+        g = g * (1 - 0.55 * t) + 0.05 * t;
+        b = b * (1 - 0.65 * t);
+    }
+    // Posts every 30 degrees, from 40 degrees below to 20 degrees above the horizon.
+    if (elevation > -40 * kDeg && elevation < 20 * kDeg) {
+        const double nearest = std::round(h / (30 * kDeg)) * (30 * kDeg);
+        const double post = Bump(h - nearest, 1.5 * kDeg) * Bump(elevation + 10 * kDeg, 30 * kDeg) * 0.8;
+        r *= 1 - post;
+        g *= 1 - post;
+        b *= 1 - post * 0.5;
+    }
+    // Two lines of latitude, 30 degrees above and 25 degrees below the horizon.
+    {
+        const double line = std::max(Bump(elevation - 30 * kDeg, 1.5 * kDeg), Bump(elevation + 25 * kDeg, 1.5 * kDeg));
+        r *= 1 - 0.6 * line;
+        g *= 1 - 0.6 * line;
+        b *= 1 - 0.3 * line;
+    }
+    // A sun at heading 60, elevation 35 degrees.
+    {
+        const double c = std::cos(elevation) * std::cos(35 * kDeg) * std::cos(h - 60 * kDeg) +
+                         se * std::sin(35 * kDeg);
+        const double angle = std::acos(std::clamp(c, -1.0, 1.0));
+        const double sun = Bump(angle, 6 * kDeg);
+        r += (1.0 - r) * sun;
+        g += (0.95 - g) * sun;
+        b += (0.7 - b) * sun;
+    }
+    return PackBGR(Channel(b), Channel(g), Channel(r));
+}
+
+SampleLens MakeSampleLens(int32_t width, int32_t height) {
+    SampleLens lens;
+    lens.width = width;
+    lens.height = height;
+    lens.side = std::min(width, height);
+    lens.zoom = 0.95f;
+    // The square side N is the picture height. After loading, the projection with both
+    // distances 1.0 samples the angle theta from the axis at theta N / pi master pixels, that
+    // is theta N c / pi picture pixels with the loading scale c.
+    lens.pixelsPerRadian = double(lens.side) * LoadingScaleOf(lens.zoom) / kPi;
+    return lens;
+}
+
+void RenderSamplePicture(const SampleLens& lens, int32_t k, PixelImage& picture) {
+    picture.Allocate(lens.width, lens.height);
+    const double cx = lens.width / 2.0 - 0.5;
+    const double cy = lens.height / 2.0 - 0.5;
+    const double radius = 0.5 * double(lens.zoom) * lens.side;
+    const double axis = k * 120.0 * kDeg;
+    const double f = lens.pixelsPerRadian;
+    ForEachRowBlock(0, lens.height, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            uint32_t* row = picture.Row(y);
+            const double dy = y - cy;  // up
+            for (int32_t x = 0; x < lens.width; ++x) {
+                const double dx = x - cx;  // right
+                const double rho = std::hypot(dx, dy);
+                if (rho > radius) {
+                    row[x] = 0;
+                    continue;
+                }
+                const double theta = rho / f;
+                const double s = rho > 0 ? std::sin(theta) / rho : 0.0;
+                const double right = dx * s, up = dy * s, forward = std::cos(theta);
+                row[x] = SampleSceneColour(axis + std::atan2(right, forward), std::asin(std::clamp(up, -1.0, 1.0)));
+            }
+        }
+    });
+}
+
+SettingsRecord SampleSettings(const SampleLens& lens, SettingsRecord rec) {
+    rec.savedShiftX = (lens.width - lens.side) / 2;
+    rec.savedShiftY = (lens.height - lens.side) / 2;
+    rec.savedZoom = lens.zoom;
+    rec.distanceHorz = 1.0f;
+    rec.distanceVert = 1.0f;
+    rec.fisheyeMode = 2;
+    rec.compileMode = 1;
+    rec.autoMode = 1;
+    rec.autoRotate = 0;
+    rec.rotateAngle = 0.0f;
+    rec.normalize = 0;
+    rec.autoLock = 0;
+    // Sorvi 2 and 3 are placed from their second column on (column xs lands at X + xs - 1):
+    // one more pixel puts their centres at 240 and 120 degrees.
+    rec.xPosSorvi2 = 1;
+    rec.xPosSorvi3 = 1;
+    return rec;
+}
+
+}  // namespace rr

@@ -1,0 +1,34 @@
+#include "core/formats/bmp_to_jpeg.h"
+
+#include "core/formats/bmp_reader.h"
+#include "core/formats/file_io.h"
+#include "core/formats/jpeg_encoder.h"
+
+namespace rr {
+
+bool EncodeBmpFile(const std::string& in, const std::string& out, int32_t quality, std::string* error,
+                   bool* inputFailed) {
+    if (inputFailed != nullptr) *inputFailed = true;
+    MappedFile file;
+    if (!file.Open(in)) {
+        if (error != nullptr) *error = "cannot read the file";
+        return false;
+    }
+    BmpPixels pixels;
+    if (!ParseBmp(file.Data(), file.Size(), pixels, error)) return false;
+    if (inputFailed != nullptr) *inputFailed = false;
+    jpeg::SourceRows rows;
+    rows.bottomRow = pixels.bottomRow;
+    rows.stride = pixels.stride;
+    rows.bytesPerPixel = pixels.bytesPerPixel;
+    rows.width = pixels.width;
+    rows.height = pixels.height;
+    const std::vector<uint8_t> jpeg = EncodeJpegRows(rows, quality);
+    if (jpeg.empty()) {
+        if (error != nullptr) *error = "the picture cannot be encoded";
+        return false;
+    }
+    return WriteFileReplacing(out, jpeg.data(), jpeg.size(), error);
+}
+
+}  // namespace rr

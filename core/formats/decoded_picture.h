@@ -1,0 +1,51 @@
+#pragma once
+// The decoded picture: the one picture every decode writes (JPEG bytes, TIFF files) and every
+// quarter turn rewrites. Callers copy what they need out of it before the next decode.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/image/pixel_image.h"
+
+namespace rr {
+
+/// The decoded picture. `image.width` and `image.height` are W and H (both 0 before the first
+/// decode); rows are bottom-up, bytes B, G, R, X. Invariant: `image.pixels` holds at least
+/// W x (H + 2) words and every word after the first W x H is zero. The block may be longer than
+/// width x (height + spareRows) words (the JPEG decoder gives it (W + 1) x (H + 3) words).
+struct DecodedPicture {
+    PixelImage image;
+};
+
+/// Largest width or height any decoder accepts, pixels.
+inline constexpr int32_t kMaxDecodeSide = 32767;
+/// Largest pixel count the JPEG decoder accepts (keeps one decode under about 1 GiB).
+inline constexpr int64_t kMaxDecodePixels = int64_t(1) << 27;
+
+/// Decodes the complete contents of a JPEG file held in memory (`size` bytes at `bytes`).
+/// On success the decoded picture is replaced (X bytes 0, block of (W + 1) x (H + 3) words,
+/// zero after the picture) and true is returned; bytes that cannot be decoded completely
+/// (not a JPEG, truncated, corrupt, too large) leave it exactly as it was and return false.
+bool DecodePicture(DecodedPicture& picture, const uint8_t* bytes, size_t size);
+inline bool DecodePicture(DecodedPicture& picture, const std::vector<uint8_t>& bytes) {
+    return DecodePicture(picture, bytes.data(), bytes.size());
+}
+
+/// Reads an uncompressed 8-bit RGB TIFF file (first directory only, "II" or "MM" byte order).
+/// Returns 1 when the file was read (also for an unsupported photometric interpretation, which
+/// gives a black picture of the declared size) and 0 on failure. A failure found before the
+/// pixels are read (bad header or tags, a size over 32767 or more pixels than the file holds)
+/// leaves the decoded picture unchanged; a read error among the rows leaves the new size with
+/// the rows read so far and black rows after them. The block is W x (H + 5) words.
+int32_t DecodeTif(DecodedPicture& picture, const std::string& fileName);
+
+/// Turns the decoded picture a quarter turn counter-clockwise (old top edge becomes the left
+/// edge) and swaps W and H. The block is enlarged when needed so that it still holds at least
+/// W x (H + 2) words, zero after the picture.
+void TurnQuarter(DecodedPicture& picture);
+
+/// Releases the block and sets W and H to 0.
+void EmptyDecodedPicture(DecodedPicture& picture);
+
+}  // namespace rr

@@ -1,0 +1,41 @@
+#pragma once
+// The JPEG encoder: baseline JFIF, three components without subsampling, floating-point AAN
+// DCT, quantisation tables scaled from ITU T.81 Annex K, Huffman tables optimised for each
+// picture (two passes). Preparation lives in jpeg_forward, tables in jpeg_tables and
+// jpeg_huffman, the scan in jpeg_entropy; this file assembles the file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/image/pixel_image.h"
+#include "core/formats/jpeg_forward.h"
+
+namespace rr {
+
+/// Text of the COM segment: the product title and an author line.
+inline constexpr const char kJpegComment[] = "Reriradi\r\nPanorama compiled by Reriradi, encoder by the Reriradi authors";
+
+/// The complete JPEG file for a bottom-up bitmap of `width` x `height` pixels: rows of
+/// `bitsPerPixel` 32 (or 0, meaning 32: bytes B, G, R, X, rows one directly after the other) or
+/// 24 (bytes B, G, R, rows padded to a multiple of 4 bytes). `quality` 50..100; other values
+/// mean 75. Empty when the picture cannot be encoded (no pixels, a size of 0 or over 65535, an
+/// unsupported depth, or no memory).
+std::vector<uint8_t> EncodeJpeg(const void* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
+                                int32_t quality);
+
+/// The same for rows described by `source` (bottom row first; a negative stride walks a
+/// top-down picture).
+std::vector<uint8_t> EncodeJpegRows(const jpeg::SourceRows& source, int32_t quality);
+
+/// Encodes `image` (its W x H pixels) and writes the file through a temporary file renamed over
+/// `fileName`. False, with the reason in `error`, when nothing was written.
+bool SaveJpeg(const PixelImage& image, const std::string& fileName, int32_t quality, std::string* error = nullptr);
+
+/// The encoder's entry point: encodes the bitmap (see EncodeJpeg) and writes `fileName`,
+/// replacing an existing file only once the new one is complete. The result is always 0; a
+/// file that cannot be encoded or written is simply not written.
+int32_t JPEGMAIN(const char* fileName, const void* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
+                 int32_t quality);
+
+}  // namespace rr

@@ -1,0 +1,166 @@
+// Our own reader for uncompressed 8-bit RGB TIFF files: the first image file directory only,
+// one strip (or several strips, followed through their offset list), samples taken as R, G, B.
+
+#include <cstdio>
+#include <utility>
+
+#include "core/formats/decoded_picture.h"
+
+namespace rr {
+
+namespace {
+
+// A read-only file with the byte order of the TIFF header; every read reports failure
+// instead of reading past the end.
+struct TiffFile {
+    FILE* f = nullptr;
+    bool bigEndian = false;
+    int64_t length = 0;
+
+    ~TiffFile() {
+        if (f != nullptr) std::fclose(f);
+    }
+    bool Seek(int64_t offset) { return offset >= 0 && offset <= length && std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0; }
+    bool Bytes(uint8_t* out, size_t n) { return std::fread(out, 1, n, f) == n; }
+    bool U16(uint32_t& v) {
+        uint8_t b[2];
+        if (!Bytes(b, 2)) return false;
+        v = bigEndian ? (uint32_t(b[0]) << 8 | b[1]) : (uint32_t(b[1]) << 8 | b[0]);
+        return true;
+    }
+    bool U32(uint32_t& v) {
+        uint8_t b[4];
+        if (!Bytes(b, 4)) return false;
+        v = bigEndian ? (uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3])
+                      : (uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]);
+        return true;
+    }
+};
+
+constexpr uint32_t kTypeShort = 3;
+constexpr uint32_t kTypeLong = 4;
+
+// Where the strips of the picture start.
+struct StripLayout {
+    uint32_t first = 0;        // value field of StripOffsets: offset of the first row
+    uint32_t count = 0;        // number of strips
+    uint32_t type = 0;         // field type of StripOffsets
+    uint32_t shortPair[2]{};   // two SHORT offsets held in the value field itself
+    uint32_t rowsPerStrip = 0; // 0 = all rows in one strip
+};
+
+// File offset of strip number `strip`, or -1 when it cannot be read.
+int64_t StripStart(TiffFile& file, const StripLayout& strips, uint32_t strip) {
+    if (strips.count <= 1) return strips.first;
+    if (strip >= strips.count) return -1;
+    if (strips.type == kTypeShort && strips.count == 2) return strips.shortPair[strip];
+    uint32_t v = 0;
+    if (strips.type == kTypeShort) {
+        if (!file.Seek(int64_t(strips.first) + 2 * int64_t(strip)) || !file.U16(v)) return -1;
+    } else if (strips.type == kTypeLong) {
+        if (!file.Seek(int64_t(strips.first) + 4 * int64_t(strip)) || !file.U32(v)) return -1;
+    } else {
+        return strips.first;
+    }
+    return v;
+}
+
+}  // namespace
+
+int32_t DecodeTif(DecodedPicture& picture, const std::string& fileName) {
+    TiffFile file;
+    file.f = std::fopen(fileName.c_str(), "rb");
+    if (file.f == nullptr) return 0;
+    if (std::fseek(file.f, 0, SEEK_END) != 0) return 0;
+    file.length = std::ftell(file.f);
+    if (file.length < 0 || std::fseek(file.f, 0, SEEK_SET) != 0) return 0;
+
+    uint32_t order = 0, magic = 0, directory = 0, entries = 0;
+    if (!file.U16(order)) return 0;  // read little-endian: "II" = 0x4949, "MM" = 0x4D4D
+    if (order == 0x4D4D) {
+        file.bigEndian = true;
+    } else if (order != 0x4949) {
+        return 0;
+    }
+    if (!file.U16(magic) || magic != 42) return 0;
+    if (!file.U32(directory) || !file.Seek(directory) || !file.U16(entries)) return 0;
+
+    uint32_t width = 0, height = 0;
+    bool unsupportedPhotometric = false;
+    StripLayout strips;
+    for (uint32_t i = 0; i < entries; ++i) {
+        uint32_t tag = 0, type = 0, count = 0, value = 0;
+        uint8_t field[4];
+        if (!file.U16(tag) || !file.U16(type) || !file.U32(count) || !file.Bytes(field, 4)) return 0;
+        // LONG entries carry a 32-bit value; every other type the first 16 bits of the field.
+        auto u16 = [&](int at) {
+            return file.bigEndian ? (uint32_t(field[at]) << 8 | field[at + 1]) : (uint32_t(field[at + 1]) << 8 | field[at]);
+        };
+        if (type == kTypeLong) {
+            value = file.bigEndian ? (u16(0) << 16 | u16(2)) : (u16(2) << 16 | u16(0));
+        } else {
+            value = u16(0);
+        }
+        switch (tag) {
+            case 255:  // SubfileType
+                if (value != 1) return 0;
+                break;
+            case 256: width = value; break;
+            case 257: height = value; break;
+            case 258:  // BitsPerSample: three samples per pixel
+                if (count != 3) return 0;
+                break;
+            case 259:  // Compression: none
+                if (value != 1) return 0;
+                break;
+            case 262:  // PhotometricInterpretation
+                unsupportedPhotometric = !(value == 1 || value == 2 || value == 3);
+                break;
+            case 273:  // StripOffsets
+                strips.first = value;
+                strips.count = count;
+                strips.type = type;
+                strips.shortPair[0] = u16(0);
+                strips.shortPair[1] = u16(2);
+                break;
+            case 278: strips.rowsPerStrip = value; break;  // RowsPerStrip
+            case 284:  // PlanarConfiguration: interleaved
+                if (value != 1) return 0;
+                break;
+            default: break;
+        }
+    }
+    if (width == 0 || height == 0) return 0;
+    // Hostile sizes fail before anything is allocated: the side limit, and a pixel count the
+    // whole file could not hold at three bytes a pixel.
+    if (width > uint32_t(kMaxDecodeSide) || height > uint32_t(kMaxDecodeSide)) return 0;
+    const int64_t rowBytes = 3 * int64_t(width);
+    if (rowBytes * height > file.length) return 0;
+
+    PixelImage& image = picture.image;
+    image.width = static_cast<int32_t>(width);
+    image.height = static_cast<int32_t>(height);
+    image.spareRows = 5;
+    image.pixels.assign(static_cast<size_t>(width) * (height + 5), 0u);
+    if (unsupportedPhotometric) return 1;
+
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    const uint32_t rowsPerStrip = (strips.count <= 1 || strips.rowsPerStrip == 0) ? height : strips.rowsPerStrip;
+    int64_t position = -1;
+    for (uint32_t r = 0; r < height; ++r) {
+        // Rows follow one another within a strip; each strip starts at its own offset.
+        if (r % rowsPerStrip == 0 || position < 0) {
+            int64_t start = StripStart(file, strips, r / rowsPerStrip);
+            if (start < 0) return 0;
+            position = start + int64_t(r % rowsPerStrip) * rowBytes;
+        }
+        if (!file.Seek(position) || !file.Bytes(row.data(), row.size())) return 0;
+        position += rowBytes;
+        uint32_t* out = image.Row(static_cast<int32_t>(height - 1 - r));
+        const uint8_t* in = row.data();
+        for (uint32_t c = 0; c < width; ++c, in += 3) out[c] = PackBGR(in[2], in[1], in[0]);
+    }
+    return 1;
+}
+
+}  // namespace rr

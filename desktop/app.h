@@ -1,0 +1,112 @@
+#pragma once
+// The desktop program's state: one instance for the whole run. The core state (engine,
+// settings, decoded picture) lives here beside the window table and the shell's flags; each
+// window keeps its own view state in its own class.
+//
+// Where the desktop program's pieces live:
+//   commands/   dispatch of every command, Open, save and user settings files, panel commands
+//   windows/    main window, splash, strip window, viewer window
+//   dialogs/    set dialog, positioning dialog, logo dialog, options dialog, folder browser
+//   panels/     the tools panels
+//   platform/   dialog units, sounds, shell open, display mode, process priority
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+#include "core/engine/engine.h"
+#include "core/image/pixel_image.h"
+#include "core/formats/decoded_picture.h"
+#include "core/engine/logo.h"
+#include "core/settings/settings.h"
+#include "core/viewer/viewer_state.h"
+
+class QWidget;
+class QLabel;
+
+namespace rr {
+
+class MainWindow;
+class StripWindow;
+class ViewerWindow;
+class ToolsPanel;
+
+/// Indices of the window table.
+inline constexpr int kMainWindow = 1;
+inline constexpr int kStripWindow = 2;
+inline constexpr int kViewerWindow = 3;
+
+struct WindowEntry {
+    QWidget* window = nullptr;      ///< the window; null until created
+    ToolsPanel* toolsPanel = nullptr;  ///< its tools panel; null until the hook creates it
+};
+
+struct App {
+    // ---- core state ----
+    Engine engine;
+    Settings settings;
+    DecodedPicture decoded;  ///< the picture every decode writes (room + zero rows after it)
+
+    // ---- window table ----
+    WindowEntry windows[4];  ///< index 1 main, 2 strip, 3 viewer; [0] unused
+    int32_t windowCount = 0;
+    int32_t activePanel = kMainWindow;  ///< index of the window whose tools panel shows
+    MainWindow* mainWindow = nullptr;
+    StripWindow* stripWindow = nullptr;
+    ViewerWindow* viewerWindow = nullptr;
+
+    // ---- shell flags (the busy flag is engine.busy) ----
+    int32_t exiting = 0;
+    int32_t loading = 0;
+    QWidget* setDialog = nullptr;  ///< the fisheye set dialog while open
+    int32_t asking = 0;
+    int32_t infoGuard = 0, optionsGuard = 0, logoGuard = 0;
+    int32_t tooltipsOff = 0;   ///< 0 = tooltips answer, 8 = silent
+    int32_t seamLineOff = 0;   ///< 0 = strip window draws the seam centre line, 8 = not
+    int32_t stepMultiplier = 5;  ///< tools panel step multiplier (1, 3 or 5)
+    int32_t penSize = 15;        ///< mask brush radius value 1..25 (the brush radius is twice it)
+    int32_t penSoftness = 1;     ///< 0..4, right shift flattening the brush profile
+    float stripZoom = 1.78f;     ///< panorama pixels per display pixel of the strip window
+
+    // ---- positioning dialog state kept across sets ----
+    int32_t zoomStep = 1;         ///< 1..3: multiplier of the zoom increment 0.001; never saved
+    int32_t positioningDone = 0;  ///< 1 once the set's first picture was positioned
+    int32_t shiftX = 0;           ///< square window's left column in the picture, pixels
+    int32_t shiftY = 0;           ///< square window's top row counted from the top, pixels
+    float zoom = 1.0f;            ///< circle diameter as a fraction of the window side
+    int32_t detectedX = 0;        ///< detected circle centre: column from the left, pixels
+    int32_t detectedY = 0;        ///< detected circle centre: row from the bottom, pixels
+    float detectedZoom = 1.0f;    ///< detected circle diameter / picture height
+
+    // ---- fisheye set dialog ----
+    std::string setFileNames[3];      ///< full paths of pictures 1..3 of the set last opened
+    int32_t rememberedSelection = 0;  ///< 1-based list entry last previewed; 0 = none
+
+    // ---- viewer picture size in pixels ----
+    int32_t viewerWidth = 400, viewerHeight = 300;
+    ViewerState viewer;  ///< the 360-degree viewer's view, motion, tables and frame buffer
+
+    // ---- logo ----
+    QString logoFolder;  ///< with exactly one trailing separator
+    LogoState logo;      ///< the picked logo picture and the band applied
+
+    // ---- screen ----
+    int32_t screenWidth = 0, screenHeight = 0, screenDepth = 0;
+    int32_t displayModeChanged = 0;
+};
+
+/// The one App of the desktop program.
+App& TheApp();
+
+/// Registers the shell's embedded sounds, icon, toolbar bitmaps, cursors and splash picture
+/// (":/sounds/<name>.wav", ":/shell/<name>.png", ":/cursors/<name>.png", ":/shell/title.jpg").
+/// Safe to call more than once.
+void InitShellResources();
+
+/// The product title: caption of the main window, the splash and the Info and About boxes.
+inline constexpr const char* kProductTitle = "Reriradi";
+/// The version text.
+inline constexpr const char* kVersionText = "Ver 4.00";
+
+}  // namespace rr

@@ -1,0 +1,23 @@
+#include "desktop/dialogs/browse_folder.h"
+
+#include <QFileDialog>
+
+namespace rr {
+
+QString WithOneTrailingSeparator(const QString& dir) {
+    QString d = dir;
+    while (d.endsWith('/') || d.endsWith('\\')) d.chop(1);
+    return d + '/';
+}
+
+QString BrowseFolder(QWidget* owner, const QString& startDir) {
+    QString start = startDir;
+    while (start.size() > 1 && (start.endsWith('/') || start.endsWith('\\'))) start.chop(1);
+    start.truncate(255);
+    const QString chosen = QFileDialog::getExistingDirectory(owner, QStringLiteral("Select DIR"), start,
+                                                             QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty()) return QString();
+    return WithOneTrailingSeparator(chosen);
+}
+
+}  // namespace rr

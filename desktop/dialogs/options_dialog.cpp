@@ -1,0 +1,313 @@
+// The options dialog: shows the live settings record, writes it back with "Ok" and "Save",
+// resets it with "Default".
+
+#include "desktop/dialogs/options_dialog.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "core/image/numerics.h"
+#include "desktop/dialogs/browse_folder.h"
+#include "desktop/platform/dialog_units.h"
+#include "desktop/platform/sound.h"
+#include "desktop/app.h"
+#include "desktop/commands/dispatch.h"
+#include "core/engine/colour.h"
+#include "core/engine/pipeline.h"
+#include "core/engine/seams.h"
+#include "core/engine/transform.h"
+#include "core/settings/settings.h"
+#include "desktop/panels/tools_panel.h"
+
+namespace rr {
+
+double ReadLeadingNumber(const QString& text) {
+    const std::string s = text.toStdString();
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    const size_t start = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return 0.0;
+    // An exponent counts only when digits follow it.
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            i = j;
+        }
+    }
+    const double v = std::strtod(s.substr(start, i - start).c_str(), nullptr);
+    return std::isfinite(v) ? v : 0.0;  // a huge exponent is no number either
+}
+
+int32_t ReadXPosition(const QString& text) {
+    const float v = std::clamp(float(ReadLeadingNumber(text)), -100.0f, 100.0f);
+    return int32_t(nint(v));
+}
+
+float ReadRotateAngle(const QString& text) { return std::clamp(float(ReadLeadingNumber(text)), -2.0f, 2.0f); }
+
+float ReadDistance(const QString& text) { return std::clamp(float(ReadLeadingNumber(text)), 0.8f, 1.2f); }
+
+namespace {
+
+enum class Kind { Group, Label, Edit, List, Toggle, Button };
+
+struct Item {
+    int32_t id;
+    Kind kind;
+    const char* text;  // caption or list entries separated by '|'
+    int x, y, w, h;    // dialog units
+};
+
+const Item kLayout[] = {
+    {3100, Kind::Group, "Moving parameters", 6, 6, 382, 70},
+    {3101, Kind::Group, "Additional parameters", 6, 78, 382, 68},
+    {3102, Kind::Group, "Viewer's parameters", 6, 148, 382, 29},
+    {3103, Kind::Group, "Auto modes", 6, 185, 382, 55},
+
+    {3000, Kind::Label, " X pos SORVI 3", 9, 18, 58, 10},
+    {3300, Kind::Edit, "", 67, 18, 30, 10},
+    {3500, Kind::Label, " X positions for left side Sorvi 3 [-100 to 100]", 97, 18, 216, 10},
+    {3001, Kind::Label, " X pos SORVI 2", 9, 29, 58, 10},
+    {3301, Kind::Edit, "", 67, 29, 30, 10},
+    {3501, Kind::Label, " X positions for left side Sorvi 2 [-100 to 100]", 97, 29, 216, 10},
+    {3590, Kind::Button, "Current position", 315, 18, 67, 20},
+    {3002, Kind::Label, " Rotate angle", 9, 40, 58, 10},
+    {3302, Kind::Edit, "", 67, 40, 30, 10},
+    {3502, Kind::Label, " value of angle for rotate all Sorvis, in auto mode [-2 to 2]", 97, 40, 285, 10},
+    {3003, Kind::Label, " Distance horz", 9, 51, 58, 10},
+    {3303, Kind::Edit, "", 67, 51, 30, 10},
+    {3503, Kind::Label, " horizontal value for \"barrel\" transfer in auto mode [1.00 to 1.20]", 97, 51, 285, 10},
+    {3004, Kind::Label, " Distance vert", 9, 62, 58, 10},
+    {3304, Kind::Edit, "", 67, 62, 30, 10},
+    {3504, Kind::Label, " vertical value for \"barrel\" transfer in auto mode [1.00 to 1.20]", 97, 62, 285, 10},
+
+    {3005, Kind::Label, " Seam", 9, 90, 58, 12},
+    {3305, Kind::List, ".30|.40|.45|.48", 67, 90, 30, 12},
+    {3505, Kind::Label, " size of seam 0.30, 0.40 ,0.45, for true imposing of colors", 97, 90, 285, 12},
+    {3006, Kind::Label, " Lens", 9, 103, 58, 12},
+    {3306, Kind::Edit, "", 67, 103, 30, 12},
+    {3506, Kind::Label, " value of the lens distance size, for any cameras", 97, 103, 285, 12},
+    {3008, Kind::Label, " Compile", 9, 116, 58, 12},
+    {3308, Kind::List, "Automatically|Manually", 67, 116, 78, 12},
+    {3508, Kind::Label, " Compile mode, use manual mode only if you have good skill", 145, 116, 237, 12},
+    {3009, Kind::Label, " Fisheye mode", 9, 129, 58, 12},
+    {3309, Kind::List, "Portrait|Landscape", 67, 129, 78, 12},
+    {3509, Kind::Label, " \"fisheye\" mode", 145, 129, 237, 12},
+
+    {3011, Kind::Label, " Viewer size ", 9, 160, 58, 12},
+    {3311, Kind::List, "300x224|320x240|360x270|400x300|480x360|640x480", 67, 160, 78, 12},
+    {3511, Kind::Label, " size of the viewer's window , for fast you can use small size", 145, 160, 237, 12},
+
+    {3012, Kind::Toggle, " run auto mode", 9, 197, 86, 12},
+    {3512, Kind::Label, " automaticaly mode, for correct \"fisheyes\"", 97, 197, 285, 12},
+    {3013, Kind::Toggle, " run auto rotate", 9, 210, 86, 12},
+    {3513, Kind::Label, " \xC3\xA0utomaticaly rotate mode", 97, 210, 285, 12},
+    {3424, Kind::Toggle, " run auto pos", 9, 223, 86, 12},
+    {3524, Kind::Label, " \xC3\xA0utomaticaly position mode", 97, 223, 285, 12},
+
+    {3014, Kind::Label, " JPG save quality", 9, 250, 58, 12},
+    {3314, Kind::List, "65|70|75|80|85|90|95|100", 67, 250, 30, 12},
+    {3425, Kind::Toggle, " Normalize", 116, 250, 50, 13},
+    {3840, Kind::Toggle, "&Sound support OFF", 288, 250, 100, 13},
+
+    {3802, Kind::Label, " Set load DIR ", 9, 270, 58, 11},
+    {3800, Kind::Button, "Browse...", 67, 269, 45, 12},
+    {3700, Kind::Edit, "", 9, 282, 379, 12},
+    {3803, Kind::Label, " Set save DIR ", 9, 297, 58, 11},
+    {3801, Kind::Button, "Browse...", 67, 296, 45, 12},
+    {3701, Kind::Edit, "", 9, 309, 379, 12},
+
+    {610, Kind::Button, "Ok", 200, 328, 40, 15},
+    {611, Kind::Button, "Cansel", 250, 328, 40, 15},
+    {613, Kind::Button, "Save", 300, 328, 40, 15},
+    {612, Kind::Button, "Default", 350, 328, 40, 15},
+};
+
+
+// Selects entry `entry` counted from 1; anything outside the list leaves no selection.
+void SelectEntry(QComboBox* c, int32_t entry) { c->setCurrentIndex(entry >= 1 && entry <= c->count() ? entry - 1 : -1); }
+
+class OptionsDialog : public QDialog {
+public:
+    OptionsDialog(App& app, QWidget* owner) : QDialog(owner), app_(app) {
+        setFont(DialogFont());
+        setWindowTitle(QStringLiteral("Options"));
+        setWindowIcon(QIcon(QStringLiteral(":/shell/video.png")));
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor(180, 180, 160));
+        setPalette(pal);
+        setAutoFillBackground(true);
+        const QRect place = DluRect(90, 1, 400, 350);
+        setFixedSize(place.size());  // caption bar and system menu, no sizing border
+        if (owner) move(owner->mapToGlobal(QPoint(0, 0)) + place.topLeft());
+        for (const Item& it : kLayout) Add(it);
+    }
+
+    void FillFromRecord() {
+        const SettingsRecord& r = app_.settings.live;
+        Edit(3300)->setText(QString::number(r.xPosSorvi3));
+        Edit(3301)->setText(QString::number(r.xPosSorvi2));
+        Edit(3302)->setText(QString::number(double(r.rotateAngle), 'f', 3));
+        Edit(3303)->setText(QString::number(double(r.distanceHorz), 'f', 3));
+        Edit(3304)->setText(QString::number(double(r.distanceVert), 'f', 3));
+        Edit(3306)->setText(QString::number(double(r.savedZoom), 'f', 3));
+        SelectEntry(List(3305), r.seamIndex + 1);
+        if (List(3305)->currentIndex() >= 0) app_.engine.seamWidth = List(3305)->currentText().toFloat();
+        SelectEntry(List(3308), r.compileMode);
+        SelectEntry(List(3309), r.fisheyeMode);
+        SelectEntry(List(3311), r.viewerSize);
+        SelectEntry(List(3314), r.jpegQuality);
+        Toggle(3012)->setChecked(r.autoMode == 1);
+        Toggle(3013)->setChecked(r.autoRotate == 1);
+        Toggle(3840)->setChecked(r.soundOff == 1);
+        Toggle(3424)->setChecked(r.autoLock == 1);
+        Toggle(3425)->setChecked(r.normalize == 1);
+        Edit(3700)->setText(QString::fromStdString(FieldText(r.loadDir)));
+        Edit(3701)->setText(QString::fromStdString(FieldText(r.saveDir)));
+    }
+
+    void ReadIntoRecord() {
+        SettingsRecord& r = app_.settings.live;
+        r.xPosSorvi3 = ReadXPosition(Edit(3300)->text());
+        r.xPosSorvi2 = ReadXPosition(Edit(3301)->text());
+        r.rotateAngle = ReadRotateAngle(Edit(3302)->text());
+        r.distanceHorz = ReadDistance(Edit(3303)->text());
+        r.distanceVert = ReadDistance(Edit(3304)->text());
+        r.savedZoom = float(ReadLeadingNumber(Edit(3306)->text()));
+        r.seamIndex = List(3305)->currentIndex();
+        // Without a selection the seam width in use stays as it is (a width of 0 means nothing).
+        if (r.seamIndex >= 0) app_.engine.seamWidth = List(3305)->currentText().toFloat();
+        SelectPanelSeam(app_, r.seamIndex);
+        r.compileMode = List(3308)->currentIndex() + 1;
+        r.fisheyeMode = List(3309)->currentIndex() + 1;
+        r.viewerSize = List(3311)->currentIndex() + 1;
+        r.jpegQuality = List(3314)->currentIndex() + 1;
+        r.autoMode = Toggle(3012)->isChecked() ? 1 : 0;
+        r.autoRotate = Toggle(3013)->isChecked() ? 1 : 0;
+        r.soundOff = Toggle(3840)->isChecked() ? 1 : 0;
+        r.autoLock = Toggle(3424)->isChecked() ? 1 : 0;
+        r.normalize = Toggle(3425)->isChecked() ? 1 : 0;
+        SetFieldText(r.loadDir, Edit(3700)->text().toStdString());
+        SetFieldText(r.saveDir, Edit(3701)->text().toStdString());
+    }
+
+protected:
+    // The close box closes like "Cansel", with the same sound.
+    void reject() override {
+        PlaySound(app_, "mouse");
+        QDialog::reject();
+    }
+
+private:
+    void Add(const Item& it) {
+        const QString text = QString::fromUtf8(it.text);
+        QWidget* w = nullptr;
+        switch (it.kind) {
+            case Kind::Group: w = new QGroupBox(text, this); break;
+            case Kind::Label: w = new QLabel(text, this); break;
+            case Kind::Edit: w = new QLineEdit(this); break;
+            case Kind::List: {
+                auto* c = new QComboBox(this);
+                c->addItems(text.split(QLatin1Char('|')));
+                w = c;
+                break;
+            }
+            case Kind::Toggle: {
+                auto* b = new QPushButton(text, this);
+                b->setCheckable(true);
+                b->setAutoDefault(false);
+                w = b;
+                break;
+            }
+            case Kind::Button: {
+                auto* b = new QPushButton(text, this);
+                b->setAutoDefault(false);
+                const int32_t id = it.id;
+                connect(b, &QPushButton::clicked, this, [this, id] { Command(id); });
+                w = b;
+                break;
+            }
+        }
+        w->setObjectName(QString::number(it.id));
+        w->setGeometry(DluRect(it.x, it.y, it.w, it.h));
+        controls_[it.id] = w;
+    }
+
+    void Command(int32_t id) {
+        PlaySound(app_, "mouse");
+        switch (id) {
+            case 610:  // Ok
+                ReadIntoRecord();
+                RefreshCheckMarks(app_);
+                done(QDialog::Accepted);
+                ApplyLoadDirectory(app_.settings);
+                break;
+            case 611:  // Cansel
+                done(QDialog::Rejected);
+                break;
+            case 613:  // Save
+                ReadIntoRecord();
+                RefreshCheckMarks(app_);
+                WriteSettingsFile(app_.settings);
+                app_.settings.currentLoadDir = FieldText(app_.settings.live.loadDir);
+                break;
+            case 612:  // Default
+                ResetToDefaults(app_.settings);
+                FillFromRecord();
+                RefreshCheckMarks(app_);
+                break;
+            case 3590:  // Current position
+                CapturePlacement(app_.settings, app_.engine);
+                Edit(3300)->setText(QString::number(app_.settings.live.xPosSorvi3));
+                Edit(3301)->setText(QString::number(app_.settings.live.xPosSorvi2));
+                break;
+            case 3800:
+            case 3801:
+                Edit(id == 3800 ? 3700 : 3701)->setText(BrowseFolder(this, QDir::currentPath()));
+                break;
+            default:
+                break;
+        }
+    }
+
+    QLineEdit* Edit(int32_t id) const { return static_cast<QLineEdit*>(controls_.at(id)); }
+    QComboBox* List(int32_t id) const { return static_cast<QComboBox*>(controls_.at(id)); }
+    QPushButton* Toggle(int32_t id) const { return static_cast<QPushButton*>(controls_.at(id)); }
+
+    App& app_;
+    std::map<int32_t, QWidget*> controls_;
+};
+
+}  // namespace
+
+void RunOptionsDialog(App& app) {
+    PlaySound(app, "config");
+    QWidget* owner = app.windows[kMainWindow].window;
+    OptionsDialog dialog(app, owner);
+    dialog.FillFromRecord();
+    dialog.exec();
+}
+
+}  // namespace rr

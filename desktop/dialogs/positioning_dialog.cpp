@@ -1,0 +1,357 @@
+#include "desktop/dialogs/positioning_dialog.h"
+
+#include <cmath>
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTime>
+#include <QToolButton>
+
+#include "core/image/numerics.h"
+#include "desktop/picture_qimage.h"
+#include "desktop/platform/dialog_units.h"
+#include "desktop/platform/sound.h"
+#include "desktop/app.h"
+#include "desktop/tooltips.h"
+#include "core/settings/settings.h"
+#include "core/fisheye/cutout.h"
+
+// Resources of a static library are registered by hand (outside any namespace).
+static void InitPositioningResources() { Q_INIT_RESOURCE(positioning); }
+
+namespace rr {
+namespace {
+
+const QColor kYellow(255, 255, 0);
+
+QLabel* ColourLabel(QWidget* parent, int32_t id, const QColor& text, const QColor& back) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::number(id));
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setAlignment(Qt::AlignCenter);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Window, back);
+    l->setPalette(p);
+    return l;
+}
+
+void SetBack(QWidget* w, const QColor& back) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, back);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+bool Portrait(const App& app) { return app.settings.live.fisheyeMode == 1; }
+
+}  // namespace
+
+QString FishNumber(int32_t value) {
+    if (value < 0) return QStringLiteral("+") + QString::number(-static_cast<int64_t>(value));
+    return QStringLiteral("-") + QString::number(value);
+}
+
+// ---- preview pane --------------------------------------------------------------------------
+
+PositioningPane::PositioningPane(App& app, PositioningDialog& dialog, QWidget* parent)
+    : QFrame(parent), app_(app), dialog_(dialog) {
+    setObjectName(QStringLiteral("pane"));
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    SetBack(this, QColor(0, 0, 0));
+    setCursor(Qt::SizeAllCursor);
+    const bool portrait = Portrait(app_);
+    stretched_ = StretchedPicture(app_.decoded.image, portrait ? 480 : 640, portrait ? 640 : 480);
+}
+
+float PositioningPane::Scale() const { return static_cast<float>(app_.engine.N) / 480.0f; }
+
+QPoint PositioningPane::SquareCorner() {
+    const float s = Scale();
+    if (app_.settings.live.autoLock == 1) {
+        const int32_t H = app_.decoded.image.height;
+        const SquareWindow w = WindowOnDetectedCentre(app_.detectedX, app_.detectedY, H, app_.engine.N);
+        app_.shiftX = w.shiftX;
+        app_.shiftY = w.shiftY;
+        return QPoint(nint(double(app_.detectedX) / double(s) - 240.0),
+                      nint(double(H - app_.detectedY) / double(s) - 240.0));
+    }
+    return QPoint(nintf(static_cast<float>(app_.shiftX) / s), nintf(static_cast<float>(app_.shiftY) / s));
+}
+
+bool PositioningPane::event(QEvent* e) {
+    // The pane keeps the four-way move pointer whatever it receives.
+    if (cursor().shape() != Qt::SizeAllCursor) setCursor(Qt::SizeAllCursor);
+    return QFrame::event(e);
+}
+
+void PositioningPane::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() != Qt::LeftButton || event->modifiers() != Qt::NoModifier) return;
+    const QPoint at = event->position().toPoint() - contentsRect().topLeft();
+    const float s = Scale();
+    app_.shiftX = nintf(static_cast<float>(at.x() - 240) * s);
+    app_.shiftY = nintf(static_cast<float>(at.y() - 240) * s);
+    update();
+}
+
+void PositioningPane::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.translate(contentsRect().topLeft());
+    painter.setClipRect(QRect(QPoint(0, 0), contentsRect().size()));
+    if (!stretched_.isNull()) painter.drawImage(0, 0, stretched_);
+
+    const QPoint corner = SquareCorner();
+    const int32_t p = corner.x(), q = corner.y();
+    const float zoom = app_.zoom;
+    const float diameter = 480.0f * zoom;
+    const int32_t f = nintf(480.0f - diameter);
+    const int32_t m = static_cast<int32_t>(std::floor(f / 2.0));
+    const int32_t right = nintf(static_cast<float>(p + m) + diameter);
+    const int32_t bottom = nintf(static_cast<float>(q + m) + diameter);
+    const QRect box(QPoint(p + m, q + m), QPoint(right - 1, bottom - 1));
+
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(QColor(0, 100, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0, 255, 0), 1, Qt::DashDotLine));
+    painter.drawEllipse(box);
+    painter.setPen(QPen(QColor(0, 0, 255), 1, Qt::SolidLine));
+    painter.drawEllipse(box.adjusted(-1, -1, 1, 1));
+    painter.setBackgroundMode(Qt::TransparentMode);
+
+    // One-pixel grey frame from (p - 1, q - 1) to (p + 480, q + 480), then the cross lines.
+    painter.setPen(QPen(QColor(128, 128, 128), 1));
+    painter.drawRect(p - 1, q - 1, 480, 480);
+    painter.drawLine(p + 240, q, p + 240, q + 479);
+    painter.drawLine(p, q + 240, p + 479, q + 240);
+
+    dialog_.WritePositionLabels();
+}
+
+// ---- the dialog ------------------------------------------------------------------------------
+
+QToolButton* PositioningDialog::KeypadButton(int32_t id, const char* image) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(QString::number(id));
+    b->setIcon(QIcon(QStringLiteral(":/positioning/") + QLatin1String(image)));
+    connect(b, &QToolButton::clicked, this, [this, id] { Click(id); });
+    return b;
+}
+
+PositioningDialog::PositioningDialog(App& app, QWidget* owner) : QDialog(owner), app_(app) {
+    InitPositioningResources();
+    setObjectName(QStringLiteral("positioningDialog"));
+    setWindowTitle(QStringLiteral(" Correct positions of \"fisheyes\""));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowIcon(QIcon(QStringLiteral(":/shell/video.png")));
+    setFont(DialogFont());
+    SetBack(this, QColor(180, 180, 160));
+
+    const bool portrait = Portrait(app_);
+    const int dw = portrait ? 408 : 508, dh = portrait ? 437 : 335;
+    const int pw = portrait ? 320 : 426, ph = portrait ? 394 : 295;
+    setFixedSize(DluSize(dw, dh));
+
+    pane = new PositioningPane(app_, *this, this);
+    // The pane holds at least the drawing (640 x 480 or 480 x 640 pixels) inside its border.
+    QRect paneRect = DluRect(4, 4, pw, ph);
+    paneRect.setSize(paneRect.size().expandedTo(portrait ? QSize(482, 642) : QSize(642, 482)));
+    pane->setGeometry(paneRect);
+    if (paneRect.right() + DluX(78) > width() || paneRect.bottom() + DluY(38) > height())
+        setFixedSize(std::max(width(), paneRect.right() + DluX(78)), std::max(height(), paneRect.bottom() + DluY(38)));
+
+    // The column on the right, on a blue panel.
+    const int colX = paneRect.right() + 1 + DluX(4);
+    const int colW = width() - colX - DluX(4);
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("column"));
+    SetBack(panel, QColor(0, 128, 197));
+    panel->setGeometry(colX, paneRect.top(), colW, height() - paneRect.top() - DluY(4));
+    const int inX = colX + DluX(4), inW = colW - DluX(8);
+    int y = paneRect.top() + DluY(6);
+    auto row = [&](QWidget* w, int hDlu) {
+        w->setGeometry(inX, y, inW, DluY(hDlu));
+        y += DluY(hDlu + 4);
+    };
+
+    clockLabel = ColourLabel(this, 3200, QColor(0, 255, 0), QColor(0, 0, 127));
+    row(clockLabel, 12);
+    autoLockLabel = ColourLabel(this, 2014, kYellow, QColor(255, 0, 0));
+    row(autoLockLabel, 12);
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    for (int32_t k = 0; k < 3; ++k) {
+        auto* b = new QPushButton(QStringLiteral("zoom+ 1x") + QString::number(k + 1), this);
+        b->setObjectName(QString::number(2031 + k));
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        b->setStyleSheet(QStringLiteral("QPushButton { color: rgb(255,255,0); background: rgb(0,0,255);"
+                                        " border: 2px outset rgb(96,96,255); }"
+                                        "QPushButton:checked { border: 2px inset rgb(0,0,128);"
+                                        " background: rgb(0,0,170); }"));
+        group->addButton(b);
+        row(b, 12);
+        stepButtons[k] = b;
+        connect(b, &QPushButton::clicked, this, [this, k] { Click(2031 + k); });
+    }
+    zoomLabel = ColourLabel(this, 2004, kYellow, QColor(20, 50, 120));
+    row(zoomLabel, 12);
+
+    // Keypad: (DLEFT, UP, DRIGHT), (LEFT, STOP, RIGHT), (CENTER, DOWN, BRIT).
+    const struct {
+        int32_t id;
+        const char* image;
+    } keys[9] = {{3013, "DLEFT"}, {413, "UP"},   {3014, "DRIGHT"}, {415, "LEFT"}, {417, "STOP"},
+                 {416, "RIGHT"},  {3012, "CENTER"}, {414, "DOWN"},  {431, "BRIT"}};
+    const int key = std::min(inW / 3, DluY(22));
+    const int keyX = inX + (inW - 3 * key) / 2;
+    for (int i = 0; i < 9; ++i) {
+        QToolButton* b = KeypadButton(keys[i].id, keys[i].image);
+        b->setGeometry(keyX + (i % 3) * key, y + (i / 3) * key, key, key);
+        b->setIconSize(QSize(key - 6, key - 6));
+    }
+
+    // Below the pane: the two position labels in an etched frame, and "save".
+    const int belowY = paneRect.bottom() + 1 + DluY(5);
+    auto* frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    frame->setGeometry(QRect(QPoint(paneRect.left(), belowY), DluSize(200, 26)));
+    xLabel = ColourLabel(this, 2001, kYellow, QColor(0, 0, 255));
+    xLabel->setGeometry(QRect(QPoint(paneRect.left() + DluX(4), belowY + DluY(6)), DluSize(92, 14)));
+    yLabel = ColourLabel(this, 2002, kYellow, QColor(0, 0, 255));
+    yLabel->setGeometry(QRect(QPoint(paneRect.left() + DluX(104), belowY + DluY(6)), DluSize(92, 14)));
+    saveButton = new QPushButton(QStringLiteral("save"), this);
+    saveButton->setObjectName(QStringLiteral("2005"));
+    saveButton->setAutoDefault(false);
+    saveButton->setGeometry(QRect(QPoint(paneRect.left() + DluX(210), belowY + DluY(6)), DluSize(50, 14)));
+    connect(saveButton, &QPushButton::clicked, this, [this] { Click(2005); });
+
+    InstallTooltips(app_, this, PositioningTooltips(),
+                    [this](int32_t id) { return findChild<QWidget*>(QString::number(id)); });
+
+    // Opening: the window and zoom start from the saved values; Auto Lock takes the detection.
+    SettingsRecord& live = app_.settings.live;
+    app_.shiftX = live.savedShiftX;
+    app_.shiftY = live.savedShiftY;
+    app_.zoom = live.savedZoom;
+    if (live.autoLock == 1) {
+        app_.zoom = app_.detectedZoom;
+        live.savedZoom = app_.detectedZoom;
+        pane->SquareCorner();  // the window follows the detection from the start
+    }
+    const int32_t step = app_.zoomStep >= 1 && app_.zoomStep <= 3 ? app_.zoomStep : 1;
+    stepButtons[step - 1]->setChecked(true);
+    WriteZoomLabel();
+    WriteAutoLockLabel();
+    WritePositionLabels();
+    WriteClock();
+}
+
+void PositioningDialog::WriteZoomLabel() {
+    zoomLabel->setText(QStringLiteral("zoom=") + QString::number(static_cast<double>(app_.zoom), 'f', 3));
+}
+
+void PositioningDialog::WriteAutoLockLabel() {
+    const bool on = app_.settings.live.autoLock == 1;
+    autoLockLabel->setText(QStringLiteral("Auto Lock=") + (on ? QStringLiteral("On") : QStringLiteral("Off")));
+    QPalette p = autoLockLabel->palette();
+    p.setColor(QPalette::Window, on ? QColor(255, 0, 0) : QColor(120, 50, 20));
+    autoLockLabel->setPalette(p);
+}
+
+void PositioningDialog::WritePositionLabels() {
+    const bool portrait = Portrait(app_);
+    xLabel->setText(QStringLiteral("X fish =") + FishNumber(portrait ? app_.shiftX : app_.shiftX - 240));
+    yLabel->setText(QStringLiteral("Y fish =") + FishNumber(portrait ? app_.shiftY - 240 : app_.shiftY));
+}
+
+void PositioningDialog::WriteClock() { clockLabel->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))); }
+
+void PositioningDialog::SwitchAutoLockOff() {
+    if (app_.settings.live.autoLock != 1) return;
+    app_.settings.live.autoLock = 0;
+    WriteAutoLockLabel();
+    app_.zoom = app_.settings.live.savedZoom;
+}
+
+void PositioningDialog::Click(int32_t id) {
+    SettingsRecord& live = app_.settings.live;
+    const float step = 0.001f * static_cast<float>(app_.zoomStep);
+    bool moved = false;  // LEFT, RIGHT, UP, DOWN, DLEFT, DRIGHT
+    switch (id) {
+        case 415: app_.shiftX -= 1; moved = true; break;
+        case 416: app_.shiftX += 1; moved = true; break;
+        case 413: app_.shiftY -= 1; moved = true; break;
+        case 414: app_.shiftY += 1; moved = true; break;
+        case 3013:
+        case 3014:
+            app_.zoom = id == 3013 ? app_.zoom - step : app_.zoom + step;
+            live.savedZoom = app_.zoom;
+            moved = true;
+            break;
+        case 3012:
+            PlaySound(app_, "mouse");
+            app_.shiftX = live.savedShiftX;
+            app_.shiftY = live.savedShiftY;
+            app_.zoom = live.savedZoom;
+            WriteZoomLabel();
+            break;
+        case 431:
+            live.autoLock = live.autoLock == 1 ? 0 : 1;
+            if (live.autoLock == 1) {
+                app_.zoom = app_.detectedZoom;
+                live.savedZoom = app_.detectedZoom;
+            } else {
+                app_.zoom = live.savedZoom;
+            }
+            WriteAutoLockLabel();
+            WriteZoomLabel();
+            break;
+        case 2031:
+        case 2032:
+        case 2033:
+            app_.zoomStep = id - 2030;
+            break;
+        case 2005:
+            PlaySound(app_, "mouse");
+            live.savedShiftX = app_.shiftX;
+            live.savedShiftY = app_.shiftY;
+            live.savedZoom = app_.zoom;
+            WriteSettingsFile(app_.settings);
+            break;
+        case 417:
+            PlaySound(app_, "load");
+            result = 1;
+            break;
+        default:
+            return;
+    }
+    if (moved) {
+        SwitchAutoLockOff();
+        WriteZoomLabel();
+    }
+    unsetCursor();
+    if (id != 2005 && id != 417 && (id < 2031 || id > 2033)) {
+        if (live.autoLock == 1) pane->SquareCorner();
+        WritePositionLabels();
+        pane->update();
+    }
+}
+
+void PositioningDialog::closeEvent(QCloseEvent* event) {
+    PlaySound(app_, "mouse");
+    result = -1;
+    event->ignore();  // PositionFisheye's loop ends and destroys the dialog
+}
+
+// Escape is not a close command of this dialog.
+void PositioningDialog::reject() {}
+
+}  // namespace rr

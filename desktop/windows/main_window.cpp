@@ -1,0 +1,264 @@
+#include "desktop/windows/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDate>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "desktop/platform/dialog_units.h"
+#include "desktop/app.h"
+#include "desktop/commands/dispatch.h"
+#include "desktop/tooltips.h"
+
+namespace rr {
+namespace {
+
+struct ToolbarButton {
+    int32_t id;
+    const char* bitmap;
+    int x;  // dialog units; y 1, 16 x 16
+};
+
+constexpr ToolbarButton kToolbar[] = {
+    {402, "opent", 101}, {410, "savet", 118}, {429, "undot", 137}, {430, "backt", 154},
+    {615, "sharpt", 171}, {594, "propt", 190}, {614, "logot", 207}, {405, "helpt", 225},
+};
+
+// The commands whose toolbar buttons start disabled (enabled after the first set is loaded).
+constexpr int32_t kLoadedButtons[] = {410, 429, 430, 615};
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int h, bool centred, bool sunken) {
+    auto* l = new QLabel(text, parent);
+    PlaceDlu(l, x, y, w, h);
+    if (centred) l->setAlignment(Qt::AlignCenter);
+    else l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (sunken) {
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setLineWidth(1);
+    }
+    return l;
+}
+
+}  // namespace
+
+void ColourLabel(QLabel* label, Rgb text, Rgb background) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(text.r, text.g, text.b));
+    pal.setColor(QPalette::Window, QColor(background.r, background.g, background.b));
+    label->setPalette(pal);
+    label->setAutoFillBackground(true);
+}
+
+MainWindow::MainWindow(App& app) : QDialog(nullptr), app_(app) {
+    InitShellResources();
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromLatin1(kProductTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/shell/video.png")));
+    setFont(DialogFont());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* bar = new QMenuBar(this);
+    bar->setNativeMenuBar(false);
+    layout->setMenuBar(bar);
+    client_ = new QWidget(this);
+    client_->setFixedSize(DluSize(678, 30));
+    layout->addWidget(client_);
+
+    BuildMenus();
+    BuildControls();
+    move(0, 0);
+
+    // The main window's tooltips: the toolbar buttons, answered only while nothing runs.
+    InstallTooltips(app_, this, MainWindowTooltips(), [this](int32_t id) -> QWidget* { return ToolButton(id); },
+                    /*quietWhileBusy=*/true);
+}
+
+MainWindow::~MainWindow() {
+    if (app_.mainWindow == this) app_.mainWindow = nullptr;
+}
+
+QAction* MainWindow::AddCommand(QMenu* menu, Popup popup, const char* text, int32_t command, const char* keys) {
+    QAction* a = menu->addAction(QString::fromLatin1(text));
+    if (keys) {
+        a->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+        a->setShortcutContext(Qt::ApplicationShortcut);
+        a->setShortcutVisibleInContextMenu(true);
+    }
+    entries_[int(popup)].append(a);
+    commands_.insert(command, a);
+    a->setData(command);
+    connect(a, &QAction::triggered, this, [this, a, command] {
+        // Check marks change only where the command says so: undo the automatic toggle.
+        if (a->isCheckable()) a->setChecked(!a->isChecked());
+        Dispatch(app_, command);
+    });
+    return a;
+}
+
+void MainWindow::AddSeparator(QMenu* menu, Popup popup) { entries_[int(popup)].append(menu->addSeparator()); }
+
+QMenu* MainWindow::AddSubmenu(QMenu* parent, Popup parentPopup, Popup popup, const char* title) {
+    QMenu* sub = parent->addMenu(QString::fromLatin1(title));
+    entries_[int(parentPopup)].append(sub->menuAction());
+    menus_.insert(int(popup), sub);
+    return sub;
+}
+
+void MainWindow::BuildMenus() {
+    QMenuBar* bar = static_cast<QMenuBar*>(layout()->menuBar());
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    menus_.insert(int(Popup::File), file);
+    AddCommand(file, Popup::File, "&Open Fisheyes", 402, "Ctrl+O");
+    AddSeparator(file, Popup::File);
+    AddCommand(file, Popup::File, "&Info", 409, "Ctrl+N");
+    AddCommand(file, Popup::File, "&Undo", 429, "Ctrl+Z")->setEnabled(false);
+    AddCommand(file, Popup::File, "&Add the Logo", 430, "Ctrl+A")->setEnabled(false);
+    AddSeparator(file, Popup::File);
+    AddCommand(file, Popup::File, "&Save", 410, "Ctrl+S")->setEnabled(false);
+    AddSeparator(file, Popup::File);
+    AddCommand(file, Popup::File, "&Exit", 404, "Alt+F4");
+
+    QMenu* modes = bar->addMenu(QStringLiteral("&Modes"));
+    menus_.insert(int(Popup::Modes), modes);
+    QMenu* fisheye = AddSubmenu(modes, Popup::Modes, Popup::FisheyeMode, "&Fisheye mode");
+    AddCommand(fisheye, Popup::FisheyeMode, "&Portait", 522);
+    AddSeparator(fisheye, Popup::FisheyeMode);
+    AddCommand(fisheye, Popup::FisheyeMode, "&Landscape", 523);
+    QMenu* sizes = AddSubmenu(modes, Popup::Modes, Popup::ViewerSize, "&Viewer window size");
+    const char* sizeTexts[] = {"&Size 300x224", "&Size 320x240", "&Size 360x270",
+                               "&Size 400x300", "&Size 480x360", "&Size 640x480"};
+    for (int i = 0; i < 6; ++i) AddCommand(sizes, Popup::ViewerSize, sizeTexts[i], 509 + i);
+    sizes->menuAction()->setEnabled(false);
+    AddSeparator(modes, Popup::Modes);
+    QMenu* compile = AddSubmenu(modes, Popup::Modes, Popup::CompileOptions, "&Compile options");
+    AddCommand(compile, Popup::CompileOptions, "&Compile automatic", 444);
+    AddSeparator(compile, Popup::CompileOptions);
+    AddCommand(compile, Popup::CompileOptions, "&Compile manual", 445);
+
+    QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+    menus_.insert(int(Popup::Tools), tools);
+    AddCommand(tools, Popup::Tools, "Emblemer", 614, "F7");
+    AddSeparator(tools, Popup::Tools);
+    AddCommand(tools, Popup::Tools, "Sharpen", 615, "F8")->setEnabled(false);
+    AddCommand(tools, Popup::Tools, "Gaussian", 618, "F9")->setEnabled(false);
+
+    QMenu* options = bar->addMenu(QStringLiteral("&Options"));
+    menus_.insert(int(Popup::Options), options);
+    AddCommand(options, Popup::Options, "&Options", 594, "Ctrl+T");
+    AddSeparator(options, Popup::Options);
+    AddCommand(options, Popup::Options, "&Enable tooltip help", 478);
+    AddCommand(options, Popup::Options, "&Enable line of the seam center", 3020);
+    AddSeparator(options, Popup::Options);
+    AddCommand(options, Popup::Options, "&Load a user's INI file", 616)->setEnabled(false);
+    AddCommand(options, Popup::Options, "&Save a user's INI file", 617)->setEnabled(false);
+    AddSeparator(options, Popup::Options);
+    AddCommand(options, Popup::Options, "&Sound support OFF", 487, "Ctrl+C");
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    menus_.insert(int(Popup::Help), help);
+    AddCommand(help, Popup::Help, "Contents", 405, "F1");
+    AddSeparator(help, Popup::Help);
+    AddCommand(help, Popup::Help, "&Equipment documentation", 406, "Ctrl+F2");
+    AddCommand(help, Popup::Help, "&Quick Start", 407, "Ctrl+F3");
+    AddCommand(help, Popup::Help, "&Halvane on the Net", 479, "Ctrl+H");
+    AddSeparator(help, Popup::Help);
+    AddCommand(help, Popup::Help, "&About Reriradi", 442);
+
+    // Check marks at creation (fixed; RefreshCheckMarks brings them in line with the record).
+    for (int32_t c : {522, 523, 509, 510, 511, 512, 513, 514, 444, 445, 478, 3020, 487, 618})
+        commands_.value(c)->setCheckable(true);
+    commands_.value(522)->setChecked(true);
+    commands_.value(512)->setChecked(true);
+    commands_.value(445)->setChecked(true);
+    commands_.value(478)->setChecked(true);
+    commands_.value(3020)->setChecked(true);
+}
+
+void MainWindow::BuildControls() {
+    for (const ToolbarButton& t : kToolbar) {
+        auto* b = new QToolButton(client_);
+        PlaceDlu(b, t.x, 1, 16, 16);
+        b->setAutoRaise(false);
+        b->setIcon(QIcon(QStringLiteral(":/shell/%1.png").arg(QLatin1String(t.bitmap))));
+        b->setIconSize(b->size() - QSize(4, 4));
+        b->setFocusPolicy(Qt::NoFocus);
+        const int32_t id = t.id;
+        connect(b, &QToolButton::clicked, this, [this, id] { Dispatch(app_, id); });
+        buttons_.insert(id, b);
+    }
+    for (int32_t id : kLoadedButtons) buttons_.value(id)->setEnabled(false);
+
+    QLabel* title = MakeLabel(client_, QStringLiteral("Image transformation"), 245, 0, 80, 10, true, true);
+    ColourLabel(title, {0, 255, 0}, {0, 0, 0});
+    labels_.insert(501, title);
+
+    MakeLabel(client_, QString(), 325, 0, 114, 10, false, true);  // frame of the progress bar
+
+    QLabel* progress = MakeLabel(client_, QStringLiteral(" transform"), 326, 1, 0, 8, false, false);
+    ColourLabel(progress, {255, 255, 0}, {0, 0, 255});
+    progress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    labels_.insert(441, progress);
+
+    QLabel* size = MakeLabel(client_, QStringLiteral(" Size of fisheye:"), 440, 0, 101, 10, true, true);
+    ColourLabel(size, {255, 220, 20}, {0, 0, 0});
+    labels_.insert(505, size);
+
+    // The day the program started; it is not updated past midnight.
+    QLabel* date = MakeLabel(client_, QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy")), 631, 0, 42, 10,
+                             true, true);
+    ColourLabel(date, {0, 255, 0}, {0, 0, 0});
+    labels_.insert(504, date);
+}
+
+QAction* MainWindow::Entry(Popup popup, int position) const {
+    const QList<QAction*> list = entries_.value(int(popup));
+    return position >= 1 && position <= list.size() ? list[position - 1] : nullptr;
+}
+
+QMenu* MainWindow::Menu(Popup popup) const { return menus_.value(int(popup)); }
+QAction* MainWindow::CommandAction(int32_t command) const { return commands_.value(command); }
+QToolButton* MainWindow::ToolButton(int32_t id) const { return buttons_.value(id); }
+QLabel* MainWindow::Label(int32_t id) const { return labels_.value(id); }
+
+void MainWindow::SetProgressLabel(Rgb background, Rgb text, const QString& caption) {
+    QLabel* l = Label(441);
+    ColourLabel(l, text, background);
+    l->setText(caption);
+    l->repaint();
+}
+
+void MainWindow::SetProgressWidth(int32_t widthDlu) {
+    QLabel* l = Label(441);
+    const QRect r = DluRect(326, 1, widthDlu < 0 ? 0 : widthDlu, 8);
+    l->setGeometry(r);
+    l->repaint();
+}
+
+void MainWindow::SyncBusyCursor() {
+    if (app_.engine.busy)
+        setCursor(Qt::WaitCursor);
+    else
+        setCursor(Qt::ArrowCursor);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The close box asks first; the exit sequence closes the window itself.
+    event->ignore();
+    SystemClose(app_);
+}
+
+void MainWindow::reject() {
+    // Escape is no command of the main window.
+}
+
+}  // namespace rr

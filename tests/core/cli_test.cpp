@@ -1,0 +1,250 @@
+// reriradi-cli as a user runs it: the exit codes, the one-line errors, and a sample set
+// compiled end to end.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "core/engine/engine.h"
+#include "core/formats/bmp_reader.h"
+#include "core/fisheye/open_set.h"
+#include "core/settings/settings.h"
+#include "scene_check.h"
+#include "test_pictures.h"
+
+namespace fs = std::filesystem;
+
+namespace rr {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+struct CliRun {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs reriradi-cli with `args` (shell words) in the folder `cwd`.
+CliRun Cli(const std::string& args, const fs::path& cwd) {
+    const fs::path out = cwd / ".cli_out", err = cwd / ".cli_err";
+    const std::string cmd = "cd '" + cwd.string() + "' && '" RERIRADI_CLI "' " + args + " >'" + out.string() +
+                            "' 2>'" + err.string() + "'";
+    const int status = std::system(cmd.c_str());
+    CliRun r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+}
+
+int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(ReriradiCli, HelpForEveryCommand) {
+    TempDir dir;
+    for (const char* command : {"compile", "detect", "batch", "encode", "sample"}) {
+        const CliRun r = Cli(std::string(command) + " --help", dir.path);
+        EXPECT_EQ(r.code, 0) << command;
+        EXPECT_NE(r.out.find(std::string("usage: reriradi-cli ") + command), std::string::npos) << r.out;
+    }
+    const CliRun r = Cli("--help", dir.path);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("compile"), std::string::npos);
+}
+
+// Every failure: a non-zero exit and one line on standard error naming the file or argument
+// and the reason.
+TEST(ReriradiCli, ErrorsAreOneLineNamingFileAndReason) {
+    TempDir dir;
+    WriteBytes(dir.File("bad_0001.jpg"), {'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'});
+    WriteBytes(dir.File("bad_0002.jpg"), {'n', 'o'});
+    WriteBytes(dir.File("bad_0003.jpg"), {'n', 'o'});
+    WriteBytes(dir.File("short.ini"), std::vector<uint8_t>(607, 0));
+    WriteBytes(dir.File("broken.bmp"), {'B', 'M', 1, 2, 3});
+    struct Case {
+        const char* args;
+        int code;
+        const char* mention;  // the file or argument named
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", 2, "usage", ""},
+        {"frobnicate", 2, "frobnicate", "unknown command"},
+        {"compile fish_0001.jpg", 2, "-o", "missing"},
+        {"compile -o p.jpg a.jpg b.jpg", 2, "compile", "not 2"},
+        {"compile -o p.png a_0001.jpg", 2, "p.png", "unknown output type"},
+        {"compile --bogus -o p.jpg a_0001.jpg", 2, "--bogus", "unknown option"},
+        {"compile -o p.jpg none_0001.jpg", 1, "none_0001.jpg", "no such file"},
+        {"compile -o p.jpg bad_0001.jpg", 1, "bad_0001.jpg", "decoded"},
+        {"compile --settings short.ini -o p.jpg bad_0001.jpg", 1, "short.ini", "608"},
+        {"compile --settings nope.ini -o p.jpg bad_0001.jpg", 1, "nope.ini", "no such file"},
+        {"detect a.jpg b.jpg", 2, "detect", "three pictures"},
+        {"detect none_0001.jpg bad_0002.jpg bad_0003.jpg", 1, "none_0001.jpg", "no such file"},
+        {"detect bad_0001.jpg bad_0002.jpg bad_0003.jpg", 1, "bad_0001.jpg", "decoded"},
+        {"batch sets", 2, "-o", "missing"},
+        {"batch --jobs zero -o out sets", 2, "--jobs", "zero"},
+        {"batch -o out missing_folder", 1, "missing_folder", "no such folder"},
+        {"encode broken.bmp out.jpg", 1, "broken.bmp", ""},
+        {"encode missing.bmp out.jpg", 1, "missing.bmp", ""},
+        {"encode broken.bmp out.jpg --quality high", 2, "--quality", "high"},
+        {"sample --size 100x200 s", 2, "100x200", "unsuitable size"},
+        {"sample --size huge s", 2, "--size", "huge"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Cli(c.args, dir.path);
+        EXPECT_EQ(r.code, c.code) << c.args;
+        EXPECT_NE(r.err.find(c.mention), std::string::npos) << c.args << " -> " << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.args << " -> " << r.err;
+        if (c.code == 1) {
+            EXPECT_EQ(Lines(r.err), 1) << c.args << " -> " << r.err;
+        }
+    }
+}
+
+// A set too large for the memory the tool may use fails by itself with a one-line error
+// naming its first picture, instead of ending the program.
+TEST(ReriradiCli, SetTooLargeForMemoryFailsCleanly) {
+    TempDir dir;
+    ASSERT_EQ(Cli("sample --size 3000x2000 big", dir.path).code, 0);
+    // Limit the address space of the compile to about 250 MB: the working images of a
+    // 2000-pixel square need more.
+    const fs::path out = dir.path / ".err";
+    const std::string cmd = "cd '" + dir.path.string() + "' && (ulimit -v 250000; '" RERIRADI_CLI
+                            "' compile -o big/out.jpg big/fish_0001.jpg) 2>'" + out.string() + "'";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = Slurp(out);
+    EXPECT_EQ(Lines(err), 1) << err;
+    EXPECT_NE(err.find("fish_0001.jpg"), std::string::npos) << err;
+    EXPECT_NE(err.find("memory"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir.path / "big" / "out.jpg"));
+}
+
+// The sample set compiled through the tool matches its scene; HV_ST.INI of the current
+// folder is used and left as it was; --dump writes the intermediate pictures; an output that
+// cannot be written leaves the old file in place.
+TEST(ReriradiCli, SampleCompilesIntoItsScene) {
+    TempDir dir;
+    ASSERT_EQ(Cli("sample --size 396x300 set", dir.path).code, 0);
+    const fs::path set = dir.path / "set";
+    for (const char* f : {"fish_0001.jpg", "fish_0002.jpg", "fish_0003.jpg", "HV_ST.INI"})
+        EXPECT_TRUE(fs::exists(set / f)) << f;
+    const std::vector<uint8_t> ini = ReadBytes((set / "HV_ST.INI").string());
+    EXPECT_EQ(ini.size(), 608u);
+
+    const CliRun r = Cli("compile --dump dump -o pano.bmp fish_0001.jpg", set);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadBytes((set / "HV_ST.INI").string()), ini);
+    PixelImage pano;
+    ASSERT_TRUE(ReadBmpFile((set / "pano.bmp").string(), pano));
+    ASSERT_EQ(pano.width, 600);
+    ASSERT_EQ(pano.height, 300);
+    const auto m = testing::MatchScene(pano);
+    EXPECT_LT(m.meanError, 3.0);
+    EXPECT_LT(m.farFraction, 0.03);
+    for (const char* f : {"square1.bmp", "square2.bmp", "square3.bmp", "loaded1.bmp", "loaded2.bmp", "loaded3.bmp",
+                          "assembled.bmp"})
+        EXPECT_TRUE(fs::exists(set / "dump" / f)) << f;
+
+    // JPEG output decodes to the same panorama within JPEG's error.
+    ASSERT_EQ(Cli("compile -o pano.jpg fish_0001.jpg fish_0002.jpg fish_0003.jpg", set).code, 0);
+    const std::vector<uint8_t> jpeg = ReadBytes((set / "pano.jpg").string());
+    ASSERT_GT(jpeg.size(), 100u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+
+    // An output that cannot be written: named, and nothing else is touched.
+    fs::create_directories(set / "locked.jpg");
+    const CliRun locked = Cli("compile -o locked.jpg fish_0001.jpg", set);
+    EXPECT_EQ(locked.code, 1);
+    EXPECT_NE(locked.err.find("locked.jpg"), std::string::npos) << locked.err;
+    EXPECT_TRUE(fs::is_directory(set / "locked.jpg"));
+
+    const CliRun detect = Cli("detect fish_0001.jpg fish_0002.jpg fish_0003.jpg", set);
+    EXPECT_EQ(detect.code, 0);
+    int x = 0, y = 0;
+    float z = 0;
+    ASSERT_EQ(std::sscanf(detect.out.c_str(), "centre %d %d zoom %f", &x, &y, &z), 3) << detect.out;
+    EXPECT_NE(detect.out.find('.'), std::string::npos);
+}
+
+// The seam width of the compile is the seam list entry the settings pick: the tool's panorama
+// equals an opening in process with that width, and differs from one with the default width.
+TEST(ReriradiCli, SeamWidthFollowsSettings) {
+    TempDir dir;
+    ASSERT_EQ(Cli("sample --size 264x216 set", dir.path).code, 0);
+    const fs::path set = dir.path / "set";
+    Settings settings;
+    ASSERT_TRUE(LoadUserSettings(settings, (set / "HV_ST.INI").string()));
+    settings.live.seamIndex = 0;  // ".30"
+    ASSERT_TRUE(WriteSettingsRecord(settings.live, (set / "narrow.ini").string()));
+    const CliRun r = Cli("compile --settings narrow.ini -o pano.bmp fish_0001.jpg", set);
+    ASSERT_EQ(r.code, 0) << r.err;
+    PixelImage pano;
+    ASSERT_TRUE(ReadBmpFile((set / "pano.bmp").string(), pano));
+
+    const std::array<std::string, 3> pictures = {(set / "fish_0001.jpg").string(), (set / "fish_0002.jpg").string(),
+                                                 (set / "fish_0003.jpg").string()};
+    auto compile = [&](float seamWidth) {
+        auto engine = std::make_unique<Engine>();
+        engine->settings = &settings;
+        engine->seamWidth = seamWidth;
+        EXPECT_TRUE(OpenFisheyeSet(*engine, settings, pictures).opened);
+        return std::move(engine->panorama);
+    };
+    auto sameColours = [](const PixelImage& a, const PixelImage& b) {
+        if (a.width != b.width || a.height != b.height) return false;
+        for (int32_t y = 0; y < a.height; ++y)
+            for (int32_t x = 0; x < a.width; ++x)
+                if ((a.At(x, y) ^ b.At(x, y)) & 0x00FFFFFFu) return false;
+        return true;
+    };
+    EXPECT_TRUE(sameColours(pano, compile(0.30f)));
+    EXPECT_FALSE(sameColours(pano, compile(0.40f)));
+}
+
+// Batch: every set of the folders, an incomplete set named as failed, a summary line.
+TEST(ReriradiCli, BatchCompilesEverySetAndNamesFailures) {
+    TempDir dir;
+    ASSERT_EQ(Cli("sample --size 208x160 a", dir.path).code, 0);
+    ASSERT_EQ(Cli("sample --size 208x160 b", dir.path).code, 0);
+    // Folder b gets a second set (0004..0006) and a lone picture 0007.
+    for (int k = 1; k <= 3; ++k)
+        fs::copy_file(dir.path / "b" / ("fish_000" + std::to_string(k) + ".jpg"),
+                      dir.path / "b" / ("FISH_000" + std::to_string(k + 3) + ".JPG"));
+    fs::copy_file(dir.path / "b" / "fish_0001.jpg", dir.path / "b" / "fish_0007.jpg");
+    const CliRun r = Cli("batch --settings a/HV_ST.INI --jobs 2 -o out a b", dir.path);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("set b/fish_0007.jpg: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("fish_0008.jpg is missing"), std::string::npos) << r.err;
+    EXPECT_EQ(Lines(r.out), 1) << r.out;
+    // Both folders' first sets make fish_0001.jpg: the second one clashes and fails too.
+    EXPECT_NE(r.out.find("2 of 4 sets"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("failed: b/fish_0001.jpg b/fish_0007.jpg"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir.path / "out" / "fish_0001.jpg"));
+    // The two sets hold the same pictures and were compiled at the same time on two threads,
+    // each with its own engine: the same bytes.
+    const auto first = ReadBytes((dir.path / "out" / "fish_0001.jpg").string());
+    EXPECT_GT(first.size(), 100u);
+    EXPECT_EQ(first, ReadBytes((dir.path / "out" / "FISH_0004.jpg").string()));
+    EXPECT_EQ(r.err.find('\r'), std::string::npos);  // no progress bar when not on a terminal
+}
+
+}  // namespace
+}  // namespace rr

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/engine/engine.h"
+#include "core/engine/pipeline.h"
+#include "core/engine/deferred_recompile.h"
+
+namespace rr {
+namespace {
+
+// The full step of the last kind runs only in automatic mode and only when the kind changes;
+// the selected Sorvi survives it.
+TEST(DeferredRecompile, RunsTheLastKindOnceWhenTheKindChanges) {
+    struct Case {
+        int32_t compileMode, last, pending;
+        bool runs;               // the kinds move on
+        const char* sound;       // "AUTO" or ""
+        double spanAfter;        // 1.0 once a stitching ran
+    };
+    const Case cases[] = {
+        {2, 60, 10, false, "", 2.0},   // manual mode: nothing
+        {1, 60, 60, false, "", 2.0},   // same kind: nothing
+        {1, 60, 10, true, "AUTO", 1.0},  // distances -> stitching
+        {1, 10, 60, true, "AUTO", 2.0},  // brightness fixed
+        {1, 13, 0, true, "AUTO", 1.0},   // rotation of Sorvi 2 fixed (resets the span)
+        {1, 0, 60, true, "", 2.0},       // nothing pending before: only the assembly
+    };
+    for (const Case& c : cases) {
+        Settings settings;
+        settings.live.compileMode = c.compileMode;
+        Engine e;
+        e.settings = &settings;
+        SetWorkingSize(e, 40);
+        e.angularSpan = 2.0;
+        e.selected = kSelectSorvi3;
+        e.brightness[1] = 140;
+        e.lastKind = c.last;
+        e.pendingKind = c.pending;
+        std::vector<int32_t> sliders;
+        e.hooks.panelSlider = [&](int32_t id, int32_t value) {
+            EXPECT_EQ(value, 127);
+            sliders.push_back(id);
+        };
+        std::string sounds;
+        DeferredRecompile(e, [&](const char* name, bool) { sounds += name; });
+        const std::string ctx = std::to_string(c.compileMode) + "/" + std::to_string(c.last) + "->" + std::to_string(c.pending);
+        EXPECT_EQ(e.lastKind, c.runs ? c.pending : c.last) << ctx;
+        EXPECT_EQ(e.pendingKind, c.runs ? 0 : c.pending) << ctx;
+        EXPECT_EQ(sounds, c.sound) << ctx;
+        EXPECT_EQ(e.angularSpan, c.spanAfter) << ctx;
+        EXPECT_EQ(e.selected, kSelectSorvi3) << ctx;
+        if (c.runs && c.last == 10) {
+            EXPECT_EQ(sliders, (std::vector<int32_t>{599, 600, 601}));
+            EXPECT_EQ(e.brightness[1], 127);
+        } else {
+            EXPECT_TRUE(sliders.empty()) << ctx;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace rr

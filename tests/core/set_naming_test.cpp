@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "core/fisheye/set_naming.h"
+
+namespace fs = std::filesystem;
+
+namespace rr {
+namespace {
+
+TEST(SetPictureNames, NumbersFollowTheFirstPicture) {
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* third;
+    };
+    const Case cases[] = {
+        {"/d/img_0041.jpg", "/d/img_0042.jpg", "/d/img_0043.jpg"},
+        {"/d/img_9999.jpg", "/d/img_10000.jpg", "/d/img_10001.jpg"},
+        {"/d/IMG_0998.JPG", "/d/IMG_0999.JPG", "/d/IMG_1000.JPG"},
+        {"/d/dsc12345.tif", "/d/dsc12346.tif", "/d/dsc12347.tif"},  // only four digits are read
+        {"/d/pic_ab12.jpg", "/d/pic_0001.jpg", "/d/pic_0002.jpg"},  // no number: 0
+        {"/d/pic_12ab.jpg", "/d/pic_0013.jpg", "/d/pic_0014.jpg"},  // leading number only
+        {"/d/pic_-005.jpg", "/d/pic_-0004.jpg", "/d/pic_-0003.jpg"},
+        {"/d/fish1.jpg", "/d/f0001.jpg", "/d/f0002.jpg"},  // the last 8 characters, whatever they hold
+        {"a.jpg", "0001.jpg", "0002.jpg"},                 // shorter than 8 characters
+        {"", "0001", "0002"},
+    };
+    for (const Case& c : cases) {
+        const auto names = SetPictureNames(c.first);
+        EXPECT_EQ(names[0], c.first);
+        EXPECT_EQ(names[1], c.second) << c.first;
+        EXPECT_EQ(names[2], c.third) << c.first;
+    }
+}
+
+TEST(IsTifName, LastFourCharactersInAnyCase) {
+    EXPECT_TRUE(IsTifName("a/b_0001.tif"));
+    EXPECT_TRUE(IsTifName("B_0001.TiF"));
+    EXPECT_FALSE(IsTifName("b_0001.tiff"));
+    EXPECT_FALSE(IsTifName("b_0001.jpg"));
+    EXPECT_FALSE(IsTifName("tif"));
+}
+
+class PictureFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("rr_naming_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void Touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
+    fs::path dir_;
+};
+
+TEST_F(PictureFolder, ListingRule) {
+    for (const char* name : {"IMG_0041.JPG", "img_0042.jpg", "0041.jpg", "panorama.jpg", "abcd1.tif", "x.y_12345.jpg",
+                             "pic_0007.jpeg", "scan_0003.TIF", "notes_0001.txt", "b_00.x.jpg"})
+        Touch(name);
+    fs::create_directories(dir_ / "dir_0001.jpg");
+    const auto listed = ListPictureFiles(dir_.string(), true);
+    std::vector<std::string> shown, real;
+    for (const auto& e : listed) {
+        shown.push_back(e.shown);
+        real.push_back(e.real);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"abcd1.tif", "img_0041.jpg", "img_0042.jpg", "scan_0003.tif"}));
+    EXPECT_EQ(real, (std::vector<std::string>{"abcd1.tif", "IMG_0041.JPG", "img_0042.jpg", "scan_0003.TIF"}));
+
+    const auto all = ListPictureFiles(dir_.string(), false);  // the logo list: no name condition
+    EXPECT_EQ(all.size(), 8u);
+    EXPECT_TRUE(ListPictureFiles((dir_ / "missing").string(), true).empty());
+}
+
+TEST_F(PictureFolder, NamesResolveOnDiskWithoutRegardToCase) {
+    Touch("IMG_0042.JPG");
+    std::string real = "unchanged";
+    ASSERT_TRUE(ResolveOnDisk((dir_ / "img_0042.jpg").string(), real));
+    EXPECT_EQ(real, (dir_ / "IMG_0042.JPG").string());
+    ASSERT_TRUE(ResolveOnDisk((dir_ / "IMG_0042.JPG").string(), real));
+    EXPECT_EQ(real, (dir_ / "IMG_0042.JPG").string());
+    real = "unchanged";
+    EXPECT_FALSE(ResolveOnDisk((dir_ / "img_0043.jpg").string(), real));
+    EXPECT_EQ(real, "unchanged");
+}
+
+TEST_F(PictureFolder, SetsInAFolder) {
+    for (const char* name : {"IMG_0041.JPG", "IMG_0042.JPG", "IMG_0043.JPG", "img_0044.jpg", "img_0045.jpg",
+                             "img_0046.jpg", "img_0047.jpg", "lone.jpg"})
+        Touch(name);
+    const auto sets = FindSetsInFolder(dir_.string());
+    ASSERT_EQ(sets.size(), 3u);
+    EXPECT_EQ(sets[0].pictures[0], (dir_ / "IMG_0041.JPG").string());
+    EXPECT_EQ(sets[0].pictures[2], (dir_ / "IMG_0043.JPG").string());
+    EXPECT_TRUE(sets[0].missing.empty());
+    EXPECT_EQ(sets[1].pictures[0], (dir_ / "img_0044.jpg").string());
+    EXPECT_TRUE(sets[1].missing.empty());
+    EXPECT_EQ(sets[2].pictures[0], (dir_ / "img_0047.jpg").string());
+    EXPECT_EQ(sets[2].missing, (dir_ / "img_0048.jpg").string());
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+TEST(TrimmedSpaces, RemovesSpacesAtBothEndsOnly) {
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {{"  a b  ", "a b"}, {"   ", ""}, {"", ""}, {"x", "x"}, {"\tx ", "\tx"}};
+    for (const auto& c : cases) EXPECT_EQ(TrimmedSpaces(c.in), c.out) << '[' << c.in << ']';
+}
+
+}  // namespace
+}  // namespace rr

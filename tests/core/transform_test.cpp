@@ -1,0 +1,445 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "core/engine/engine.h"
+#include "core/image/numerics.h"
+#include "core/image/parallel.h"
+#include "core/engine/pipeline.h"
+#include "core/engine/transform.h"
+#include "tests/core/engine_fixture.h"
+
+namespace rr {
+namespace {
+
+using testing::FillNoise;
+
+// nint: halves go to the even neighbour; values beyond int32 give its nearest end, so a
+// position computed from an extreme setting never becomes an undefined conversion.
+TEST(Numerics, NearestIntegerHalvesToEvenAndSaturates) {
+    struct Case { double v; int32_t expected; };
+    const Case cases[] = {
+        {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {200.5, 200},
+        {2147483646.5, 2147483646}, {2147483647.4, INT32_MAX}, {1e12, INT32_MAX}, {INFINITY, INT32_MAX},
+        {-2147483648.4, INT32_MIN}, {-1e12, INT32_MIN}, {-INFINITY, INT32_MIN}, {NAN, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(nint(c.v), c.expected) << c.v;
+    EXPECT_EQ(nintf(3.5f), 4);
+    EXPECT_EQ(nintf(1e20f), INT32_MAX);
+}
+
+TEST(Transform, LagrangeWeights) {
+    const auto w0 = LagrangeWeights(0.0f);
+    EXPECT_EQ(w0[0], 0.0f);
+    EXPECT_EQ(w0[1], 1.0f);
+    EXPECT_EQ(w0[2], 0.0f);
+    EXPECT_EQ(w0[3], 0.0f);
+    // Halfway between the two middle points: -1/16, 9/16, 9/16, -1/16 up to the rounded
+    // constants 0.16667 and 0.33333.
+    struct Case { float t; float w[4]; };
+    const Case cases[] = {{0.5f, {-0.0625f, 0.5625f, 0.5625f, -0.0625f}},
+                          {-0.5f, {0.3125f, 0.9375f, -0.3125f, 0.0625f}},
+                          {0.25f, {-0.0546875f, 0.8203125f, 0.2734375f, -0.0390625f}}};
+    for (const Case& c : cases) {
+        const auto w = LagrangeWeights(c.t);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], c.w[i], 2e-5f) << "t " << c.t << " w" << i;
+    }
+}
+
+TEST(Transform, ChannelClamp) {
+    struct Case { float total; int expected; };
+    const Case cases[] = {{2.4f, 2},   {2.6f, 4},   {254.7f, 255}, {-3.0f, 0}, {300.0f, 255}, {0.0f, 0},
+                          {0.4f, 0},   {1.0f, 2},   {2.5f, 2},     {3.5f, 4},  {253.0f, 254}, {254.5f, 254},
+                          {255.0f, 255}, {-0.5f, 0}, {1e9f, 255},  {-1e9f, 0}};
+    for (const Case& c : cases) EXPECT_EQ(ClampChannel(c.total), c.expected) << c.total;
+}
+
+// A plain, literal resampler: per pixel mapping, scalar float sums in the stated order,
+// the clamp table. The fast transform must match it byte for byte.
+void ReferenceTransform(const Engine& e, const TransformRequest& r) {
+    const float csx = float(r.srcWidth) / 2.0f - 0.5f, csy = float(r.srcHeight) / 2.0f - 0.5f;
+    const float cdx = float(r.dstWidth) / 2.0f - 0.5f, cdy = float(r.dstHeight) / 2.0f - 0.5f;
+    const size_t ss = size_t(r.srcRowBytes / 4), ds = size_t(r.dstRowBytes / 4);
+    for (int32_t y = 0; y < r.dstHeight; ++y) {
+        const float dy = float(y) - cdy;
+        for (int32_t x = 0; x < r.dstWidth; ++x) {
+            const float dx = float(x) - cdx;
+            float u = 0, v = 0;
+            switch (e.projectionModel) {
+                case kModelProjection: ProjectOffset(e, dx, dy, u, v); break;
+                case kModelRotation: {
+                    const float phi = e.rotation[e.selected - 2] * 0.01745329f;
+                    u = float(double(dx) * std::cos(double(phi)) - double(dy) * std::sin(double(phi)));
+                    v = float(double(dx) * std::sin(double(phi)) + double(dy) * std::cos(double(phi)));
+                    break;
+                }
+                case kModelLoadingScale: u = dx * e.loadScaleX; v = dy * e.loadScaleY; break;
+                case kModelUniformScale: u = dx * r.scale; v = dy * r.scale; break;
+            }
+            const double sx = double(csx) + u, sy = double(csy) + v;
+            const int32_t ix = nint(sx), iy = nint(sy);
+            if (ix - 1 < 0 || ix - 1 > r.srcWidth - 4 || iy - 1 < 0 || iy - 1 > r.srcHeight - 4) continue;
+            const float tx = float(sx - ix), ty = float(sy - iy);
+            const auto wx = LagrangeWeights(tx), wy = LagrangeWeights(ty);
+            uint32_t out = r.dst[size_t(y) * ds + x] & 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                float total = 0.0f;
+                for (int row = 0; row < 4; ++row) {
+                    float sum = 0.0f;
+                    for (int col = 0; col < 4; ++col) {
+                        const uint32_t p = r.src[size_t(iy - 1 + row) * ss + size_t(ix - 1 + col)];
+                        sum += float((p >> (8 * c)) & 0xFF) * wx[col];
+                    }
+                    total += sum * wy[row];
+                }
+                out |= uint32_t(ClampChannel(total)) << (8 * c);
+            }
+            r.dst[size_t(y) * ds + x] = out;
+        }
+    }
+}
+
+struct ModelCase {
+    const char* name;
+    int32_t model;
+    int32_t srcW, srcH, dstW, dstH;
+    float param;
+};
+
+void Prepare(Engine& e, const ModelCase& c) {
+    SetWorkingSize(e, c.dstW);
+    e.projectionModel = c.model;
+    e.selected = kSelectSorvi3;
+    e.rotation[2] = c.param;
+    e.loadScaleX = e.loadScaleY = c.param;
+    if (c.model == kModelProjection) {
+        e.angularSpan = 2.0 * kPi;
+        e.distHorz = c.param;
+        e.distVert = 1.02f;
+        RecomputeScales(e);
+    }
+}
+
+TEST(Transform, MatchesLiteralReference) {
+    const ModelCase cases[] = {
+        {"projection", kModelProjection, 61, 61, 61, 61, 0.93f},
+        {"projection after stitch", kModelProjection, 60, 60, 60, 60, 1.0f},
+        {"rotation", kModelRotation, 57, 57, 57, 57, 17.3f},
+        {"rotation 90", kModelRotation, 40, 40, 40, 40, 90.0f},
+        {"loading", kModelLoadingScale, 50, 50, 50, 50, 0.95f},
+        {"uniform up", kModelUniformScale, 23, 11, 70, 33, 0.31f},
+        {"uniform down", kModelUniformScale, 80, 64, 30, 20, 2.71f},
+    };
+    for (const ModelCase& c : cases) {
+        Engine e;
+        Prepare(e, c);
+        if (c.name == std::string("projection after stitch")) {
+            e.angularSpan = 1.0;
+            RecomputeScales(e);
+        }
+        PixelImage src, fast, ref;
+        src.Allocate(c.srcW, c.srcH);
+        fast.Allocate(c.dstW, c.dstH);
+        FillNoise(src, 7);
+        FillNoise(fast, 9);
+        // Saturated blocks provoke sums outside 0..255.
+        for (int32_t y = 0; y < c.srcH; y += 3)
+            for (int32_t x = 0; x < c.srcW; ++x) src.At(x, y) = (x / 2) % 2 ? 0xFFFFFFFFu : 0u;
+        ref = fast;
+        TransformRequest fr = WholeImageRequest(src, fast);
+        fr.scale = c.param;
+        TransformRequest rr = WholeImageRequest(src, ref);
+        rr.scale = c.param;
+        TransformImage(e, fr);
+        ReferenceTransform(e, rr);
+        EXPECT_EQ(fast.pixels, ref.pixels) << c.name;
+    }
+}
+
+// With t = 0 the picture is copied, odd channel values below 255 come out one higher, the
+// X byte of the destination stays, and pixels without a full neighbourhood keep their value.
+TEST(Transform, IdentityCopyAndBorders) {
+    Engine e;
+    SetWorkingSize(e, 16);
+    e.projectionModel = kModelLoadingScale;
+    e.loadScaleX = e.loadScaleY = 1.0f;
+    PixelImage src, dst;
+    src.Allocate(16, 16);
+    dst.Allocate(16, 16);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const uint8_t v = uint8_t(y * 16 + x);
+            src.At(x, y) = PackBGR(v, uint8_t(255 - v), 7, 0x11);
+            dst.At(x, y) = PackBGR(1, 2, 3, 0xEE);
+        }
+    TransformImage(e, WholeImageRequest(src, dst));
+    auto even = [](int v) { return v == 0 || v == 255 ? v : v + (v & 1); };
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const bool inside = x >= 1 && x <= 13 && y >= 1 && y <= 13;
+            const uint8_t v = uint8_t(y * 16 + x);
+            const uint32_t expect = inside ? PackBGR(uint8_t(even(v)), uint8_t(even(255 - v)), 8, 0xEE)
+                                           : PackBGR(1, 2, 3, 0xEE);
+            EXPECT_EQ(dst.At(x, y), expect) << x << "," << y;
+        }
+}
+
+TEST(Transform, ModelGeometry) {
+    // Rotation by 90 degrees: the pixel 10 to the right of the centre samples 10 above it.
+    Engine e;
+    SetWorkingSize(e, 41);
+    e.projectionModel = kModelRotation;
+    e.selected = kSelectSorvi1;
+    e.rotation[0] = 90.0f;
+    PixelImage src, dst;
+    src.Allocate(41, 41);
+    dst.Allocate(41, 41);
+    src.At(20, 30) = PackBGR(200, 200, 200);
+    src.At(20, 20) = PackBGR(100, 100, 100);
+    TransformImage(e, WholeImageRequest(src, dst));
+    EXPECT_EQ(dst.At(30, 20), PackBGR(200, 200, 200));
+    EXPECT_EQ(dst.At(20, 20), PackBGR(100, 100, 100));  // odd-sized centre samples the centre
+
+    // Projection with span 2 pi, distances 1: the centre maps to the centre; the last column
+    // (dx = 499.5, about 89.9 degrees) maps onto the source's last column, and keeps its value.
+    Engine p;
+    SetWorkingSize(p, 1000);
+    p.angularSpan = 2.0 * kPi;
+    RecomputeScales(p);
+    float u, v;
+    ProjectOffset(p, 499.5f, 0.5f, u, v);
+    EXPECT_NEAR(u, 499.5f, 0.3f);
+    ProjectOffset(p, 0.0f, 0.0f, u, v);
+    EXPECT_EQ(u, 0.0f);
+    EXPECT_NEAR(v, 0.0f, 1e-3f);
+    Engine o;
+    SetWorkingSize(o, 41);
+    o.angularSpan = 2.0 * kPi;
+    RecomputeScales(o);
+    dst.pixels.assign(dst.pixels.size(), 0xFF0000FFu);
+    TransformImage(o, WholeImageRequest(src, dst));
+    EXPECT_EQ(dst.At(20, 20), PackBGR(100, 100, 100, 0xFF));
+    EXPECT_EQ(dst.At(40, 20), 0xFF0000FFu);
+}
+
+// Threads over rows give the bytes of the serial run; progress comes every 64 rows, on the
+// calling thread, the counter carrying over from one transform to the next.
+TEST(Transform, ParallelEqualsSerialAndProgress) {
+    struct Case { int32_t model; float param; };
+    for (Case c : {Case{kModelProjection, 1.02f}, Case{kModelRotation, -3.7f}, Case{kModelLoadingScale, 0.91865f}}) {
+        Engine e;
+        SetWorkingSize(e, 1000);
+        FillNoise(e.master[0], 3);
+        e.projectionModel = c.model;
+        e.rotation[0] = c.param;
+        e.loadScaleX = e.loadScaleY = c.param;
+        e.angularSpan = 2.0 * kPi;
+        e.distHorz = c.param;
+        RecomputeScales(e);
+        std::vector<int32_t> widths;
+        const auto caller = std::this_thread::get_id();
+        bool otherThread = false;
+        e.hooks.progress = [&](int32_t w) {
+            widths.push_back(w);
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+        };
+        int pending = 0;
+        e.hooks.processPending = [&] { ++pending; };
+        SetThreadCount(1);
+        TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
+        const std::vector<uint32_t> serial = e.placed[0].pixels;
+        SetThreadCount(0);
+        e.placed[0].pixels.assign(e.placed[0].pixels.size(), 0);
+        TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
+        EXPECT_EQ(e.placed[0].pixels, serial) << "model " << c.model;
+        EXPECT_FALSE(otherThread);
+        // First run: reports after rows 63, 127, ..., 959 (15), then 0. The counter stands at
+        // 40 afterwards, so the second run reports after rows 23, 87, ..., 983 (16), then 0.
+        ASSERT_EQ(widths.size(), 15u + 1 + 16 + 1);
+        EXPECT_EQ(widths[0], nint(112.0 * 63 / 999));
+        EXPECT_EQ(widths[14], nint(112.0 * 959 / 999));
+        EXPECT_EQ(widths[15], 0);
+        EXPECT_EQ(widths[16], nint(112.0 * 23 / 999));
+        EXPECT_EQ(widths[31], nint(112.0 * 983 / 999));
+        EXPECT_EQ(widths[32], 0);
+        EXPECT_EQ(pending, 31);
+    }
+}
+
+// The logo band: widened request whose rows run on into the next row. Serial, inside the
+// buffers, and equal to the literal resampler.
+TEST(Transform, LogoBandRequest) {
+    const int32_t logoW = 40, logoH = 10, panW = 200;
+    const float s = float(logoW) / float(panW);
+    const int32_t band = nint(logoH / s);
+    std::vector<uint32_t> logo(size_t(logoW) * (logoH + 2), 0);
+    std::mt19937 rng(5);
+    for (size_t i = 0; i < size_t(logoW) * logoH; ++i) logo[i] = rng();
+    const size_t bufWords = size_t(nint(logoH / s * panW * 5)) / 4;
+    std::vector<uint32_t> fast(bufWords, 0), ref(bufWords, 0);
+    Engine e;
+    e.projectionModel = kModelUniformScale;
+    TransformImage(e, LogoBandRequest(logo.data(), logo.size(), logoW, logoH, fast.data(), fast.size(), panW, band, s));
+    ReferenceTransform(e, LogoBandRequest(logo.data(), logo.size(), logoW, logoH, ref.data(), ref.size(), panW, band, s));
+    EXPECT_EQ(fast, ref);
+    // The outermost columns of the band are sampled.
+    EXPECT_NE(fast[size_t(band / 2) * panW] & 0xFFFFFFu, 0u);
+    EXPECT_NE(fast[size_t(band / 2) * panW + panW - 1] & 0xFFFFFFu, 0u);
+    // A buffer too short for the request is never written past its end.
+    std::vector<uint32_t> small(size_t(panW) * band / 2 + 8, 0x12345678u);
+    TransformImage(e, LogoBandRequest(logo.data(), logo.size(), logoW, logoH, small.data(), small.size() - 8, panW, band, s));
+    for (size_t i = small.size() - 8; i < small.size(); ++i) EXPECT_EQ(small[i], 0x12345678u);
+}
+
+TEST(Transform, PreviewProjectionRepeatsBorder) {
+    Engine e;
+    SetWorkingSize(e, 30);
+    for (int k = 0; k < 3; ++k) FillNoise(e.master[k], 11 + k);
+    e.angularSpan = 2.0 * kPi;
+    e.distHorz = e.distVert = 0.01f;  // everything maps far outside the master
+    RecomputeScales(e);
+    PreviewProjection(e);
+    for (int k = 0; k < 3; ++k) {
+        const PixelImage& m = e.master[k];
+        const PixelImage& p = e.placed[k];
+        // Along the middle row and column the samples run off to the nearest border.
+        EXPECT_EQ(p.At(20, 15), m.At(29, 15));
+        EXPECT_EQ(p.At(3, 15), m.At(0, 15));
+        EXPECT_EQ(p.At(15, 20), m.At(15, 29));
+        EXPECT_EQ(p.At(15, 3), m.At(15, 0));
+        // Everywhere a border (or the centre) pixel is repeated.
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 30; ++x) {
+                bool found = false;
+                for (int32_t sy : {0, 15, 29})
+                    for (int32_t sx : {0, 15, 29}) found = found || p.At(x, y) == m.At(sx, sy);
+                ASSERT_TRUE(found) << k << ": " << x << "," << y;
+            }
+    }
+}
+
+TEST(Transform, PreviewRotation) {
+    const int32_t N = 64, half = 32;
+    Engine e;
+    SetWorkingSize(e, N);
+    for (int k = 0; k < 3; ++k) FillNoise(e.master[k], 21 + k);
+    std::vector<PriorityClass> priorities;
+    e.hooks.setPriority = [&](PriorityClass c) { priorities.push_back(c); };
+    // Angle 0 keeps every pixel of the clamped ranges; 90 degrees turns them a quarter:
+    // (half + i, half + j) comes from (half - j, half + i).
+    e.selected = kSelectSorvi2;
+    e.rotation[1] = 0.0f;
+    PreviewRotation(e);
+    for (int32_t y = 3; y <= N - 3; ++y)
+        for (int32_t x = 3; x <= N - 3; ++x) ASSERT_EQ(e.placed[1].At(x, y), e.master[1].At(x, y));
+    EXPECT_EQ(e.placed[0].At(10, 10), 0u) << "only the selected Sorvi without multi mode";
+    e.rotation[1] = 90.0f;
+    e.multiMode = 1;
+    PreviewRotation(e);
+    for (int k = 0; k < 3; ++k)
+        for (int32_t i = 1; i <= 20; ++i)
+            for (int32_t j = 1; j <= 20; ++j)
+                ASSERT_EQ(e.placed[k].At(half + i, half + j), e.master[k].At(half - j, half + i)) << k;
+    ASSERT_GE(priorities.size(), 4u);
+    EXPECT_EQ(priorities.front(), PriorityClass::High);
+    EXPECT_EQ(priorities.back(), PriorityClass::Normal);
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// The rotation preview written literally: one pair after the other, four pixels each.
+void ReferencePreviewRotation(Engine& e) {
+    const int32_t N = e.N, half = e.half;
+    const int sel = e.selected - 2;
+    const float phi = e.rotation[sel] * 0.01745154f;
+    auto s = [N](int32_t v) { return std::clamp(v, 3, N - 3); };
+    auto d = [N](int32_t v) { return std::clamp(v, 1, N - 3); };
+    for (int k = 0; k < 3; ++k) {
+        if (e.multiMode != 1 && k != sel) continue;
+        const PixelImage& m = e.master[k];
+        PixelImage& p = e.placed[k];
+        for (int32_t i = 1; i <= half; ++i)
+            for (int32_t j = 1; j <= half; ++j) {
+                const float r = float(std::sqrt(double(i * i + j * j)));
+                const float alpha = float(std::atan2(double(j), double(i)) + double(phi));
+                const int32_t rx = nint(double(r) * std::cos(double(alpha))), ry = nint(double(r) * std::sin(double(alpha)));
+                p.At(d(half + i), d(half + j)) = m.At(s(half + rx), s(half + ry));
+                p.At(d(half + 1 - i), d(half + 1 - j)) = m.At(s(half + 1 - rx), s(half + 1 - ry));
+                p.At(d(half + j), d(half + 1 - i)) = m.At(s(half + ry), s(half + 1 - rx));
+                p.At(d(half + 1 - j), d(half + i)) = m.At(s(half + 1 - ry), s(half + rx));
+            }
+    }
+}
+
+TEST(Transform, PreviewRotationMatchesLiteralOrder) {
+    struct Case { int32_t n; float angle; int32_t multi; };
+    // Small pictures; then pictures of several tiles of pairs (the last tile beginning just at
+    // or well below the clamped pairs, odd N), in multi mode, at angles that reach the border
+    // (90, -135.7) and one too large for the fast cosine (300).
+    for (Case c : {Case{7, 33.0f, 0}, Case{8, -47.0f, 1}, Case{9, 180.0f, 0}, Case{64, 33.0f, 1}, Case{101, -2.5f, 0},
+                   Case{70, 0.0f, 1}, Case{301, 12.34f, 1}, Case{301, 90.0f, 0}, Case{266, -135.7f, 1},
+                   Case{203, 300.0f, 0}, Case{203, 0.5f, 1}}) {
+        Engine e;
+        SetWorkingSize(e, c.n);
+        for (int k = 0; k < 3; ++k) {
+            testing::FillNoise(e.master[k], 31 + k);
+            testing::FillNoise(e.placed[k], 41 + k);
+        }
+        e.selected = kSelectSorvi3;
+        e.rotation[2] = c.angle;
+        e.multiMode = c.multi;
+        Engine ref = e;
+        PreviewRotation(e);
+        ReferencePreviewRotation(ref);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(e.placed[k].pixels, ref.placed[k].pixels) << "N " << c.n << " Sorvi " << k + 1;
+    }
+}
+
+// Both previews on a real-sized picture: threads give the serial bytes, and the kept tables
+// give what a fresh engine computes.
+TEST(Transform, PreviewsParallelEqualSerialAndKeptTables) {
+    Engine e;
+    SetWorkingSize(e, 1000);
+    for (int k = 0; k < 3; ++k) testing::FillNoise(e.master[k], 51 + k);
+    e.angularSpan = 2.0 * kPi;
+    e.distHorz = 1.1f;
+    e.distVert = 0.9f;
+    RecomputeScales(e);
+    e.multiMode = 1;
+    e.rotation[0] = 7.3f;
+    auto run = [](Engine& en) {
+        PreviewProjection(en);
+        std::vector<uint32_t> out = en.placed[2].pixels;
+        PreviewRotation(en);
+        out.insert(out.end(), en.placed[1].pixels.begin(), en.placed[1].pixels.end());
+        return out;
+    };
+    Engine fresh = e;
+    SetThreadCount(1);
+    const auto serial = run(e);
+    SetThreadCount(0);
+    EXPECT_EQ(run(e), serial);
+    // Change the distances and the angle: the kept tables must give the fresh result.
+    e.distHorz = fresh.distHorz = 1.3f;
+    RecomputeScales(e);
+    RecomputeScales(fresh);
+    e.rotation[0] = fresh.rotation[0] = -12.0f;
+    const auto kept = run(e);
+    EXPECT_EQ(kept, run(fresh));
+    // A new span (after a stitching) drops the kept projection values.
+    e.angularSpan = fresh.angularSpan = 1.0;
+    RecomputeScales(e);
+    RecomputeScales(fresh);
+    fresh.previewCache = PreviewCache{};
+    EXPECT_EQ(run(e), run(fresh));
+}
+
+}  // namespace
+}  // namespace rr

@@ -1,0 +1,241 @@
+// The options dialog driven through its real controls: the conversions and limits of the
+// number boxes, "Ok", "Cansel", "Default", "Current position", and the seam lists it sets.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QFile>
+
+#include <cstring>
+
+#include <functional>
+#include <memory>
+
+#include "desktop/platform/dialog_units.h"
+#include "desktop/platform/sound.h"
+#include "desktop/app.h"
+#include "desktop/dialogs/options_dialog.h"
+#include "desktop/panels/tools_panel.h"
+#include "desktop/panels/tools_panel_widget.h"
+
+namespace rr {
+namespace {
+
+TEST(OptionsNumbers, ConversionsAndLimits) {
+    struct Case {
+        const char* text;
+        int32_t xpos;
+        float angle, distance;
+    } const cases[] = {
+        {"250", 100, 2.0f, 1.2f},     {"-3.5", -4, -2.0f, 0.8f},    {"-2.5", -2, -2.0f, 0.8f},
+        {"0.5", 0, 0.5f, 0.8f},       {"1.5", 2, 1.5f, 1.2f},       {"1.1", 1, 1.1f, 1.1f},
+        {"abc", 0, 0.0f, 0.8f},       {"", 0, 0.0f, 0.8f},          {"  12x", 12, 2.0f, 1.2f},
+        {"1e400", 0, 0.0f, 0.8f},     {"inf", 0, 0.0f, 0.8f},       {"-", 0, 0.0f, 0.8f},
+        {".5e1", 5, 2.0f, 1.2f},      {"1.05e", 1, 1.05f, 1.05f},
+    };
+    for (const Case& c : cases) {
+        const QString t = QString::fromUtf8(c.text);
+        EXPECT_EQ(ReadXPosition(t), c.xpos) << c.text;
+        EXPECT_FLOAT_EQ(ReadRotateAngle(t), c.angle) << c.text;
+        EXPECT_FLOAT_EQ(ReadDistance(t), c.distance) << c.text;
+    }
+}
+
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app_ = std::make_unique<App>();
+        main_ = std::make_unique<QWidget>();
+        app_->windows[kMainWindow].window = main_.get();
+        app_->settings.defaults.seamIndex = 1;
+        SetFieldTextForTest(app_->settings.defaults.loadDir, "/start");
+        SetFieldTextForTest(app_->settings.defaults.saveDir, "/start");
+        app_->settings.live = app_->settings.defaults;
+    }
+    static void SetFieldTextForTest(std::array<char, 260>& f, const char* s) {
+        f.fill(0);
+        std::strncpy(f.data(), s, 259);
+    }
+
+    // Opens the dialog and runs `steps` on it while it is shown; the steps must close it.
+    void WithDialog(const std::function<void(QDialog*)>& steps) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            ran = true;
+            steps(d);
+            if (d->isVisible()) d->reject();  // never leave the test waiting
+        });
+        RunOptionsDialog(*app_);
+        EXPECT_TRUE(ran);
+    }
+    static void Type(QDialog* d, int id, const QString& text) {
+        auto* e = d->findChild<QLineEdit*>(QString::number(id));
+        ASSERT_NE(e, nullptr) << id;
+        e->setText(text);
+    }
+    static QString Text(QDialog* d, int id) { return d->findChild<QLineEdit*>(QString::number(id))->text(); }
+    static void Press(QDialog* d, int id) {
+        auto* b = d->findChild<QPushButton*>(QString::number(id));
+        ASSERT_NE(b, nullptr) << id;
+        b->click();
+    }
+
+    std::unique_ptr<App> app_;
+    std::unique_ptr<QWidget> main_;
+};
+
+TEST_F(OptionsTest, OkStoresConvertedAndLimitedValues) {
+    WithDialog([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Options"));
+        // Not resizable; the number lists are 30 units wide like the text boxes.
+        EXPECT_EQ(d->minimumSize(), DluRect(90, 1, 400, 350).size());
+        EXPECT_EQ(d->maximumSize(), DluRect(90, 1, 400, 350).size());
+        for (int id : {3305, 3314})
+            EXPECT_EQ(d->findChild<QComboBox*>(QString::number(id))->geometry().width(),
+                      DluRect(67, 0, 30, 12).width()) << id;
+        EXPECT_EQ(Text(d, 3303), QStringLiteral("1.000"));
+        EXPECT_EQ(Text(d, 3304), QStringLiteral("1.020"));
+        Type(d, 3300, QStringLiteral("250"));
+        Type(d, 3301, QStringLiteral("-2.5"));
+        Type(d, 3302, QStringLiteral("-7"));
+        Type(d, 3303, QStringLiteral("0.5"));
+        Type(d, 3304, QStringLiteral("1.5"));
+        Type(d, 3306, QStringLiteral("-0.25"));  // the lens value is taken as it is
+        d->findChild<QComboBox*>(QStringLiteral("3305"))->setCurrentIndex(2);
+        d->findChild<QComboBox*>(QStringLiteral("3308"))->setCurrentIndex(1);
+        d->findChild<QComboBox*>(QStringLiteral("3314"))->setCurrentIndex(7);
+        d->findChild<QPushButton*>(QStringLiteral("3840"))->setChecked(true);
+        Type(d, 3700, QString(300, QLatin1Char('a')));
+        Press(d, 610);
+        EXPECT_FALSE(d->isVisible());
+    });
+    const SettingsRecord& r = app_->settings.live;
+    EXPECT_EQ(r.xPosSorvi3, 100);
+    EXPECT_EQ(r.xPosSorvi2, -2);
+    EXPECT_FLOAT_EQ(r.rotateAngle, -2.0f);
+    EXPECT_FLOAT_EQ(r.distanceHorz, 0.8f);
+    EXPECT_FLOAT_EQ(r.distanceVert, 1.2f);
+    EXPECT_FLOAT_EQ(r.savedZoom, -0.25f);
+    EXPECT_EQ(r.seamIndex, 2);
+    EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.45f);
+    EXPECT_EQ(r.compileMode, 2);
+    EXPECT_EQ(r.jpegQuality, 8);
+    EXPECT_EQ(r.soundOff, 1);
+    EXPECT_EQ(std::string(r.loadDir.data()), std::string(259, 'a'));
+    EXPECT_EQ(app_->settings.currentLoadDir, std::string(259, 'a'));
+}
+
+TEST_F(OptionsTest, OpeningPlaysConfigAndEveryButtonMouse) {
+    QStringList played;
+    SetSoundObserver([&](const QString& name, bool) {
+        if (!name.isEmpty()) played << name;
+    });
+    WithDialog([](QDialog* d) {
+        Press(d, 612);
+        Press(d, 3590);
+        d->close();  // the close box sounds like "Cansel"
+    });
+    SetSoundObserver(nullptr);
+    EXPECT_EQ(played, (QStringList{"config", "mouse", "mouse", "mouse"}));
+}
+
+TEST_F(OptionsTest, DefaultThenCanselLeavesTheDefaults) {
+    app_->settings.live.xPosSorvi3 = 33;
+    app_->settings.live.compileMode = 2;
+    SetFieldTextForTest(app_->settings.live.saveDir, "/elsewhere");
+    WithDialog([](QDialog* d) {
+        EXPECT_EQ(Text(d, 3300), QStringLiteral("33"));
+        Press(d, 612);
+        EXPECT_TRUE(d->isVisible());  // Default keeps the dialog open...
+        EXPECT_EQ(Text(d, 3300), QStringLiteral("0"));
+        EXPECT_EQ(Text(d, 3701), QStringLiteral("/start"));
+        Type(d, 3300, QStringLiteral("50"));  // ...and Cansel drops what was typed
+        Press(d, 611);
+        EXPECT_FALSE(d->isVisible());
+    });
+    const SettingsRecord& r = app_->settings.live;
+    EXPECT_EQ(r.xPosSorvi3, 0);
+    EXPECT_EQ(r.compileMode, 1);
+    EXPECT_EQ(std::string(r.saveDir.data()), "/start");
+}
+
+TEST_F(OptionsTest, CancelledFolderBrowserEmptiesTheBoxAndOkStoresIt) {
+    WithDialog([](QDialog* d) {
+        EXPECT_EQ(Text(d, 3700), QStringLiteral("/start"));
+        QTimer::singleShot(0, [d] {
+            QWidget* browser = QApplication::activeModalWidget();
+            ASSERT_NE(browser, nullptr);
+            EXPECT_NE(browser, d);
+            if (auto* b = qobject_cast<QDialog*>(browser)) b->reject();
+        });
+        Press(d, 3800);
+        EXPECT_EQ(Text(d, 3700), QString());
+        Press(d, 610);
+    });
+    EXPECT_EQ(std::string(app_->settings.live.loadDir.data()), "");
+}
+
+TEST_F(OptionsTest, SaveWritesTheSettingsFileAndKeepsTheDialogOpen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    app_->settings.programDir = dir.path().toStdString();
+    WithDialog([](QDialog* d) {
+        Type(d, 3300, QStringLiteral("-3.5"));
+        Type(d, 3700, QString());
+        Press(d, 613);
+        EXPECT_TRUE(d->isVisible());
+        Press(d, 611);
+    });
+    EXPECT_EQ(app_->settings.live.xPosSorvi3, -4);
+    EXPECT_EQ(app_->settings.currentLoadDir, "");  // the empty text, as it stands
+    QFile ini(dir.filePath(QStringLiteral("HV_ST.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ini.readAll();
+    ASSERT_EQ(bytes.size(), 608);
+    int32_t x3 = 0;
+    std::memcpy(&x3, bytes.constData(), 4);
+    EXPECT_EQ(x3, -4);
+    EXPECT_EQ(bytes[60], '\0');  // empty loadDir
+}
+
+TEST_F(OptionsTest, CurrentPositionCapturesThePlacement) {
+    Engine& e = app_->engine;
+    e.N = 600;
+    e.X3 = 110;  // nominal 100
+    e.X2 = 497;  // nominal 500
+    WithDialog([](QDialog* d) {
+        Press(d, 3590);
+        EXPECT_EQ(Text(d, 3300), QStringLiteral("10"));
+        EXPECT_EQ(Text(d, 3301), QStringLiteral("-3"));
+        Press(d, 611);
+    });
+    EXPECT_EQ(app_->settings.live.xPosSorvi3, 10);
+    EXPECT_EQ(app_->settings.live.xPosSorvi2, -3);
+}
+
+TEST_F(OptionsTest, SeamChoiceReachesEveryToolsPanel) {
+    std::unique_ptr<QWidget> strip = std::make_unique<QWidget>();
+    app_->windows[kStripWindow].window = strip.get();
+    InstallWindowHook(*app_, kMainWindow);
+    InstallWindowHook(*app_, kStripWindow);
+    WithDialog([](QDialog* d) {
+        d->findChild<QComboBox*>(QStringLiteral("3305"))->setCurrentIndex(0);
+        Press(d, 610);
+    });
+    for (int i : {kMainWindow, kStripWindow}) EXPECT_EQ(app_->windows[i].toolsPanel->Combo(604)->currentText(), QStringLiteral(".30"));
+    EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.30f);
+    delete app_->windows[kStripWindow].toolsPanel;
+    delete app_->windows[kMainWindow].toolsPanel;
+    app_->windows[kStripWindow].toolsPanel = app_->windows[kMainWindow].toolsPanel = nullptr;
+}
+
+}  // namespace
+}  // namespace rr

@@ -1,0 +1,200 @@
+// The positioning dialog's buttons and labels, dragging, "save", and the cut-out of a slot.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+#include "core/image/numerics.h"
+#include "core/engine/pipeline.h"
+#include "tests/desktop/open_fixtures.h"
+#include "desktop/tooltips.h"
+#include "core/fisheye/cutout.h"
+#include "desktop/dialogs/positioning_dialog.h"
+
+namespace rr {
+namespace {
+
+using testing::PointAppAt;
+using testing::WriteDiscPicture;
+
+TEST(FishNumber, FormatsLikeMinusHashPlusHash) {
+    const struct {
+        int32_t value;
+        const char* text;
+    } cases[] = {{35, "-35"}, {-35, "+35"}, {0, "-0"}, {1234, "-1234"}, {-20000, "+20000"}};
+    for (const auto& c : cases) EXPECT_EQ(FishNumber(c.value), c.text) << c.value;
+}
+
+// A 960 x 720 picture decoded and sized as for the set's first picture (N = 720, s = 1.5).
+struct PositioningFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<App> app = std::make_unique<App>();
+    std::unique_ptr<PositioningDialog> dialog;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        PointAppAt(*app, dir.path());
+        app->engine.settings = &app->settings;
+        PixelImage& pic = app->decoded.image;
+        pic.Allocate(960, 720, 3);
+        for (auto& p : pic.pixels) p = PackBGR(90, 120, 150);
+        SetWorkingSize(app->engine, 720);
+        app->settings.live.savedShiftX = 207;
+        app->settings.live.savedShiftY = 6;
+        app->settings.live.savedZoom = 0.967f;
+        app->detectedX = 500;
+        app->detectedY = 350;
+        app->detectedZoom = 0.913f;
+    }
+    void Build() { dialog = std::make_unique<PositioningDialog>(*app, nullptr); }
+    QToolButton* Key(int id) { return dialog->findChild<QToolButton*>(QString::number(id)); }
+};
+
+// The position labels show shiftX - 240 and shiftY in landscape mode.
+TEST_F(PositioningFixture, PositionLabelsFollowTheWindow) {
+    Build();
+    EXPECT_EQ(dialog->xLabel->text(), "X fish =+33");  // 207 - 240 = -33
+    EXPECT_EQ(dialog->yLabel->text(), "Y fish =-6");
+    EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.967");
+    EXPECT_EQ(dialog->autoLockLabel->text(), "Auto Lock=Off");
+    app->shiftX = 239;
+    QTest::mouseClick(Key(416), Qt::LeftButton);  // RIGHT
+    EXPECT_EQ(app->shiftX, 240);
+    EXPECT_EQ(dialog->xLabel->text(), "X fish =-0");
+    QTest::mouseClick(Key(414), Qt::LeftButton);  // DOWN
+    EXPECT_EQ(dialog->yLabel->text(), "Y fish =-7");
+}
+
+TEST_F(PositioningFixture, PortraitLabelsShowShiftXAndShiftYMinus240) {
+    app->settings.live.fisheyeMode = 1;
+    Build();
+    EXPECT_EQ(dialog->xLabel->text(), "X fish =-207");
+    EXPECT_EQ(dialog->yLabel->text(), "Y fish =+234");
+}
+
+// With Auto Lock on, the window sits on the detected centre; one LEFT leaves it one pixel left
+// of there and switches Auto Lock off, keeping the detected zoom.
+TEST_F(PositioningFixture, MoveSwitchesAutoLockOff) {
+    app->settings.live.autoLock = 1;
+    Build();
+    EXPECT_EQ(dialog->autoLockLabel->text(), "Auto Lock=On");
+    EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.913");
+    EXPECT_FLOAT_EQ(app->settings.live.savedZoom, 0.913f);
+    const SquareWindow locked = WindowOnDetectedCentre(500, 350, 720, 720);
+    EXPECT_EQ(app->shiftX, locked.shiftX);
+    EXPECT_EQ(app->shiftY, locked.shiftY);
+    QTest::mouseClick(Key(415), Qt::LeftButton);  // LEFT
+    EXPECT_EQ(app->settings.live.autoLock, 0);
+    EXPECT_EQ(dialog->autoLockLabel->text(), "Auto Lock=Off");
+    EXPECT_EQ(dialog->autoLockLabel->palette().color(QPalette::Window), QColor(120, 50, 20));
+    EXPECT_EQ(app->shiftX, locked.shiftX - 1);
+    EXPECT_EQ(app->shiftY, locked.shiftY);
+    EXPECT_FLOAT_EQ(app->zoom, 0.913f);
+    dialog->pane->repaint();  // a repaint no longer follows the detection
+    EXPECT_EQ(app->shiftX, locked.shiftX - 1);
+
+    QTest::mouseClick(Key(431), Qt::LeftButton);  // BRIT: back on
+    EXPECT_EQ(app->settings.live.autoLock, 1);
+    EXPECT_EQ(app->shiftX, locked.shiftX);
+}
+
+// Zoom steps: 0.001 times the chosen step, float32 arithmetic, written to savedZoom at once.
+TEST_F(PositioningFixture, ZoomStepsChangeZoomAndSavedZoom) {
+    Build();
+    EXPECT_TRUE(dialog->stepButtons[0]->isChecked());
+    QTest::mouseClick(dialog->stepButtons[2], Qt::LeftButton);
+    EXPECT_EQ(app->zoomStep, 3);
+    QTest::mouseClick(Key(3014), Qt::LeftButton);  // DRIGHT
+    EXPECT_EQ(app->zoom, 0.967f + 0.003f);
+    EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.970");
+    EXPECT_EQ(app->settings.live.savedZoom, app->zoom);
+    QTest::mouseClick(dialog->stepButtons[1], Qt::LeftButton);
+    QTest::mouseClick(Key(3013), Qt::LeftButton);  // DLEFT
+    EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.968");
+    // CENTER returns to the saved window and zoom (savedZoom moved with the steps).
+    app->shiftX = 5;
+    QTest::mouseClick(Key(3012), Qt::LeftButton);
+    EXPECT_EQ(app->shiftX, 207);
+    EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.968");
+}
+
+// "save" stores the window and zoom and writes the 608-byte HV_ST.INI; STOP ends with 1, the
+// close command with -1.
+TEST_F(PositioningFixture, SaveWritesSettingsAndStopEnds) {
+    Build();
+    app->shiftX = 300;
+    app->shiftY = -4;
+    testing::SoundLog sounds;
+    QTest::mouseClick(dialog->saveButton, Qt::LeftButton);
+    EXPECT_EQ(app->settings.live.savedShiftX, 300);
+    EXPECT_EQ(app->settings.live.savedShiftY, -4);
+    const QFileInfo ini(dir.filePath("HV_ST.INI"));
+    ASSERT_TRUE(ini.exists());
+    EXPECT_EQ(ini.size(), 608);
+    EXPECT_EQ(dialog->result, 0);
+    QTest::mouseClick(Key(417), Qt::LeftButton);
+    EXPECT_EQ(dialog->result, 1);
+    dialog->result = 0;
+    dialog->close();
+    EXPECT_EQ(dialog->result, -1);
+    EXPECT_EQ(sounds.names, (QStringList{"mouse", "load", "mouse"}));
+}
+
+// The dialog's controls answer tip requests from the positioning table, silent while the
+// tooltips are switched off.
+TEST_F(PositioningFixture, TooltipsComeFromThePositioningTable) {
+    Build();
+    EXPECT_EQ(TooltipText(*app, dialog.get(), Key(415)), " Moving left ");
+    EXPECT_EQ(TooltipText(*app, dialog.get(), Key(3014)), " Increase focus distance ");
+    EXPECT_EQ(TooltipText(*app, dialog.get(), dialog->yLabel), " Vertical position of fisheye circle ");
+    EXPECT_EQ(TooltipText(*app, dialog.get(), dialog->zoomLabel), "");
+    app->tooltipsOff = 8;
+    EXPECT_TRUE(TooltipText(*app, dialog.get(), Key(415)).isNull());
+}
+
+// Dragging with the left button centres the window on the pointer; with Shift it does not.
+TEST_F(PositioningFixture, DraggingMovesTheWindowWithoutModifiers) {
+    Build();
+    QWidget* pane = dialog->pane;
+    const QPoint origin = pane->contentsRect().topLeft();
+    auto drag = [&](QPoint at, Qt::KeyboardModifiers mods) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(origin + at), pane->mapToGlobal(QPointF(origin + at)),
+                         Qt::NoButton, Qt::LeftButton, mods);
+        QApplication::sendEvent(pane, &move);
+    };
+    drag(QPoint(300, 250), Qt::NoModifier);
+    EXPECT_EQ(app->shiftX, nint(60 * 1.5));
+    EXPECT_EQ(app->shiftY, nint(10 * 1.5));
+    drag(QPoint(100, 100), Qt::ShiftModifier);
+    EXPECT_EQ(app->shiftX, 90);
+    EXPECT_EQ(app->shiftY, 15);
+}
+
+// Later slots are cut without the dialog: shiftX = -10 leaves ten black columns.
+TEST_F(PositioningFixture, LaterSlotIsCutWithTheChosenWindow) {
+    ASSERT_TRUE(WriteDiscPicture(dir.filePath("img_0042.jpg"), 96, 72));
+    SetWorkingSize(app->engine, 72);
+    app->positioningDone = 1;
+    app->shiftX = -10;
+    app->shiftY = 0;
+    EXPECT_EQ(PositionFisheye(*app, " " + dir.filePath("img_0042.jpg").toStdString() + " ", 2), 1);
+    const PixelImage& sq = app->engine.source;
+    ASSERT_EQ(sq.width, 72);
+    for (int y : {0, 35, 71}) {
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(sq.At(x, y), 0u) << x << "," << y;
+        EXPECT_NE(sq.At(10, y), 0u) << y;
+    }
+    // A name that no file bears changes nothing.
+    EXPECT_EQ(PositionFisheye(*app, dir.filePath("img_0099.jpg").toStdString(), 3), 1);
+    EXPECT_EQ(PositionFisheye(*app, "   ", 3), 1);
+}
+
+}  // namespace
+}  // namespace rr

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "core/engine/pipeline.h"
+#include "core/formats/decoded_picture.h"
+#include "core/formats/file_io.h"
+#include "desktop/commands/save_commands.h"
+#include "core/engine/logo.h"
+#include "desktop/app.h"
+#include "view_test_support.h"
+
+namespace rr {
+namespace {
+
+// Answers the next file dialog with `name` (or cancels it when name is empty).
+void AnswerFileDialog(const QString& name) {
+    QTimer::singleShot(0, [name] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (name.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(name);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+class SaveCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        app_ = testing::MakeAppWithPanorama(200, 0x30);  // panorama 400 x 200
+    }
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<App> app_;
+    App& app() { return *app_; }
+};
+
+TEST_F(SaveCommands, NothingHappensBeforeTheViewsExist) {
+    app().engine.viewsExist = 0;
+    SaveImage(app(), dir.path(), 0);  // no dialog is shown: the call returns at once
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The name's ending chooses the writer regardless of case; other endings write nothing.
+TEST_F(SaveCommands, EndingChoosesTheWriter) {
+    app().engine.viewsExist = 1;
+    struct Case { const char* name; const char* kind; };
+    const Case cases[] = {{"Pano.JPG", "jpeg"}, {"pano.jpg", "jpeg"}, {"pano.Bmp", "bmp"}, {"pano.jpeg", ""}, {"pano", ""}};
+    for (const auto& c : cases) {
+        AnswerFileDialog(Path(c.name));
+        SaveImage(app(), dir.path(), 0);
+        std::vector<uint8_t> bytes;
+        const bool written = ReadWholeFile(Path(c.name).toStdString(), bytes);
+        if (std::string(c.kind).empty()) {
+            EXPECT_FALSE(written) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(written) << c.name;
+        ASSERT_GE(bytes.size(), 2u);
+        if (std::string(c.kind) == "jpeg") EXPECT_TRUE(bytes[0] == 0xFF && bytes[1] == 0xD8) << c.name;
+        else EXPECT_TRUE(bytes[0] == 'B' && bytes[1] == 'M') << c.name;
+        QFile::remove(Path(c.name));
+    }
+}
+
+TEST_F(SaveCommands, CancelWritesNothing) {
+    app().engine.viewsExist = 1;
+    AnswerFileDialog(QString());
+    SaveImage(app(), dir.path(), 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A saved JPEG carries the logo band in its bottom rows.
+TEST_F(SaveCommands, SavedJpegCarriesTheLogoBand) {
+    app().engine.viewsExist = 1;
+    PixelImage banner;
+    banner.Allocate(80, 10, 2);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 80; ++x) banner.At(x, y) = 0x00F0F0F0u;
+    PickLogo(app().logo, banner);
+    BuildLogoBand(app().engine, app().logo);  // band 400 x 50
+    ASSERT_EQ(app().logo.bandHeight, 50);
+    AnswerFileDialog(Path("band.jpg"));
+    SaveImage(app(), dir.path(), 0);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(Path("band.jpg").toStdString(), bytes));
+    DecodedPicture pic;
+    ASSERT_TRUE(DecodePicture(pic, bytes));
+    ASSERT_EQ(pic.image.width, 400);
+    ASSERT_EQ(pic.image.height, 200);
+    const uint32_t inBand = pic.image.At(200, 25), above = pic.image.At(200, 150);
+    EXPECT_GT(RedOf(inBand), 0xE0);   // the light band
+    EXPECT_LT(RedOf(above), 0x50);    // the dark panorama
+}
+
+// User settings files: saved with the current placement, loaded back (MOUSE is the GUI's).
+TEST_F(SaveCommands, UserSettingsRoundTrip) {
+    app().engine.viewsExist = 1;
+    app().settings.live.jpegQuality = 3;
+    AnswerFileDialog(Path("lens.INI"));
+    SaveImage(app(), dir.path(), 1);
+    EXPECT_EQ(QFileInfo(Path("lens.INI")).size(), 608);
+    app().settings.live.jpegQuality = 8;
+    AnswerFileDialog(Path("lens.INI"));
+    LoadSettingsFile(app(), dir.path());
+    EXPECT_EQ(app().settings.live.jpegQuality, 3);
+}
+
+}  // namespace
+}  // namespace rr

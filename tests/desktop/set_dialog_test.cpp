@@ -1,0 +1,283 @@
+// The fisheye set dialog: listing, preview, automatic and manual naming, refusals, and the
+// loading driver on good and bad sets.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "desktop/dialogs/set_dialog.h"
+#include "tests/desktop/open_fixtures.h"
+#include "desktop/dialogs/positioning_dialog.h"
+
+namespace rr {
+namespace {
+
+using testing::AnswerOpen;
+using testing::PointAppAt;
+using testing::WriteDiscPicture;
+using testing::WriteJunk;
+
+QStringList ListTexts(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+bool IsRed(const QLabel* l) { return l->palette().color(QPalette::WindowText) == QColor(255, 0, 0); }
+
+struct SetDialogFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<App> app = std::make_unique<App>();
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        PointAppAt(*app, dir.path());
+        app->engine.settings = &app->settings;
+    }
+    QString At(const QString& name) const { return dir.filePath(name); }
+    std::unique_ptr<FisheyeSetDialog> Open() {
+        auto d = std::make_unique<FisheyeSetDialog>(*app, nullptr);
+        d->FillList();
+        return d;
+    }
+};
+
+// Only .jpg and .tif names whose part before the first "." is longer than four characters and
+// ends in a digit are listed, lower-cased and sorted; the case of the extension does not matter.
+TEST_F(SetDialogFixture, ListsFisheyePicturesByTheListingRule) {
+    for (const char* n : {"img_0041.jpg", "IMG_0042.JPG", "img_0043.jpg", "0041.jpg", "panorama.jpg", "b_0001.tif",
+                          "notes_0001.txt", "a_0009.jpeg", "c_0001.x.jpg"})
+        ASSERT_TRUE(WriteJunk(At(n)));
+    auto d = Open();
+    EXPECT_EQ(ListTexts(d->list),
+              (QStringList{"b_0001.tif", "c_0001.x.jpg", "img_0041.jpg", "img_0042.jpg", "img_0043.jpg"}));
+    EXPECT_EQ(d->dirLabel->text(), dir.path() + "/");
+}
+
+// Selecting picture 41 of a complete set previews it and names 42 and 43 in blue; picture 42
+// lacks 44, whose label turns red, and Open is refused.
+TEST_F(SetDialogFixture, AutomaticNamingMarksMissingPicturesAndRefusesOpen) {
+    ASSERT_TRUE(WriteDiscPicture(At("IMG_0041.JPG"), 64, 48));
+    ASSERT_TRUE(WriteDiscPicture(At("img_0042.jpg"), 64, 48));
+    ASSERT_TRUE(WriteDiscPicture(At("img_0043.jpg"), 64, 48));
+    auto d = Open();
+    d->SelectEntry(1);
+    d->SelectionChange();
+    EXPECT_EQ(d->sizeLabel->text(), "Size of Fisheye: 64x48");
+    EXPECT_EQ(d->names[0]->text(), " img_0041.jpg");
+    EXPECT_EQ(d->names[1]->text(), " img_0042.jpg");
+    EXPECT_EQ(d->names[2]->text(), " img_0043.jpg");
+    EXPECT_FALSE(IsRed(d->names[1]) || IsRed(d->names[2]));
+    EXPECT_EQ(d->missing, 0);
+    EXPECT_EQ(app->rememberedSelection, 1);
+
+    d->list->setCurrentRow(1);  // img_0042.jpg: the selection change runs on its own
+    EXPECT_EQ(d->names[2]->text(), " img_0044.jpg");
+    EXPECT_TRUE(IsRed(d->names[2]));
+    EXPECT_FALSE(IsRed(d->names[1]));
+    EXPECT_EQ(d->missing, 1);
+    app->exiting = 0;
+    testing::SoundLog sounds;
+    QTest::mouseClick(d->openButton, Qt::LeftButton);
+    EXPECT_EQ(app->exiting, 0) << "Open must be refused while a picture is missing";
+    EXPECT_EQ(sounds.names, QStringList{"tagain"});
+
+    d->list->setCurrentRow(0);
+    QTest::mouseClick(d->openButton, Qt::LeftButton);
+    EXPECT_EQ(app->exiting, -1);
+}
+
+// In portrait mode the preview picture is turned: 64 x 48 reads 48 x 64.
+TEST_F(SetDialogFixture, PortraitTurnsThePreview) {
+    ASSERT_TRUE(WriteDiscPicture(At("img_0041.jpg"), 64, 48));
+    app->settings.live.fisheyeMode = 1;
+    auto d = Open();
+    d->SelectEntry(1);
+    d->SelectionChange();
+    EXPECT_EQ(d->sizeLabel->text(), "Size of Fisheye: 48x64");
+    // A 48 x 64 picture fills the height of a 180 x 160 pane, centred.
+    EXPECT_EQ(SetPreviewPane::TargetRect(48, 64, 180, 160), QRect(30, 0, 120, 160));
+    // 180 / (4/3 as float32) is exactly 135.0f, so y = nint(12.5) = 12 (halves to even).
+    EXPECT_EQ(SetPreviewPane::TargetRect(64, 48, 180, 160), QRect(0, 12, 180, 135));
+}
+
+// Manual naming: the Pic. buttons take the selected name; Open is refused until all three
+// labels are filled, and accepted as soon as they are.
+TEST_F(SetDialogFixture, ManualNamingNeedsThreePictures) {
+    for (const char* n : {"img_0041.jpg", "img_0052.jpg", "img_0063.jpg"}) ASSERT_TRUE(WriteDiscPicture(At(n), 32, 24));
+    auto d = Open();
+    d->SelectEntry(1);
+    d->SelectionChange();
+    QTest::mouseClick(d->autoBox, Qt::LeftButton);
+    ASSERT_EQ(d->automatic, 0);
+    for (QLabel* l : d->names) EXPECT_TRUE(l->text().isEmpty());
+    for (QPushButton* b : d->picButtons) EXPECT_TRUE(b->isEnabled());
+
+    d->list->setCurrentRow(0);
+    QTest::mouseClick(d->picButtons[0], Qt::LeftButton);
+    d->list->setCurrentRow(2);
+    QTest::mouseClick(d->picButtons[1], Qt::LeftButton);
+    app->exiting = 0;
+    QTest::mouseClick(d->openButton, Qt::LeftButton);
+    EXPECT_EQ(app->exiting, 0);
+    d->list->setCurrentRow(1);
+    QTest::mouseClick(d->picButtons[2], Qt::LeftButton);
+    QTest::mouseClick(d->openButton, Qt::LeftButton);
+    EXPECT_EQ(app->exiting, -1);
+    EXPECT_EQ(d->names[1]->text(), "img_0063.jpg");
+
+    QTest::mouseClick(d->autoBox, Qt::LeftButton);
+    EXPECT_EQ(d->automatic, 1);
+    for (QPushButton* b : d->picButtons) EXPECT_FALSE(b->isEnabled());
+}
+
+// A picture that cannot be decoded leaves the previous preview as it was (also not turned).
+TEST_F(SetDialogFixture, UndecodablePictureKeepsThePreviousPreview) {
+    ASSERT_TRUE(WriteDiscPicture(At("img_0041.jpg"), 64, 48));
+    ASSERT_TRUE(WriteJunk(At("img_0042.jpg")));
+    app->settings.live.fisheyeMode = 1;
+    auto d = Open();
+    d->SelectEntry(1);
+    d->SelectionChange();
+    d->list->setCurrentRow(1);
+    EXPECT_EQ(d->sizeLabel->text(), "Size of Fisheye: 48x64");
+    EXPECT_EQ(app->decoded.image.width, 48);
+    EXPECT_EQ(app->decoded.image.height, 64);
+}
+
+// Browse moves the dialog to another folder: its list, label and preview follow.
+TEST_F(SetDialogFixture, BrowseListsTheChosenFolder) {
+    ASSERT_TRUE(WriteDiscPicture(At("img_0041.jpg"), 64, 48));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("other"));
+    ASSERT_TRUE(WriteDiscPicture(At("other/dsc_0007.jpg"), 40, 30));
+    auto d = Open();
+    d->SelectEntry(1);
+    d->SelectionChange();
+    const QString other = At("other");
+    QTimer::singleShot(50, [other] {
+        if (auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            fd->setDirectory(other);
+            QMetaObject::invokeMethod(fd, "accept");
+        }
+    });
+    QTest::mouseClick(d->findChild<QPushButton*>("2002"), Qt::LeftButton);
+    EXPECT_EQ(QString::fromStdString(app->settings.currentLoadDir), other + "/");
+    EXPECT_EQ(d->dirLabel->text(), other + "/");
+    EXPECT_EQ(ListTexts(d->list), QStringList{"dsc_0007.jpg"});
+    EXPECT_EQ(d->sizeLabel->text(), "Size of Fisheye: 40x30");
+    EXPECT_TRUE(IsRed(d->names[1]));
+}
+
+// ---- the loading driver ----------------------------------------------------------------------
+
+
+// Opening a complete set positions picture 1, cuts and loads all three slots.
+TEST_F(SetDialogFixture, OpenLoadsAllThreeSlots) {
+    for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"}) ASSERT_TRUE(WriteDiscPicture(At(n), 64, 48));
+    testing::SoundLog sounds;
+    auto answered = AnswerOpen(*app, 417);
+    EXPECT_EQ(LoadFisheyeSet(*app), -1);
+    *answered = true;
+    EXPECT_EQ(sounds.names, (QStringList{"cont", "load", "ok"}));
+    EXPECT_EQ(app->engine.busy, 1);
+    EXPECT_EQ(app->engine.N, 48);
+    EXPECT_EQ(app->positioningDone, 1);
+    EXPECT_EQ(app->setDialog, nullptr);
+    EXPECT_EQ(QString::fromStdString(app->setFileNames[2]), At("img_0043.jpg"));
+    // The decoded picture now holds the last N x N square.
+    EXPECT_EQ(app->decoded.image.width, 48);
+    EXPECT_EQ(app->decoded.image.height, 48);
+}
+
+// Closing the positioning dialog of picture 1 abandons the set.
+TEST_F(SetDialogFixture, ClosingThePositioningAbandonsTheSet) {
+    for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"}) ASSERT_TRUE(WriteDiscPicture(At(n), 64, 48));
+    auto answered = AnswerOpen(*app, 0);
+    EXPECT_EQ(LoadFisheyeSet(*app), 1);
+    *answered = true;
+    EXPECT_EQ(app->positioningDone, 1);
+}
+
+// Bad sets: an empty folder waits on Open until the dialog is closed; a first picture that
+// cannot be decoded abandons the set without a positioning dialog; a later one that cannot
+// be decoded keeps its slot's square from the previous picture; pictures of other sizes are
+// cut with the first picture's window.
+TEST_F(SetDialogFixture, EmptyFolderWaitsUntilClosed) {
+    QTimer::singleShot(20, [this] {
+        auto* d = static_cast<FisheyeSetDialog*>(app->setDialog);
+        QTest::mouseClick(d->openButton, Qt::LeftButton);  // nothing selected: ignored
+        QTimer::singleShot(20, [this] { app->setDialog->close(); });
+    });
+    EXPECT_EQ(LoadFisheyeSet(*app), 1);
+    EXPECT_EQ(app->engine.busy, 0);
+}
+
+// Reopening the dialog selects the entry previewed last.
+TEST_F(SetDialogFixture, ReopensAtTheEntryPreviewedLast) {
+    for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"}) ASSERT_TRUE(WriteDiscPicture(At(n), 32, 24));
+    app->rememberedSelection = 2;
+    int row = -9;
+    QTimer::singleShot(20, [this, &row] {
+        row = static_cast<FisheyeSetDialog*>(app->setDialog)->list->currentRow();
+        app->setDialog->close();
+    });
+    EXPECT_EQ(LoadFisheyeSet(*app), 1);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(app->rememberedSelection, 2);
+    EXPECT_EQ(app->setDialog, nullptr);
+}
+
+TEST_F(SetDialogFixture, UndecodableFirstPictureAbandonsTheSet) {
+    ASSERT_TRUE(WriteJunk(At("img_0041.jpg")));
+    ASSERT_TRUE(WriteDiscPicture(At("img_0042.jpg"), 64, 48));
+    ASSERT_TRUE(WriteDiscPicture(At("img_0043.jpg"), 64, 48));
+    auto answered = AnswerOpen(*app, 417);
+    EXPECT_EQ(LoadFisheyeSet(*app), 1);
+    *answered = true;
+    EXPECT_EQ(app->positioningDone, 0);
+}
+
+TEST_F(SetDialogFixture, LaterBadOrOddSizedPicturesStillLoad) {
+    ASSERT_TRUE(WriteDiscPicture(At("img_0041.jpg"), 64, 48));
+    ASSERT_TRUE(WriteJunk(At("img_0042.jpg")));
+    ASSERT_TRUE(WriteDiscPicture(At("img_0043.jpg"), 20, 90));
+    app->settings.live.savedShiftX = 8;
+    app->settings.live.savedShiftY = 0;
+    auto answered = AnswerOpen(*app, 417);
+    EXPECT_EQ(LoadFisheyeSet(*app), -1);
+    *answered = true;
+    EXPECT_EQ(app->engine.N, 48);
+    // Slot 3's picture is 20 wide: the window's columns 12 and beyond lie outside it.
+    const PixelImage& sq = app->engine.source;
+    ASSERT_EQ(sq.width, 48);
+    EXPECT_EQ(sq.At(47, 20), 0u);
+    EXPECT_EQ(sq.At(20, 47), 0u);
+}
+
+// The sample set of the command-line tool opens as a newcomer would open it.
+TEST_F(SetDialogFixture, OpensTheSampleSet) {
+    QProcess cli;
+    cli.start(RERIRADI_CLI, {"sample", dir.path()});
+    if (!cli.waitForFinished(120000) || cli.exitCode() != 0) GTEST_SKIP() << "reriradi-cli sample unavailable";
+    auto d = Open();
+    ASSERT_GE(d->list->count(), 3);
+    d->SelectEntry(1);
+    d->SelectionChange();
+    EXPECT_EQ(d->missing, 0);
+    d.reset();
+    auto answered = AnswerOpen(*app, 417);
+    EXPECT_EQ(LoadFisheyeSet(*app), -1);
+    *answered = true;
+    EXPECT_GT(app->engine.N, 100);
+}
+
+}  // namespace
+}  // namespace rr

@@ -1,0 +1,533 @@
+// The tools panels driven through their real controls: switching on activation, the shared
+// values each kind of control changes, the labels kept equal in all three panels, and the
+// deferred recompilation of the automatic compile mode.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QTest>
+#include <QToolButton>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/engine/pipeline.h"
+#include "desktop/platform/sound.h"
+#include "desktop/app.h"
+#include "desktop/tooltips.h"
+#include "desktop/panels/tools_panel.h"
+#include "desktop/panels/tools_panel_widget.h"
+
+namespace rr {
+namespace {
+
+// Three real windows with their panels, the views existing, the engine's label hooks pointing
+// at the panels as in the program.
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app_ = std::make_unique<App>();
+        for (int i = 1; i <= 3; ++i) {
+            windows_[i] = std::make_unique<QWidget>();
+            windows_[i]->setWindowTitle(QStringLiteral("window %1").arg(i));
+            windows_[i]->resize(200, 100);
+            app_->windows[i].window = windows_[i].get();
+            InstallWindowHook(*app_, i);
+        }
+        app_->windowCount = 3;
+        app_->engine.viewsExist = 1;
+        App* a = app_.get();
+        app_->engine.hooks.panelLabel = [a](int32_t id, const std::string& t) { SetPanelLabel(*a, id, QString::fromStdString(t)); };
+        app_->engine.hooks.panelSlider = [a](int32_t id, int32_t v) { SetPanelSlider(*a, id, v); };
+        app_->engine.settings = &app_->settings;
+    }
+    // A small set in the engine: three noisy Sorvis, masters equal to their placed copies.
+    void LoadSet(int32_t n = 96) {
+        Engine& e = app_->engine;
+        SetWorkingSize(e, n);
+        for (int k = 0; k < 3; ++k) {
+            std::mt19937 rng(17 + k);
+            for (uint32_t& p : e.master[k].pixels) p = rng() & 0x00FFFFFFu;
+            for (int32_t y = n; y < n + kSpareRows; ++y)
+                for (int32_t x = 0; x < n; ++x) e.master[k].At(x, y) = 0;
+            e.placed[k].pixels = e.master[k].pixels;
+        }
+        AssemblePanorama(e);
+    }
+    bool PlacedEqualsMaster(int k) const { return app_->engine.placed[k].pixels == app_->engine.master[k].pixels; }
+    void TearDown() override {
+        for (int i = 3; i >= 1; --i) windows_[i].reset();
+    }
+
+    ToolsPanel* Panel(int i) const { return app_->windows[i].toolsPanel; }
+    void Click(int panel, int id) {
+        QWidget* w = Panel(panel)->Control(id);
+        ASSERT_NE(w, nullptr) << id;
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    // The label text `id` on every panel, checked to be the same everywhere.
+    QString LabelEverywhere(int id) const {
+        const QString first = Panel(1)->Label(id)->text();
+        for (int i = 2; i <= 3; ++i) EXPECT_EQ(Panel(i)->Label(id)->text(), first) << "label " << id << " panel " << i;
+        return first;
+    }
+    int SliderEverywhere(int id) const {
+        const int first = Panel(1)->Slider(id)->value();
+        for (int i = 2; i <= 3; ++i) EXPECT_EQ(Panel(i)->Slider(id)->value(), first) << "slider " << id << " panel " << i;
+        return first;
+    }
+    void Choose(int panel, int id, int row) {
+        QComboBox* c = Panel(panel)->Combo(id);
+        c->setCurrentIndex(row);
+        emit c->activated(row);
+    }
+
+    std::unique_ptr<App> app_;
+    std::unique_ptr<QWidget> windows_[4];
+};
+
+TEST_F(PanelTest, EachWindowHasItsPanelAndTheLastActivatedOneShows) {
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_NE(Panel(i), nullptr);
+        EXPECT_EQ(Panel(i)->windowTitle(), QStringLiteral("Tools"));
+    }
+    EXPECT_EQ(Panel(1)->Label(3031)->text(), QStringLiteral("Tools:"));
+    EXPECT_EQ(Panel(2)->Label(3031)->text(), QStringLiteral("Tools: Main rect window"));
+    EXPECT_EQ(Panel(3)->Label(3031)->text(), QStringLiteral("Tools: [360] pano"));
+    // The panel built last is the one shown.
+    EXPECT_EQ(app_->activePanel, 3);
+    EXPECT_TRUE(Panel(3)->isVisible());
+    EXPECT_FALSE(Panel(1)->isVisible());
+    EXPECT_FALSE(Panel(2)->isVisible());
+
+    // Activating the strip window shows its panel at the same place and hides the viewer's.
+    windows_[2]->show();
+    QApplication::setActiveWindow(windows_[2].get());
+    QTRY_COMPARE(app_->activePanel, 2);
+    EXPECT_TRUE(Panel(2)->isVisible());
+    EXPECT_FALSE(Panel(3)->isVisible());
+    EXPECT_EQ(Panel(2)->geometry(), QRect(0, 40, 150, 670));
+
+    windows_[1]->show();
+    QApplication::setActiveWindow(windows_[1].get());
+    QTRY_COMPARE(app_->activePanel, 1);
+    EXPECT_TRUE(Panel(1)->isVisible());
+    EXPECT_FALSE(Panel(2)->isVisible());
+    EXPECT_EQ(Panel(1)->pos(), Panel(2)->pos());
+}
+
+TEST_F(PanelTest, BuiltPanelsStartFromTheSettingsAndNeutralValues) {
+    EXPECT_EQ(Panel(2)->Combo(604)->currentText(), QStringLiteral(".40"));  // seamIndex 1
+    EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.40f);
+    EXPECT_EQ(Panel(2)->Combo(4010)->currentText(), QStringLiteral("15"));
+    EXPECT_EQ(Panel(2)->Combo(4011)->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(app_->penSize, 15);
+    EXPECT_EQ(app_->penSoftness, 1);
+    // The distance labels show the engine's distances (1.0 before any set) as "0.000".
+    EXPECT_EQ(Panel(1)->Label(4004)->text(), QStringLiteral("1.000"));
+    EXPECT_EQ(Panel(1)->Label(4005)->text(), QStringLiteral("1.000"));
+    for (int id : {599, 600, 601, 490, 491, 492}) {
+        EXPECT_EQ(Panel(1)->Slider(id)->minimum(), 0);
+        EXPECT_EQ(Panel(1)->Slider(id)->maximum(), 255);
+        EXPECT_EQ(SliderEverywhere(id), 127);
+    }
+    // Multiplier 5 is selected: green on grey; the others blue on (170, 170, 120).
+    const QPalette sel = Panel(2)->Label(553)->palette(), other = Panel(2)->Label(551)->palette();
+    EXPECT_EQ(sel.color(QPalette::WindowText), QColor(0, 255, 0));
+    EXPECT_EQ(sel.color(QPalette::Window), QColor(128, 128, 128));
+    EXPECT_EQ(other.color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(other.color(QPalette::Window), QColor(170, 170, 120));
+    // Every picture button carries its bitmap.
+    auto* up = qobject_cast<QToolButton*>(Panel(1)->Control(413));
+    ASSERT_NE(up, nullptr);
+    EXPECT_FALSE(up->icon().isNull());
+}
+
+TEST_F(PanelTest, CommandsAreIgnoredBeforeTheFirstOpenAndWhileBusy) {
+    app_->engine.viewsExist = 0;
+    Click(2, 596);
+    EXPECT_EQ(app_->engine.multiMode, 0);
+    app_->engine.viewsExist = 1;
+    app_->engine.busy = 1;
+    Click(2, 596);
+    EXPECT_EQ(app_->engine.multiMode, 0);
+    app_->engine.busy = 0;
+    Click(2, 596);
+    EXPECT_EQ(app_->engine.multiMode, 1);
+    EXPECT_EQ(LabelEverywhere(596), QStringLiteral("multi"));
+}
+
+TEST_F(PanelTest, ArrowPadMovesTheSelectedSorviOnlyInTheStripPanel) {
+    Engine& e = app_->engine;
+    e.X2 = 100, e.X3 = 40, e.Y2 = 1, e.Y3 = 1;
+    e.selected = kSelectSorvi2;
+    Click(2, 416);  // multiplier 5, single mode
+    EXPECT_EQ(e.X2, 105);
+    EXPECT_EQ(e.X3, 40);
+    Click(2, 596);  // multi: the other Sorvi moves along
+    Click(2, 415);
+    EXPECT_EQ(e.X2, 100);
+    EXPECT_EQ(e.X3, 35);
+    Click(2, 551);  // multiplier 1
+    EXPECT_EQ(app_->stepMultiplier, 1);
+    e.selected = kSelectSorvi3;
+    Click(2, 413);
+    EXPECT_EQ(e.Y3, 2);
+    EXPECT_EQ(e.Y2, 1);
+    e.selected = kSelectSorvi1;  // Sorvi 1 never moves
+    Click(2, 416);
+    Click(2, 414);
+    EXPECT_EQ(e.X2, 100);
+    EXPECT_EQ(e.X3, 35);
+    EXPECT_EQ(e.Y3, 2);
+    // The main window's panel does nothing with the pad.
+    e.selected = kSelectSorvi2;
+    Click(1, 416);
+    EXPECT_EQ(e.X2, 100);
+    // The strip panel's zoom buttons step the strip zoom by a tenth of the multiplier.
+    app_->stripZoom = 2.0f;
+    Click(2, 411);
+    EXPECT_FLOAT_EQ(app_->stripZoom, 2.1f);
+    Click(2, 412);
+    EXPECT_FLOAT_EQ(app_->stripZoom, 2.0f);
+}
+
+TEST_F(PanelTest, MultiplierLabelsAreRecolouredInAllPanels) {
+    Click(3, 552);
+    EXPECT_EQ(app_->stepMultiplier, 3);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(Panel(i)->Label(552)->palette().color(QPalette::WindowText), QColor(0, 255, 0)) << i;
+        EXPECT_EQ(Panel(i)->Label(553)->palette().color(QPalette::WindowText), QColor(0, 0, 255)) << i;
+    }
+}
+
+TEST_F(PanelTest, SeamMorphClearLogicAndPensReachEveryPanel) {
+    Engine& e = app_->engine;
+    Choose(2, 604, 3);
+    EXPECT_FLOAT_EQ(e.seamWidth, 0.48f);
+    EXPECT_EQ(app_->settings.live.seamIndex, 3);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(Panel(i)->Combo(604)->currentIndex(), 3) << i;
+
+    Click(1, 603);
+    EXPECT_EQ(e.morphMode, 1);
+    EXPECT_EQ(LabelEverywhere(603), QStringLiteral("morph ON"));
+    Click(1, 603);
+    EXPECT_EQ(LabelEverywhere(603), QStringLiteral("morph OFF"));
+
+    Click(2, 4008);
+    EXPECT_EQ(e.clearLogic, 1);
+    EXPECT_EQ(LabelEverywhere(4008), QStringLiteral("ON"));
+    Click(2, 4008);
+    EXPECT_EQ(e.clearLogic, 0);
+    EXPECT_EQ(LabelEverywhere(4008), QStringLiteral("OFF"));
+
+    const struct {
+        int id, kind;
+    } pens[] = {{3022, 1}, {3023, 2}, {3024, 3}, {3025, 4}, {3030, 0}};
+    for (const auto& p : pens) {
+        Click(2, p.id);
+        EXPECT_EQ(e.penKind, p.kind) << p.id;
+    }
+    Choose(3, 4010, 24);
+    EXPECT_EQ(app_->penSize, 25);
+    Choose(1, 4011, 4);
+    EXPECT_EQ(app_->penSoftness, 4);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(Panel(i)->Combo(4010)->currentText(), QStringLiteral("25"));
+        EXPECT_EQ(Panel(i)->Combo(4011)->currentText(), QStringLiteral("4"));
+    }
+}
+
+TEST_F(PanelTest, DistanceStepsAreLimitedAndShownInAllPanels) {
+    Engine& e = app_->engine;
+    app_->settings.live.compileMode = 2;  // no recompilation in between
+    e.distHorz = 1.0f, e.distVert = 1.0f;
+    Click(2, 578);  // += 5 x 0.005
+    EXPECT_FLOAT_EQ(e.distHorz, 1.025f);
+    EXPECT_EQ(LabelEverywhere(4005), QStringLiteral("1.025"));
+    EXPECT_EQ(LabelEverywhere(4007), QStringLiteral("Ready"));
+    Click(2, 580);
+    EXPECT_FLOAT_EQ(e.distVert, 0.975f);
+    EXPECT_EQ(LabelEverywhere(4004), QStringLiteral("0.975"));
+    e.distVert = 1.99f;
+    Click(1, 581);
+    EXPECT_FLOAT_EQ(e.distVert, 2.0f);
+}
+
+TEST_F(PanelTest, ColourTrackbarPageStepsAndReset) {
+    Engine& e = app_->engine;
+    app_->settings.live.compileMode = 2;
+    QSlider* red = Panel(2)->Slider(490);
+    red->triggerAction(QAbstractSlider::SliderPageStepAdd);  // three times the multiplier
+    EXPECT_EQ(e.colourRed, 142);
+    EXPECT_EQ(SliderEverywhere(490), 142);
+    red->triggerAction(QAbstractSlider::SliderPageStepSub);
+    red->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(e.colourRed, 112);
+    Click(2, 3231);
+    EXPECT_EQ(e.colourRed, 127);
+    EXPECT_EQ(SliderEverywhere(490), 127);
+}
+
+TEST_F(PanelTest, BrightnessDragChangesNothingUntilReleased) {
+    Engine& e = app_->engine;
+    app_->settings.live.compileMode = 2;
+    PanelTrackbar(*app_, 2, 600, kTrackThumb, 90);
+    EXPECT_EQ(e.brightness[1], 90);  // the value follows the thumb...
+    EXPECT_EQ(app_->engine.pendingKind, 10);
+    PanelTrackbar(*app_, 2, 600, kTrackRelease, 90);  // ...and the release recomputes
+    EXPECT_EQ(SliderEverywhere(600), 90);
+    QSlider* s = Panel(1)->Slider(599);
+    s->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(e.brightness[0], 122);
+    EXPECT_EQ(SliderEverywhere(599), 122);
+    Click(1, 5181);
+    EXPECT_EQ(e.brightness[0], 127);
+    EXPECT_EQ(SliderEverywhere(599), 127);
+}
+
+TEST_F(PanelTest, RotationStepsTheSelectedSorvi) {
+    Engine& e = app_->engine;
+    app_->settings.live.compileMode = 2;
+    e.selected = kSelectSorvi2;
+    Click(2, 3013);
+    EXPECT_FLOAT_EQ(e.rotation[1], 0.5f);
+    Click(2, 3014);
+    Click(2, 3014);
+    EXPECT_FLOAT_EQ(e.rotation[1], -0.5f);
+    EXPECT_EQ(e.pendingKind, 13);
+}
+
+// Automatic mode: the full step of the last kind runs once, when the kind changes.
+TEST_F(PanelTest, DeferredRecompileRunsOnlyWhenTheKindChanges) {
+    Engine& e = app_->engine;
+    app_->settings.live.compileMode = 1;
+    e.selected = kSelectSorvi2;
+    Click(2, 3013);  // rotation of Sorvi 2: nothing pending before
+    EXPECT_EQ(e.lastKind, 13);
+    EXPECT_EQ(e.pendingKind, 0);
+    Click(2, 3013);
+    Click(2, 3013);
+    EXPECT_FLOAT_EQ(e.rotation[1], 1.5f);  // still previews: no fix has reset the angle
+    EXPECT_EQ(e.lastKind, 13);
+
+    e.selected = kSelectSorvi3;
+    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);  // another kind
+    EXPECT_FLOAT_EQ(e.rotation[1], 0.0f);  // the fix of Sorvi 2's rotation ran
+    EXPECT_EQ(e.lastKind, 10);
+    EXPECT_EQ(e.selected, kSelectSorvi3);  // the selection is restored afterwards
+    EXPECT_EQ(e.brightness[0], 132);
+}
+
+TEST_F(PanelTest, DeferredRecompileNeverRunsInManualMode) {
+    Engine& e = app_->engine;
+    app_->settings.live.compileMode = 2;
+    e.selected = kSelectSorvi2;
+    Click(2, 3013);
+    Click(2, 3013);
+    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_FLOAT_EQ(e.rotation[1], 1.0f);
+    EXPECT_EQ(e.lastKind, 0);
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// With a set loaded, each kind of control reaches the pictures through the engine.
+TEST_F(PanelTest, StepsOfEachKindChangeThePictures) {
+    LoadSet();
+    Engine& e = app_->engine;
+    app_->settings.live.compileMode = 2;
+    std::vector<uint32_t> pano = e.panorama.pixels;
+
+    // Move: Sorvi 2 five pixels right changes the panorama.
+    e.selected = kSelectSorvi2;
+    const int32_t x2 = e.X2;
+    Click(2, 416);
+    EXPECT_EQ(e.X2, x2 + 5);
+    EXPECT_NE(e.panorama.pixels, pano);
+
+    // Rotate: a preview into the placed copy, the master untouched; the fix bakes it in.
+    const std::vector<uint32_t> master2 = e.master[1].pixels;
+    Click(2, 3013);
+    EXPECT_FALSE(PlacedEqualsMaster(1));
+    EXPECT_EQ(e.master[1].pixels, master2);
+    Click(2, 432);
+    EXPECT_NE(e.master[1].pixels, master2);
+    EXPECT_FLOAT_EQ(e.rotation[1], 0.0f);
+
+    // Brightness: the placed copy of Sorvi 3 previews the offset; the fix writes the master.
+    const std::vector<uint32_t> master3 = e.master[2].pixels;
+    Panel(1)->Slider(601)->triggerAction(QAbstractSlider::SliderPageStepSub);  // 122: +6
+    EXPECT_EQ(e.brightness[2], 122);
+    EXPECT_FALSE(PlacedEqualsMaster(2));
+    Click(1, 598);
+    EXPECT_NE(e.master[2].pixels, master3);
+    EXPECT_EQ(e.brightness[2], 127);
+    EXPECT_EQ(SliderEverywhere(601), 127);
+
+    // Colour: the panorama follows the red adjustment.
+    pano = e.panorama.pixels;
+    Panel(3)->Slider(490)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_NE(e.panorama.pixels, pano);
+
+    // Seam list and morph both re-blend the panorama.
+    pano = e.panorama.pixels;
+    Choose(2, 604, 0);
+    EXPECT_NE(e.panorama.pixels, pano);
+    pano = e.panorama.pixels;
+    Click(2, 603);
+    EXPECT_NE(e.panorama.pixels, pano);
+
+    // Clear Logic: the full clear empties the mask.
+    e.mask.pixels.assign(e.mask.pixels.size(), 0x00010080u);
+    Click(2, 3027);
+    for (uint32_t w : e.mask.pixels) ASSERT_EQ(w, 0u);
+
+    // Distances: "Stitch" previews and reads "Ready"; the fix runs the stitching.
+    Click(2, 581);
+    EXPECT_EQ(LabelEverywhere(4007), QStringLiteral("Ready"));
+    const std::vector<uint32_t> master1 = e.master[0].pixels;
+    Click(2, 582);
+    EXPECT_EQ(LabelEverywhere(4007), QStringLiteral("Stitch"));
+    EXPECT_EQ(LabelEverywhere(4004), QStringLiteral("1.000"));
+    EXPECT_NE(e.master[0].pixels, master1);
+
+    // Normalisation preview works on the placed copies only.
+    LoadSet(420);  // the band needs N > 400
+    Click(2, 5089);
+    EXPECT_FALSE(PlacedEqualsMaster(0));
+    Click(2, 428);
+    EXPECT_TRUE(PlacedEqualsMaster(0));
+}
+
+// Automatic mode: rotating Sorvi 2 three times previews three times and fixes nothing; the
+// next brightness change fixes the rotation once, before its own preview.
+TEST_F(PanelTest, DeferredRotationFixRunsOnceWhenTheKindChanges) {
+    LoadSet();
+    Engine& e = app_->engine;
+    app_->settings.live.compileMode = 1;
+    e.lastKind = 0;
+    e.selected = kSelectSorvi2;
+    const std::vector<uint32_t> master2 = e.master[1].pixels;
+    for (int i = 0; i < 3; ++i) Click(2, 3013);
+    EXPECT_EQ(e.master[1].pixels, master2);
+    EXPECT_FLOAT_EQ(e.rotation[1], 1.5f);
+    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_NE(e.master[1].pixels, master2);
+    EXPECT_FLOAT_EQ(e.rotation[1], 0.0f);
+    EXPECT_EQ(e.lastKind, 10);
+    // Brightness again: the same kind, nothing is fixed.
+    const std::vector<uint32_t> master1 = e.master[0].pixels;
+    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(e.master[0].pixels, master1);
+    EXPECT_EQ(e.brightness[0], 137);
+    // A rotation is another kind: the brightness is fixed first.
+    Click(2, 3014);
+    EXPECT_NE(e.master[0].pixels, master1);
+    EXPECT_EQ(e.brightness[0], 127);
+    EXPECT_EQ(SliderEverywhere(599), 127);
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// The viewer's panel drives the viewer's motion; "stop" acts only there.
+TEST_F(PanelTest, ViewerPanelPadSetsTheMotionCommand) {
+    const struct {
+        int id, command;
+    } cases[] = {{415, 37}, {416, 39}, {413, 38}, {414, 40}, {411, 17}, {412, 16}};
+    for (const auto& c : cases) {
+        Click(3, c.id);
+        EXPECT_EQ(app_->viewer.command, c.command) << c.id;
+    }
+    Click(2, 417);  // the strip window's stop does nothing
+    EXPECT_EQ(app_->viewer.command, 16);
+    app_->viewer.moving = 1;
+    Click(3, 417);
+    EXPECT_EQ(app_->viewer.command, 0);
+    EXPECT_EQ(app_->viewer.moving, 0);
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+TEST_F(PanelTest, TooltipsAnswerFromTheToolsPanelTexts) {
+    ToolsPanel* p = Panel(2);
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(4007)), QStringLiteral(" Run init stitching process"));
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(578)), QStringLiteral("[add] Horizontal \"distance\" corrections "));
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(3027)), QStringLiteral(" Full clear imposition areas"));
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(8800)), QString(""));  // a label without a tip
+    app_->tooltipsOff = 8;
+    EXPECT_TRUE(TooltipText(*app_, p, p->Control(4007)).isNull());
+}
+
+// The sounds of the panel: PUT for a work area, MANUAL / MOUSE for Clear Logic, OK for the
+// buttons that complete something, AUTO when the deferred recompilation runs.
+TEST_F(PanelTest, ControlsPlayTheirSounds) {
+    LoadSet();
+    QStringList played;
+    SetSoundObserver([&](const QString& name, bool) {
+        if (!name.isEmpty()) played << name;
+    });
+    app_->settings.live.compileMode = 1;
+    app_->engine.lastKind = 0;
+    Click(2, 425);
+    Click(2, 4008);
+    Click(2, 4008);
+    Click(2, 598);
+    Click(2, 3013);  // nothing pending before: no AUTO
+    Click(2, 596);
+    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);  // rotation fixed: AUTO
+    SetSoundObserver(nullptr);
+    EXPECT_EQ(played, (QStringList{"put", "manual", "mouse", "ok", "mouse", "auto"}));
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// "tr_a" keeps the present placement and distances as the start for the next set, at once.
+TEST_F(PanelTest, FixingThePlacementWritesTheSettingsFile) {
+    LoadSet(120);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    app_->settings.programDir = dir.path().toStdString();
+    Engine& e = app_->engine;
+    e.X3 = 120 / 6 + 10;  // ten pixels right of the nominal place
+    e.distHorz = 1.1f;
+    Click(2, 464);
+    EXPECT_EQ(app_->settings.live.xPosSorvi3, 10);
+    EXPECT_FLOAT_EQ(app_->settings.live.distanceHorz, 1.1f);
+    QFile ini(dir.filePath(QStringLiteral("HV_ST.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ini.readAll();
+    ASSERT_EQ(bytes.size(), 608);
+    int32_t x3 = 0;
+    float horz = 0.0f;
+    std::memcpy(&x3, bytes.constData(), 4);
+    std::memcpy(&horz, bytes.constData() + 12, 4);
+    EXPECT_EQ(x3, 10);
+    EXPECT_FLOAT_EQ(horz, 1.1f);
+}
+
+}  // namespace
+}  // namespace rr
