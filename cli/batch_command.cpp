@@ -24,7 +24,7 @@ namespace rr::cli {
 namespace {
 
 const char kUsage[] =
-    "usage: reriradi-cli batch [--settings FILE] [--jobs N] -o OUTDIR DIR...\n"
+    "usage: reriradi-cli batch [--settings FILE] [--jobs N] [--no-metadata] -o OUTDIR DIR...\n"
     "\n"
     "Compiles every fisheye set found in the folders DIR into OUTDIR/<picture 1>.jpg.\n"
     "The sets of a folder are found by its picture list (*.jpg, *.tif with a name of more than\n"
@@ -34,6 +34,8 @@ const char kUsage[] =
     "                  present, else the defaults; never written)\n"
     "  --jobs N        sets compiled at once (default: the number of processors, at most 4)\n"
     "  -o OUTDIR       the output folder (created when missing)\n"
+    "  --no-metadata   write the panoramas without the 360 photo description (GPano XMP) and\n"
+    "                  the camera's EXIF of picture 1, which they get otherwise\n"
     "Exits with 1 when any set failed; every failed set is named.\n";
 
 struct BatchEntry {
@@ -41,6 +43,7 @@ struct BatchEntry {
     CompileJob job;
     std::string failure;  // set before compiling (missing picture, clashing name) or after
     std::string failSubject;
+    std::string warning;  // the set compiled, but without picture 1's camera data
     double progress = 0.0;
 };
 
@@ -54,6 +57,7 @@ int RunBatch(int argc, char** argv, int first) {
     }
     std::string settingsFile, outDir;
     int jobs = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    bool metadata = true;
     std::vector<std::string> dirs;
     while (!args.Done()) {
         const std::string a = args.Next();
@@ -68,6 +72,8 @@ int RunBatch(int argc, char** argv, int first) {
         } else if (a == "-o") {
             if (args.Done()) return Fail("batch", "-o needs an output folder", kExitUsage);
             outDir = args.Next();
+        } else if (a == "--no-metadata") {
+            metadata = false;
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("batch", "unknown option '" + a + "'", kExitUsage);
         } else {
@@ -99,6 +105,7 @@ int RunBatch(int argc, char** argv, int first) {
             e.name = set.pictures[0];
             e.job.pictures = set.pictures;
             e.job.settings = settings;
+            e.job.metadata = metadata;
             e.job.output = (fs::path(outDir) / (fs::path(set.pictures[0]).stem().string() + ".jpg")).string();
             if (!set.missing.empty()) {
                 e.failSubject = set.pictures[0];
@@ -148,6 +155,7 @@ int RunBatch(int argc, char** argv, int first) {
                     e.failSubject = outcome.subject;
                     e.failure = outcome.reason;
                 }
+                e.warning = outcome.warning;
             }
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -167,6 +175,7 @@ int RunBatch(int argc, char** argv, int first) {
 
     std::vector<std::string> failedNames;
     for (const BatchEntry& e : entries) {
+        if (!e.warning.empty()) Warn(e.name, e.warning);
         if (e.failure.empty()) continue;
         failedNames.push_back(e.name);
         const bool sameFile = e.failSubject.empty() || e.failSubject == e.name;

@@ -8,11 +8,17 @@
 #include "core/formats/bmp_writer.h"
 #include "core/formats/file_io.h"
 #include "core/formats/jpeg_encoder.h"
+#include "core/formats/pano_metadata.h"
 #include "core/fisheye/set_naming.h"
 
 namespace fs = std::filesystem;
 
 namespace rr::cli {
+
+void Warn(const std::string& subject, const std::string& text) {
+    std::fprintf(stderr, "reriradi-cli: %s: %s\n", subject.c_str(), text.c_str());
+    std::fflush(stderr);
+}
 
 int Fail(const std::string& subject, const std::string& reason, int code) {
     std::fprintf(stderr, "reriradi-cli: %s: %s\n", subject.c_str(), reason.c_str());
@@ -82,12 +88,16 @@ OutputKind OutputKindOf(const std::string& path) {
     return OutputKind::Unknown;
 }
 
-bool WritePicture(const PixelImage& image, const std::string& path, const SettingsRecord& rec, std::string& reason) {
+bool WritePicture(const PixelImage& image, const std::string& path, const SettingsRecord& rec, std::string& reason,
+                  const std::string* metadataShot, std::string* warning) {
     std::string error;
     bool ok = false;
     switch (OutputKindOf(path)) {
         case OutputKind::Jpeg:
-            ok = SaveJpeg(image, path, 60 + 5 * rec.jpegQuality, &error);
+            if (metadataShot != nullptr)
+                ok = SavePanoramaJpeg(image, path, 60 + 5 * rec.jpegQuality, *metadataShot, warning, &error);
+            else
+                ok = SaveJpeg(image, path, 60 + 5 * rec.jpegQuality, &error);
             break;
         case OutputKind::Bmp:
             ok = WriteBmp(image, path, &error) == 1;

@@ -47,6 +47,14 @@ OutputKind OutputKindOf(const std::string& path);
 
 /// Writes `image` to `path` as JPEG (quality 60 + 5 x `jpegQuality`) or BMP by its extension,
 /// through a temporary file renamed over the target. False with `reason` when not written.
-bool WritePicture(const PixelImage& image, const std::string& path, const SettingsRecord& rec, std::string& reason);
+/// `metadataShot`, when given, asks for the panorama's metadata in a JPEG (the 360 description
+/// and the EXIF of the shot it names, which may be empty); `warning` then receives why the
+/// shot's camera data was left out, if it was.
+bool WritePicture(const PixelImage& image, const std::string& path, const SettingsRecord& rec, std::string& reason,
+                  const std::string* metadataShot = nullptr, std::string* warning = nullptr);
+
+/// Prints "reriradi-cli: <subject>: <text>" as one line on standard error (a warning: the
+/// command goes on).
+void Warn(const std::string& subject, const std::string& text);
 
 }  // namespace rr::cli

@@ -14,7 +14,8 @@ namespace rr::cli {
 namespace {
 
 const char kUsage[] =
-    "usage: reriradi-cli compile [--settings FILE] [--auto-lock] [--dump DIR] -o OUT PICTURE1 [PICTURE2 PICTURE3]\n"
+    "usage: reriradi-cli compile [--settings FILE] [--auto-lock] [--no-metadata] [--dump DIR]\n"
+    "                            -o OUT PICTURE1 [PICTURE2 PICTURE3]\n"
     "\n"
     "Compiles one fisheye set into a 360 x 180 degree panorama.\n"
     "  PICTURE1..3     the three pictures; when only PICTURE1 is given, pictures 2 and 3 are\n"
@@ -24,6 +25,9 @@ const char kUsage[] =
     "  --settings FILE a 608-byte settings record; without it HV_ST.INI of the current\n"
     "                  directory when present, else the defaults (never written)\n"
     "  --auto-lock     place the square window on the detected fisheye circle\n"
+    "  --no-metadata   leave out what a JPEG panorama gets otherwise: the 360 photo description\n"
+    "                  (GPano XMP, so that photo services show it as a 360 photo) and the\n"
+    "                  camera's EXIF of PICTURE1 (a TIFF or EXIF-less PICTURE1: a warning)\n"
     "  --dump DIR      also write square1..3.bmp (cut squares), loaded1..3.bmp (the Sorvis\n"
     "                  after loading, by slot) and assembled.bmp (before the stitching)\n";
 
@@ -36,7 +40,7 @@ int RunCompile(int argc, char** argv, int first) {
         return kExitOk;
     }
     std::string settingsFile, dumpDir, output;
-    bool autoLock = false;
+    bool autoLock = false, metadata = true;
     std::vector<std::string> pictures;
     while (!args.Done()) {
         const std::string a = args.Next();
@@ -53,6 +57,8 @@ int RunCompile(int argc, char** argv, int first) {
             if (!value(output)) return Fail("compile", "-o needs an output file name", kExitUsage);
         } else if (a == "--auto-lock") {
             autoLock = true;
+        } else if (a == "--no-metadata") {
+            metadata = false;
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("compile", "unknown option '" + a + "'", kExitUsage);
         } else {
@@ -73,8 +79,10 @@ int RunCompile(int argc, char** argv, int first) {
                                         : SetPictureNames(pictures[0]);
     job.output = output;
     job.dumpDir = dumpDir;
+    job.metadata = metadata;
     const CompileOutcome outcome = CompileSetToFile(job);
     if (!outcome.ok) return Fail(outcome.subject, outcome.reason);
+    if (!outcome.warning.empty()) Warn(job.pictures[0], outcome.warning);
     return kExitOk;
 }
 

@@ -69,7 +69,9 @@ static CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
         return out;
     }
     report(0.95);
-    if (!WritePicture(engine->panorama, job.output, job.settings.live, out.reason)) {
+    // The EXIF comes from picture 1 as named on disk.
+    if (!WritePicture(engine->panorama, job.output, job.settings.live, out.reason,
+                      job.metadata ? &job.pictures[0] : nullptr, &out.warning)) {
         out.subject = job.output;
         return out;
     }

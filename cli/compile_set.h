@@ -15,6 +15,7 @@ struct CompileJob {
     std::string output;                   ///< .jpg or .bmp
     std::string dumpDir;                  ///< when not empty: the intermediate pictures as BMP files
     Settings settings;                    ///< this set's own copy
+    bool metadata = true;                 ///< a JPEG output gets the 360 description and picture 1's EXIF
     /// Progress of this set from 0 to 1 (called on the compiling thread).
     std::function<void(double)> progress;
 };
@@ -23,6 +24,7 @@ struct CompileOutcome {
     bool ok = false;
     std::string subject;  ///< the file concerned when not ok
     std::string reason;
+    std::string warning;  ///< when ok: why picture 1's camera data is missing from the output, if it is
 };
 
 /// Opens the set, compiles it and writes the output. Independent jobs may run on several

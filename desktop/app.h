@@ -64,6 +64,9 @@ struct App {
     int32_t infoGuard = 0, optionsGuard = 0, logoGuard = 0;
     int32_t tooltipsOff = 0;   ///< 0 = tooltips answer, 8 = silent
     int32_t seamLineOff = 0;   ///< 0 = strip window draws the seam centre line, 8 = not
+    /// Save puts the 360 photo description and picture 1's EXIF into a JPEG (Options menu check
+    /// item; for this run only, not part of the settings record).
+    bool panoMetadata = true;
     int32_t stepMultiplier = 5;  ///< tools panel step multiplier (1, 3 or 5)
     int32_t penSize = 15;        ///< mask brush radius value 1..25 (the brush radius is twice it)
     int32_t penSoftness = 1;     ///< 0..4, right shift flattening the brush profile

@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs
+  libexiv2-dev libimage-exiftool-perl
   fonts-dejavu-core
 )
 if [ "${1:-}" = "--desktop" ]; then

@@ -3,11 +3,12 @@
 #include "core/formats/bmp_reader.h"
 #include "core/formats/file_io.h"
 #include "core/formats/jpeg_encoder.h"
+#include "core/formats/pano_metadata.h"
 
 namespace rr {
 
 bool EncodeBmpFile(const std::string& in, const std::string& out, int32_t quality, std::string* error,
-                   bool* inputFailed) {
+                   bool* inputFailed, const std::string* metadataShot, std::string* warning) {
     if (inputFailed != nullptr) *inputFailed = true;
     MappedFile file;
     if (!file.Open(in)) {
@@ -28,7 +29,13 @@ bool EncodeBmpFile(const std::string& in, const std::string& out, int32_t qualit
         if (error != nullptr) *error = "the picture cannot be encoded";
         return false;
     }
-    return WriteFileReplacing(out, jpeg.data(), jpeg.size(), error);
+    if (metadataShot == nullptr) return WriteFileReplacing(out, jpeg.data(), jpeg.size(), error);
+    PanoDescription pano;
+    pano.width = rows.width;
+    pano.height = rows.height;
+    const PanoMetadata metadata = BuildPanoMetadata(pano, *metadataShot);
+    if (warning != nullptr) *warning = metadata.warning;
+    return WriteJpegWithMetadata(out, jpeg, metadata.segments, error);
 }
 
 }  // namespace rr

@@ -207,6 +207,9 @@ void Dispatch(App& app, int32_t command) {
         case 487:
             live.soundOff = ToggleCheck(app, 487) ? 0 : 1;
             break;
+        case 488:
+            app.panoMetadata = !ToggleCheck(app, 488);
+            break;
         case 594:
             if (!app.optionsGuard) {
                 app.optionsGuard = 1;

@@ -5,6 +5,7 @@
 
 #include "core/formats/bmp_writer.h"
 #include "core/formats/jpeg_encoder.h"
+#include "core/formats/pano_metadata.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
@@ -59,8 +60,16 @@ int32_t SaveJpeg(App& app, const QString& fileName) {
     app.engine.busy = 1;
     const int32_t quality = 60 + 5 * app.settings.live.jpegQuality;
     const PixelImage& pano = app.engine.panorama;
-    const int32_t result = JPEGMAIN(fileName.toLocal8Bit().constData(), pano.pixels.data(), pano.width,
-                                    pano.height, 32, quality);
+    int32_t result = 0;
+    if (app.panoMetadata) {
+        // Written or not, like the encoder's own entry point; picture 1's missing camera data is
+        // no reason to stop a save.
+        std::string warning;
+        SavePanoramaJpeg(pano, fileName.toLocal8Bit().toStdString(), quality, app.setFileNames[0], &warning);
+    } else {
+        result = JPEGMAIN(fileName.toLocal8Bit().constData(), pano.pixels.data(), pano.width, pano.height, 32,
+                          quality);
+    }
     PlaySound(app, "ok");
     app.engine.busy = 0;
     return result;

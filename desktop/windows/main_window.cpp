@@ -163,6 +163,8 @@ void MainWindow::BuildMenus() {
     AddCommand(options, Popup::Options, "&Save a user's INI file", 617)->setEnabled(false);
     AddSeparator(options, Popup::Options);
     AddCommand(options, Popup::Options, "&Sound support OFF", 487, "Ctrl+C");
+    AddSeparator(options, Popup::Options);
+    AddCommand(options, Popup::Options, "Save 360 &metadata", 488);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     menus_.insert(int(Popup::Help), help);
@@ -175,13 +177,14 @@ void MainWindow::BuildMenus() {
     AddCommand(help, Popup::Help, "&About Reriradi", 442);
 
     // Check marks at creation (fixed; RefreshCheckMarks brings them in line with the record).
-    for (int32_t c : {522, 523, 509, 510, 511, 512, 513, 514, 444, 445, 478, 3020, 487, 618})
+    for (int32_t c : {522, 523, 509, 510, 511, 512, 513, 514, 444, 445, 478, 3020, 487, 488, 618})
         commands_.value(c)->setCheckable(true);
     commands_.value(522)->setChecked(true);
     commands_.value(512)->setChecked(true);
     commands_.value(445)->setChecked(true);
     commands_.value(478)->setChecked(true);
     commands_.value(3020)->setChecked(true);
+    commands_.value(488)->setChecked(app_.panoMetadata);
 }
 
 void MainWindow::BuildControls() {

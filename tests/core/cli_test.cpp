@@ -14,6 +14,7 @@
 #include "core/formats/bmp_reader.h"
 #include "core/fisheye/open_set.h"
 #include "core/settings/settings.h"
+#include "cli_run.h"
 #include "scene_check.h"
 #include "test_pictures.h"
 
@@ -22,38 +23,13 @@ namespace fs = std::filesystem;
 namespace rr {
 namespace {
 
+using testing::Cli;
+using testing::CliRun;
+using testing::Lines;
 using testing::ReadBytes;
+using testing::Slurp;
 using testing::TempDir;
 using testing::WriteBytes;
-
-struct CliRun {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs reriradi-cli with `args` (shell words) in the folder `cwd`.
-CliRun Cli(const std::string& args, const fs::path& cwd) {
-    const fs::path out = cwd / ".cli_out", err = cwd / ".cli_err";
-    const std::string cmd = "cd '" + cwd.string() + "' && '" RERIRADI_CLI "' " + args + " >'" + out.string() +
-                            "' 2>'" + err.string() + "'";
-    const int status = std::system(cmd.c_str());
-    CliRun r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-}
-
-int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
 
 TEST(ReriradiCli, HelpForEveryCommand) {
     TempDir dir;

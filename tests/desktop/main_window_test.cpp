@@ -73,7 +73,8 @@ TEST(MainWindow, EntriesAreAddressedByPositionCountingSeparators) {
     const Case cases[] = {
         {Popup::File, 1, 402},         {Popup::File, 3, 409},         {Popup::File, 7, 410},
         {Popup::File, 9, 404},         {Popup::Options, 3, 478},      {Popup::Options, 4, 3020},
-        {Popup::Options, 9, 487},      {Popup::CompileOptions, 1, 444}, {Popup::CompileOptions, 3, 445},
+        {Popup::Options, 9, 487},      {Popup::Options, 11, 488},     {Popup::CompileOptions, 1, 444},
+        {Popup::CompileOptions, 3, 445},
         {Popup::FisheyeMode, 3, 523},  {Popup::ViewerSize, 6, 514},   {Popup::Help, 7, 442},
         {Popup::Tools, 4, 618},
     };
@@ -305,6 +306,7 @@ TEST(MainWindow, EveryMenuEntryHasItsTextAndAccelerator) {
         {616, "&Load a user's INI file", ""},
         {617, "&Save a user's INI file", ""},
         {487, "&Sound support OFF", "Ctrl+C"},
+        {488, "Save 360 &metadata", ""},
         {405, "Contents", "F1"},
         {406, "&Equipment documentation", "Ctrl+F2"},
         {407, "&Quick Start", "Ctrl+F3"},

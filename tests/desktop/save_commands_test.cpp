@@ -12,6 +12,8 @@
 #include "desktop/commands/save_commands.h"
 #include "core/engine/logo.h"
 #include "desktop/app.h"
+#include "desktop/commands/dispatch.h"
+#include "desktop/windows/main_window.h"
 #include "view_test_support.h"
 
 namespace rr {
@@ -100,6 +102,48 @@ TEST_F(SaveCommands, SavedJpegCarriesTheLogoBand) {
     const uint32_t inBand = pic.image.At(200, 25), above = pic.image.At(200, 150);
     EXPECT_GT(RedOf(inBand), 0xE0);   // the light band
     EXPECT_LT(RedOf(above), 0x50);    // the dark panorama
+}
+
+// A saved JPEG describes itself as a 360 photo (GPano XMP after the JFIF segment) while the
+// Options menu's check item is on, as it is at start; turned off, Save writes the encoder's
+// file alone. The item is no part of the settings record.
+TEST_F(SaveCommands, MetadataCheckItemDecidesThe360Description) {
+    app().engine.viewsExist = 1;
+    MainWindow mw(app());
+    app().mainWindow = &mw;
+    QAction* item = mw.CommandAction(488);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_TRUE(item->isChecked());
+    auto saved = [&](const char* name) {
+        AnswerFileDialog(Path(name));
+        SaveImage(app(), dir.path(), 0);
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(ReadWholeFile(Path(name).toStdString(), bytes)) << name;
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string gpano = "http://ns.google.com/photos/1.0/panorama/";
+    const std::string with = saved("with.jpg");
+    EXPECT_NE(with.find(gpano), std::string::npos);
+    EXPECT_NE(with.find("FullPanoWidthPixels=\"400\""), std::string::npos);
+
+    const auto before = SerializeSettings(app().settings.live);
+    item->trigger();
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(app().panoMetadata);
+    EXPECT_EQ(before, SerializeSettings(app().settings.live));
+    const std::string without = saved("without.jpg");
+    EXPECT_EQ(without.find(gpano), std::string::npos);
+    ASSERT_GT(without.size(), 22u);
+    EXPECT_EQ(uint8_t(without[20]), 0xFF);
+    EXPECT_EQ(uint8_t(without[21]), 0xFE);  // the encoder's comment right after its APP0
+    // The metadata sits between the two; the rest of the file is the same.
+    EXPECT_EQ(with.substr(0, 20), without.substr(0, 20));
+    EXPECT_EQ(with.substr(with.size() - (without.size() - 20)), without.substr(20));
+
+    item->trigger();
+    EXPECT_TRUE(app().panoMetadata);
+    app().mainWindow = nullptr;
 }
 
 // User settings files: saved with the current placement, loaded back (MOUSE is the GUI's).
