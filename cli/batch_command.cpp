@@ -1,4 +1,5 @@
-// reriradi-cli batch: every fisheye set of some folders, several sets at once.
+// reriradi-cli batch: every fisheye set of some folders, several sets at once; optionally one
+// shard of them, for the runs of a cluster job array.
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/compile_set.h"
 #include "cli/progress_bar.h"
+#include "cli/shard.h"
 #include "core/fisheye/set_naming.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +26,8 @@ namespace rr::cli {
 namespace {
 
 const char kUsage[] =
-    "usage: reriradi-cli batch [--settings FILE] [--jobs N] [--no-metadata] -o OUTDIR DIR...\n"
+    "usage: reriradi-cli batch [--settings FILE] [--jobs N] [--no-metadata] [--shard K/N] -o OUTDIR DIR...\n"
+    "       reriradi-cli batch --list [--shard K/N] DIR...\n"
     "\n"
     "Compiles every fisheye set found in the folders DIR into OUTDIR/<picture 1>.jpg.\n"
     "The sets of a folder are found by its picture list (*.jpg, *.tif with a name of more than\n"
@@ -36,7 +39,29 @@ const char kUsage[] =
     "  -o OUTDIR       the output folder (created when missing)\n"
     "  --no-metadata   write the panoramas without the 360 photo description (GPano XMP) and\n"
     "                  the camera's EXIF of picture 1, which they get otherwise\n"
-    "Exits with 1 when any set failed; every failed set is named.\n";
+    "  --list          print the sets, picture 1 of each, one a line, in the batch's order, and\n"
+    "                  compile nothing. The order is fixed: the folders sorted by the bytes of\n"
+    "                  their names (whatever order they are given in and whatever the locale),\n"
+    "                  the sets of a folder by their lower-cased file names.\n"
+    "  --shard K/N     compile only the sets at positions K-1, K-1+N, K-1+2N, ... of that order\n"
+    "                  (K from 1 to N). The shards of one batch can run at once, on other\n"
+    "                  machines, into one OUTDIR: each writes only its own sets' files, under\n"
+    "                  the names an unsharded batch gives, and exits with 1 only for its own\n"
+    "                  failures.\n"
+    "  --shard env:NAME/N[:BASE]  K from the environment variable NAME, counted from BASE\n"
+    "                  (0 or 1, default 1): SLURM_ARRAY_TASK_ID counts as the --array range\n"
+    "                  says (1 to N for --array=1-N: env:SLURM_ARRAY_TASK_ID/N), Kubernetes'\n"
+    "                  JOB_COMPLETION_INDEX from 0 (env:JOB_COMPLETION_INDEX/N:0)\n"
+    "Exits with 1 when any set (of the shard) failed; every failed set is named.\n";
+
+struct BatchOptions {
+    std::string settingsFile, outDir;
+    int jobs = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    bool metadata = true;
+    bool list = false;
+    Shard shard;
+    std::vector<std::string> dirs;
+};
 
 struct BatchEntry {
     std::string name;  // picture 1 as found in its folder
@@ -47,54 +72,51 @@ struct BatchEntry {
     double progress = 0.0;
 };
 
-}  // namespace
-
-int RunBatch(int argc, char** argv, int first) {
-    Args args(argc, argv, first);
-    if (args.WantsHelp()) {
-        std::fputs(kUsage, stdout);
-        return kExitOk;
-    }
-    std::string settingsFile, outDir;
-    int jobs = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
-    bool metadata = true;
-    std::vector<std::string> dirs;
+// Reads the arguments; returns -1 when the batch is to run, else the exit code.
+int ReadOptions(Args& args, BatchOptions& o) {
     while (!args.Done()) {
         const std::string a = args.Next();
         if (a == "--settings") {
             if (args.Done()) return Fail("batch", "--settings needs a file name", kExitUsage);
-            settingsFile = args.Next();
+            o.settingsFile = args.Next();
         } else if (a == "--jobs") {
             if (args.Done()) return Fail("batch", "--jobs needs a number", kExitUsage);
             const std::string v = args.Next();
-            if (!ParseInt(v, jobs) || jobs < 1 || jobs > 64)
+            if (!ParseInt(v, o.jobs) || o.jobs < 1 || o.jobs > 64)
                 return Fail("batch", "--jobs needs a number from 1 to 64, not '" + v + "'", kExitUsage);
         } else if (a == "-o") {
             if (args.Done()) return Fail("batch", "-o needs an output folder", kExitUsage);
-            outDir = args.Next();
+            o.outDir = args.Next();
         } else if (a == "--no-metadata") {
-            metadata = false;
+            o.metadata = false;
+        } else if (a == "--list") {
+            o.list = true;
+        } else if (a == "--shard") {
+            if (args.Done()) return Fail("batch", "--shard needs K/N or env:NAME/N", kExitUsage);
+            std::string reason;
+            if (!ParseShard(args.Next(), o.shard, reason)) return Fail("--shard", reason, kExitUsage);
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("batch", "unknown option '" + a + "'", kExitUsage);
         } else {
-            dirs.push_back(a);
+            o.dirs.push_back(a);
         }
     }
-    if (outDir.empty()) return Fail("batch", "missing -o OUTDIR (try --help)", kExitUsage);
-    if (dirs.empty()) return Fail("batch", "give at least one folder of pictures", kExitUsage);
+    if (o.outDir.empty() && !o.list) return Fail("batch", "missing -o OUTDIR (try --help)", kExitUsage);
+    if (o.dirs.empty()) return Fail("batch", "give at least one folder of pictures", kExitUsage);
+    // Every run of a sharded batch must see the same order, however its folders were listed
+    // (a shell's wildcard order follows the locale): bytewise, as std::string compares.
+    std::stable_sort(o.dirs.begin(), o.dirs.end());
+    return -1;
+}
 
-    Settings settings;
-    std::string subject, reason;
-    if (!LoadCliSettings(settingsFile, settings, subject, reason)) return Fail(subject, reason);
+// Finds the sets of every folder in the batch's order; a set that cannot be compiled (a
+// picture missing, an output another set takes) gets its failure now. Missing folders are
+// named and counted in `failedFolders`.
+std::vector<BatchEntry> FindSets(const BatchOptions& o, const Settings& settings, int& failedFolders) {
     std::error_code ec;
-    fs::create_directories(outDir, ec);
-    if (!fs::is_directory(outDir, ec)) return Fail(outDir, "cannot create the output folder");
-
-    // Find the sets.
-    int failedFolders = 0;
     std::vector<BatchEntry> entries;
     std::map<std::string, std::string> outputs;  // output path -> picture 1 that takes it
-    for (const std::string& dir : dirs) {
+    for (const std::string& dir : o.dirs) {
         if (!fs::is_directory(dir, ec)) {
             Fail(dir, "no such folder");
             ++failedFolders;
@@ -105,8 +127,8 @@ int RunBatch(int argc, char** argv, int first) {
             e.name = set.pictures[0];
             e.job.pictures = set.pictures;
             e.job.settings = settings;
-            e.job.metadata = metadata;
-            e.job.output = (fs::path(outDir) / (fs::path(set.pictures[0]).stem().string() + ".jpg")).string();
+            e.job.metadata = o.metadata;
+            e.job.output = (fs::path(o.outDir) / (fs::path(set.pictures[0]).stem().string() + ".jpg")).string();
             if (!set.missing.empty()) {
                 e.failSubject = set.pictures[0];
                 e.failure = "set incomplete: " + fs::path(set.missing).filename().string() + " is missing";
@@ -119,13 +141,11 @@ int RunBatch(int argc, char** argv, int first) {
             entries.push_back(std::move(e));
         }
     }
-    if (entries.empty()) {
-        if (failedFolders == 0) Fail("batch", "no fisheye sets found");
-        return kExitFailure;
-    }
+    return entries;
+}
 
-    // Compile, `jobs` sets at once.
-    const auto start = std::chrono::steady_clock::now();
+// Compiles the sets that have no failure yet, `jobs` at once, with a progress bar.
+void CompileSets(std::vector<BatchEntry*>& entries, int jobs) {
     ProgressBar bar(ProgressBar::StderrIsTerminal());
     std::mutex mutex;
     std::atomic<size_t> next{0};
@@ -135,13 +155,13 @@ int RunBatch(int argc, char** argv, int first) {
         double sum = 0;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            for (const BatchEntry& e : entries) sum += e.progress;
+            for (const BatchEntry* e : entries) sum += e->progress;
         }
         bar.Show(sum / total, std::to_string(finished.load()) + "/" + std::to_string(total) + " sets", force);
     };
     auto worker = [&] {
         for (size_t i = next++; i < entries.size(); i = next++) {
-            BatchEntry& e = entries[i];
+            BatchEntry& e = *entries[i];
             if (e.failure.empty()) {
                 e.job.progress = [&](double f) {
                     {
@@ -171,19 +191,24 @@ int RunBatch(int argc, char** argv, int first) {
     worker();
     for (std::thread& t : pool) t.join();
     bar.Clear();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
+// Names every failed set and warning, prints the summary line; true when all sets compiled.
+bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, double seconds) {
     std::vector<std::string> failedNames;
-    for (const BatchEntry& e : entries) {
-        if (!e.warning.empty()) Warn(e.name, e.warning);
-        if (e.failure.empty()) continue;
-        failedNames.push_back(e.name);
-        const bool sameFile = e.failSubject.empty() || e.failSubject == e.name;
-        Fail("set " + e.name, (sameFile ? "" : e.failSubject + ": ") + e.failure);
+    for (const BatchEntry* e : entries) {
+        if (!e->warning.empty()) Warn(e->name, e->warning);
+        if (e->failure.empty()) continue;
+        failedNames.push_back(e->name);
+        const bool sameFile = e->failSubject.empty() || e->failSubject == e->name;
+        Fail("set " + e->name, (sameFile ? "" : e->failSubject + ": ") + e->failure);
     }
+    const int total = int(entries.size());
     const int compiled = total - int(failedNames.size());
-    std::string summary = "batch: " + std::to_string(compiled) + " of " + std::to_string(total) +
-                          (total == 1 ? " set" : " sets") + " compiled into " + outDir;
+    std::string summary = "batch: ";
+    if (!o.shard.Whole()) summary += "shard " + std::to_string(o.shard.index) + "/" + std::to_string(o.shard.count) + ": ";
+    summary += std::to_string(compiled) + " of " + std::to_string(total) + (total == 1 ? " set" : " sets") +
+               " compiled into " + o.outDir;
     char timing[64];
     std::snprintf(timing, sizeof timing, " in %.1f s", seconds);
     summary += timing;
@@ -193,7 +218,48 @@ int RunBatch(int argc, char** argv, int first) {
     }
     std::printf("%s\n", summary.c_str());
     std::fflush(stdout);
-    return failedNames.empty() && failedFolders == 0 ? kExitOk : kExitFailure;
+    return failedNames.empty();
+}
+
+}  // namespace
+
+int RunBatch(int argc, char** argv, int first) {
+    Args args(argc, argv, first);
+    if (args.WantsHelp()) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    BatchOptions o;
+    if (const int code = ReadOptions(args, o); code >= 0) return code;
+
+    Settings settings;
+    if (!o.list) {
+        std::string subject, reason;
+        if (!LoadCliSettings(o.settingsFile, settings, subject, reason)) return Fail(subject, reason);
+        std::error_code ec;
+        fs::create_directories(o.outDir, ec);
+        if (!fs::is_directory(o.outDir, ec)) return Fail(o.outDir, "cannot create the output folder");
+    }
+    int failedFolders = 0;
+    std::vector<BatchEntry> all = FindSets(o, settings, failedFolders);
+    if (all.empty()) {
+        if (failedFolders == 0) Fail("batch", "no fisheye sets found");
+        return kExitFailure;
+    }
+    std::vector<BatchEntry*> mine;  // this shard's sets
+    for (size_t i = 0; i < all.size(); ++i)
+        if (o.shard.Takes(i)) mine.push_back(&all[i]);
+
+    if (o.list) {
+        for (const BatchEntry* e : mine) std::printf("%s\n", e->name.c_str());
+        std::fflush(stdout);
+        return failedFolders == 0 ? kExitOk : kExitFailure;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (!mine.empty()) CompileSets(mine, o.jobs);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool allCompiled = Report(mine, o, seconds);
+    return allCompiled && failedFolders == 0 ? kExitOk : kExitFailure;
 }
 
 }  // namespace rr::cli
