@@ -115,6 +115,36 @@ bool IsTiff(const uint8_t* p, size_t size) {
                          (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && p[3] == 42));
 }
 
+// The payload of a JPEG file's EXIF segment (the TIFF structure after "Exif\0\0"): the first
+// APP1 segment with that header among the segments before the scan.
+struct ExifBlock {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+};
+
+ExifBlock FindExifBlock(const uint8_t* p, size_t size) {
+    size_t at = 2;  // after SOI
+    while (at + 4 <= size && p[at] == 0xFF) {
+        const uint8_t marker = p[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) break;  // the scan or the end: no more metadata
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
+            at += 2;
+            continue;
+        }
+        const size_t length = (size_t(p[at + 2]) << 8) | p[at + 3];
+        if (length < 2 || at + 2 + length > size) break;
+        if (marker == 0xE1 && length >= 2 + sizeof kExifHeader &&
+            std::memcmp(p + at + 4, kExifHeader, sizeof kExifHeader) == 0)
+            return {p + at + 4 + sizeof kExifHeader, uint32_t(length - 2 - sizeof kExifHeader)};
+        at += 2 + length;
+    }
+    return {};
+}
+
 // The shot's EXIF for the panorama as the payload of an APP1 segment (the TIFF structure), or
 // empty with `why` set. Called with LibraryLock held.
 std::vector<uint8_t> CarriedExif(const std::string& shot, const PanoDescription& pano, std::string& why) {
@@ -131,27 +161,25 @@ std::vector<uint8_t> CarriedExif(const std::string& shot, const PanoDescription&
         why = "not a JPEG file, no camera data carried over";
         return {};
     }
+    const ExifBlock block = FindExifBlock(file.Data(), file.Size());
+    if (block.data == nullptr) {
+        why = "no EXIF block, no camera data carried over";
+        return {};
+    }
     g_logged.clear();
     Exiv2::ExifData kept;
-    Exiv2::ByteOrder order = Exiv2::littleEndian;
     try {
-        Exiv2::Image::AutoPtr image =
-            Exiv2::ImageFactory::open(file.Data(), static_cast<long>(std::min<size_t>(file.Size(), 0x7FFFFFFF)));
-        if (image.get() == nullptr) {
-            why = "not readable for its camera data";
-            return {};
-        }
-        image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
-        if (!g_logged.empty()) {
-            why = "EXIF block damaged (" + g_logged + "), not carried over";
+        Exiv2::ExifData exif;
+        const Exiv2::ByteOrder order = Exiv2::ExifParser::decode(exif, block.data, block.size);
+        if (!g_logged.empty() || order == Exiv2::invalidByteOrder) {
+            why = "EXIF block damaged (" + (g_logged.empty() ? std::string("no byte order") : g_logged) +
+                  "), not carried over";
             return {};
         }
         if (exif.empty()) {
-            why = "no EXIF block, no camera data carried over";
+            why = "empty EXIF block, no camera data carried over";
             return {};
         }
-        order = image->byteOrder() == Exiv2::bigEndian ? Exiv2::bigEndian : Exiv2::littleEndian;
         for (const Exiv2::Exifdatum& datum : exif)
             if (CarriedOver(datum)) kept.add(datum);
         // Tags a JPEG's EXIF must hold, for shots whose camera left them out; the panorama's

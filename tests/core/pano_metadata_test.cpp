@@ -207,16 +207,37 @@ TEST(PanoMetadata, ShotsWithoutUsableCameraDataStillCompile) {
         WriteBytes((set / "tif" / (name + ".tif")).string(),
                    testing::MakeTiff(false, testing::RgbEntries(uint32_t(w), uint32_t(h)), rgb));
     }
-    // The damaged shot: an EXIF block whose first directory lies far outside it.
+    // A damaged shot: an EXIF block whose first directory lies far outside it.
     fs::create_directories(set / "damaged");
     std::vector<uint8_t> shot = ReadBytes((set / "fish_0001.jpg").string());
     const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 16, 'E', 'x', 'i', 'f', 0, 0,
                                        'I', 'I', 42, 0, 0xF0, 0xFF, 0xFF, 0x7F};
     shot.insert(shot.begin() + 2, app1.begin(), app1.end());
     WriteBytes((set / "damaged" / "fish_0001.jpg").string(), shot);
-    for (int k = 2; k <= 3; ++k) {
-        const std::string name = "fish_000" + std::to_string(k) + ".jpg";
-        fs::copy_file(set / name, set / "damaged" / name);
+    // A readable EXIF block (with a camera make) whose first directory claims 32767 entries.
+    fs::create_directories(set / "overrun");
+    fs::copy_file(set / "fish_0001.jpg", set / "overrun" / "fish_0001.jpg");
+    ExifTool("-q -overwrite_original -Make=Acme -ISO=100 overrun/fish_0001.jpg", set);
+    shot = ReadBytes((set / "overrun" / "fish_0001.jpg").string());
+    const std::string text(shot.begin(), shot.end());
+    const size_t tiff = text.find(std::string("Exif\0\0", 6)) + 6;
+    ASSERT_LT(tiff + 8, shot.size());
+    const bool big = shot[tiff] == 'M';
+    auto word = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) v |= uint32_t(shot[at + size_t(i)]) << (8 * (big ? bytes - 1 - i : i));
+        return v;
+    };
+    const size_t ifd0 = tiff + word(tiff + 4, 4);
+    ASSERT_GT(word(ifd0, 2), 0u);
+    shot[ifd0] = big ? 0x7F : 0xFF;
+    shot[ifd0 + 1] = big ? 0xFF : 0x7F;
+    WriteBytes((set / "overrun" / "fish_0001.jpg").string(), shot);
+    for (const char* folder : {"damaged", "overrun"}) {
+        for (int k = 2; k <= 3; ++k) {
+            const std::string name = "fish_000" + std::to_string(k) + ".jpg";
+            fs::copy_file(set / name, set / folder / name);
+        }
     }
     struct Case {
         const char* what;
@@ -226,7 +247,8 @@ TEST(PanoMetadata, ShotsWithoutUsableCameraDataStillCompile) {
     const Case cases[] = {
         {"a shot without EXIF", "fish_0001.jpg", "no EXIF"},
         {"a TIFF set", "tif/fish_0001.tif", "JPEG shots only"},
-        {"a damaged EXIF block", "damaged/fish_0001.jpg", "damaged"},
+        {"a damaged EXIF header", "damaged/fish_0001.jpg", "damaged"},
+        {"an EXIF directory overrunning its block", "overrun/fish_0001.jpg", "damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,7 +284,15 @@ TEST(PanoMetadata, EncodeWritesMetadataOnlyWhenAsked) {
     ExpectPlainFileWithSegmentsInserted(ReadBytes((set / "meta.jpg").string()), plain);
     const std::map<std::string, std::string> tags = Tags(set / "meta.jpg");
     EXPECT_EQ(tags.at("XMP-GPano:FullPanoWidthPixels"), "320");
+    EXPECT_FALSE(HasGroup(tags, "IFD0"));
     EXPECT_FALSE(HasGroup(Tags(set / "enc.jpg"), "XMP-GPano"));
+    // --exif-from carries a shot's camera data as well.
+    ExifTool("-q -overwrite_original -Make=Acme fish_0001.jpg", set);
+    ASSERT_EQ(Cli("encode pano.bmp exif.jpg --exif-from fish_0001.jpg", set).code, 0);
+    const std::map<std::string, std::string> carried = Tags(set / "exif.jpg");
+    EXPECT_EQ(carried.at("IFD0:Make"), "Acme");
+    EXPECT_EQ(carried.at("ExifIFD:ExifImageWidth"), "320");
+    EXPECT_EQ(carried.count("XMP-GPano:ProjectionType"), 1u);
 }
 
 }  // namespace
