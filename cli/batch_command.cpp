@@ -24,7 +24,7 @@ namespace rr::cli {
 namespace {
 
 const char kUsage[] =
-    "usage: reriradi-cli batch [--settings FILE] [--jobs N] -o OUTDIR DIR...\n"
+    "usage: reriradi-cli batch [--settings FILE] [--jobs N] [--auto-align [--report]] -o OUTDIR DIR...\n"
     "\n"
     "Compiles every fisheye set found in the folders DIR into OUTDIR/<picture 1>.jpg.\n"
     "The sets of a folder are found by its picture list (*.jpg, *.tif with a name of more than\n"
@@ -33,6 +33,8 @@ const char kUsage[] =
     "  --settings FILE a 608-byte settings record (else HV_ST.INI of the current directory when\n"
     "                  present, else the defaults; never written)\n"
     "  --jobs N        sets compiled at once (default: the number of processors, at most 4)\n"
+    "  --auto-align    align each set's Sorvis from their overlaps (see compile --help)\n"
+    "  --report        with --auto-align: print each set's values and overlap mismatch\n"
     "  -o OUTDIR       the output folder (created when missing)\n"
     "Exits with 1 when any set failed; every failed set is named.\n";
 
@@ -42,6 +44,7 @@ struct BatchEntry {
     std::string failure;  // set before compiling (missing picture, clashing name) or after
     std::string failSubject;
     double progress = 0.0;
+    std::string alignReport;  // with --auto-align --report
 };
 
 }  // namespace
@@ -55,6 +58,7 @@ int RunBatch(int argc, char** argv, int first) {
     std::string settingsFile, outDir;
     int jobs = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
     std::vector<std::string> dirs;
+    bool autoAlign = false, report = false;
     while (!args.Done()) {
         const std::string a = args.Next();
         if (a == "--settings") {
@@ -65,6 +69,10 @@ int RunBatch(int argc, char** argv, int first) {
             const std::string v = args.Next();
             if (!ParseInt(v, jobs) || jobs < 1 || jobs > 64)
                 return Fail("batch", "--jobs needs a number from 1 to 64, not '" + v + "'", kExitUsage);
+        } else if (a == "--auto-align") {
+            autoAlign = true;
+        } else if (a == "--report") {
+            report = true;
         } else if (a == "-o") {
             if (args.Done()) return Fail("batch", "-o needs an output folder", kExitUsage);
             outDir = args.Next();
@@ -76,6 +84,7 @@ int RunBatch(int argc, char** argv, int first) {
     }
     if (outDir.empty()) return Fail("batch", "missing -o OUTDIR (try --help)", kExitUsage);
     if (dirs.empty()) return Fail("batch", "give at least one folder of pictures", kExitUsage);
+    if (report && !autoAlign) return Fail("batch", "--report goes with --auto-align", kExitUsage);
 
     Settings settings;
     std::string subject, reason;
@@ -99,6 +108,7 @@ int RunBatch(int argc, char** argv, int first) {
             e.name = set.pictures[0];
             e.job.pictures = set.pictures;
             e.job.settings = settings;
+            e.job.autoAlign = autoAlign;
             e.job.output = (fs::path(outDir) / (fs::path(set.pictures[0]).stem().string() + ".jpg")).string();
             if (!set.missing.empty()) {
                 e.failSubject = set.pictures[0];
@@ -144,6 +154,7 @@ int RunBatch(int argc, char** argv, int first) {
                     show(false);
                 };
                 const CompileOutcome outcome = CompileSetToFile(e.job);
+                if (report && outcome.ok && outcome.aligned) e.alignReport = AlignReport(outcome.align);
                 if (!outcome.ok) {
                     e.failSubject = outcome.subject;
                     e.failure = outcome.reason;
@@ -165,6 +176,8 @@ int RunBatch(int argc, char** argv, int first) {
     bar.Clear();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
+    for (const BatchEntry& e : entries)
+        if (!e.alignReport.empty()) std::printf("auto-align %s:\n%s", e.name.c_str(), e.alignReport.c_str());
     std::vector<std::string> failedNames;
     for (const BatchEntry& e : entries) {
         if (e.failure.empty()) continue;

@@ -14,7 +14,7 @@ namespace rr::cli {
 namespace {
 
 const char kUsage[] =
-    "usage: reriradi-cli compile [--settings FILE] [--auto-lock] [--dump DIR] -o OUT PICTURE1 [PICTURE2 PICTURE3]\n"
+    "usage: reriradi-cli compile [--settings FILE] [--auto-lock] [--auto-align [--report]] [--dump DIR] -o OUT PICTURE1 [PICTURE2 PICTURE3]\n"
     "\n"
     "Compiles one fisheye set into a 360 x 180 degree panorama.\n"
     "  PICTURE1..3     the three pictures; when only PICTURE1 is given, pictures 2 and 3 are\n"
@@ -24,6 +24,10 @@ const char kUsage[] =
     "  --settings FILE a 608-byte settings record; without it HV_ST.INI of the current\n"
     "                  directory when present, else the defaults (never written)\n"
     "  --auto-lock     place the square window on the detected fisheye circle\n"
+    "  --auto-align    find the positions, rotations, distances and brightness of the Sorvis\n"
+    "                  from their overlaps (kept as they are when that does not match better)\n"
+    "  --report        with --auto-align: print the values found and the overlap mismatch\n"
+    "                  before and after\n"
     "  --dump DIR      also write square1..3.bmp (cut squares), loaded1..3.bmp (the Sorvis\n"
     "                  after loading, by slot) and assembled.bmp (before the stitching)\n";
 
@@ -36,7 +40,7 @@ int RunCompile(int argc, char** argv, int first) {
         return kExitOk;
     }
     std::string settingsFile, dumpDir, output;
-    bool autoLock = false;
+    bool autoLock = false, autoAlign = false, report = false;
     std::vector<std::string> pictures;
     while (!args.Done()) {
         const std::string a = args.Next();
@@ -53,6 +57,10 @@ int RunCompile(int argc, char** argv, int first) {
             if (!value(output)) return Fail("compile", "-o needs an output file name", kExitUsage);
         } else if (a == "--auto-lock") {
             autoLock = true;
+        } else if (a == "--auto-align") {
+            autoAlign = true;
+        } else if (a == "--report") {
+            report = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("compile", "unknown option '" + a + "'", kExitUsage);
         } else {
@@ -60,6 +68,7 @@ int RunCompile(int argc, char** argv, int first) {
         }
     }
     if (output.empty()) return Fail("compile", "missing -o OUT (try --help)", kExitUsage);
+    if (report && !autoAlign) return Fail("compile", "--report goes with --auto-align", kExitUsage);
     if (pictures.size() != 1 && pictures.size() != 3)
         return Fail("compile", "give one picture or three, not " + std::to_string(pictures.size()), kExitUsage);
     if (OutputKindOf(output) == OutputKind::Unknown)
@@ -73,8 +82,10 @@ int RunCompile(int argc, char** argv, int first) {
                                         : SetPictureNames(pictures[0]);
     job.output = output;
     job.dumpDir = dumpDir;
+    job.autoAlign = autoAlign;
     const CompileOutcome outcome = CompileSetToFile(job);
     if (!outcome.ok) return Fail(outcome.subject, outcome.reason);
+    if (report && outcome.aligned) std::printf("auto-align %s:\n%s", output.c_str(), AlignReport(outcome.align).c_str());
     return kExitOk;
 }
 
