@@ -94,7 +94,7 @@ std::string AlignReport(const AlignResult& r) {
     std::string text = "  start:   " + FormatAlignValues(r.start) + "\n";
     text += "  found:   " + FormatAlignValues(r.found) + "\n";
     text += "  applied: " + FormatAlignValues(r.chosen) + "\n";
-    std::snprintf(line, sizeof line, "  overlap mismatch %.3f -> %.3f%s; level difference %.2f -> %.2f%s\n",
+    std::snprintf(line, sizeof line, "  overlap mismatch %.3f %% -> %.3f %%%s; level difference %.2f -> %.2f%s\n",
                   r.mismatchBefore, r.mismatchAfter, r.geometryImproved ? "" : " (no drop: positions kept)",
                   r.levelBefore, r.levelAfter, r.brightnessImproved ? "" : " (no drop: brightness kept)");
     text += line;

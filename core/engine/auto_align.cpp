@@ -26,15 +26,22 @@ constexpr float kDegreeF = 0.01745329f;  // the rotation model's degree, as the 
 enum Param { kX2, kY2, kX3, kY3, kRot1, kRot2, kRot3, kHorz, kVert, kParams };
 using Vec = std::array<double, kParams>;
 
-// The directions the search tries: each value alone, and the pairs that the overlaps tie
-// together (both movable Sorvis shifted alike or against each other). A parameter number of
-// kParams or more stands for that parameter moved the other way.
-struct Direction {
-    int params[2];
+// The lines the search measures along, in pixels at the Sorvi's rim: each value alone, and
+// the combinations the overlaps tie together (both movable Sorvis moved or turned alike or
+// against each other, both distances alike).
+struct Line {
+    double w[kParams];
+    bool positions;  // moves positions only (whole pixels at full size)
 };
-constexpr Direction kDirections[] = {
-    {{kX2, -1}}, {{kY2, -1}}, {{kX3, -1}}, {{kY3, -1}}, {{kRot1, -1}}, {{kRot2, -1}}, {{kRot3, -1}},
-    {{kHorz, -1}}, {{kVert, -1}}, {{kX2, kX3}}, {{kY2, kY3}}, {{kX2, kX3 + kParams}}, {{kY2, kY3 + kParams}},
+constexpr Line kLines[] = {
+    {{1, 0, 0, 0, 0, 0, 0, 0, 0}, true},  {{0, 1, 0, 0, 0, 0, 0, 0, 0}, true},
+    {{0, 0, 1, 0, 0, 0, 0, 0, 0}, true},  {{0, 0, 0, 1, 0, 0, 0, 0, 0}, true},
+    {{1, 0, 1, 0, 0, 0, 0, 0, 0}, true},  {{1, 0, -1, 0, 0, 0, 0, 0, 0}, true},
+    {{0, 1, 0, 1, 0, 0, 0, 0, 0}, true},  {{0, 1, 0, -1, 0, 0, 0, 0, 0}, true},
+    {{0, 0, 0, 0, 1, 0, 0, 0, 0}, false}, {{0, 0, 0, 0, 0, 1, 0, 0, 0}, false},
+    {{0, 0, 0, 0, 0, 0, 1, 0, 0}, false}, {{0, 0, 0, 0, 0, 1, 1, 0, 0}, false},
+    {{0, 0, 0, 0, 0, 1, -1, 0, 0}, false}, {{0, 0, 0, 0, 0, 0, 0, 1, 0}, false},
+    {{0, 0, 0, 0, 0, 0, 0, 0, 1}, false}, {{0, 0, 0, 0, 0, 0, 0, 1, 1}, false},
 };
 
 // Luminance of a pixel word, or kNoLuma for black (outside the fisheye circle, unwritten)
@@ -176,9 +183,15 @@ std::array<Overlap, 3> Overlaps(const Context& c, const Vec& v) {
              {1, 0, double(c.W - c.half), v[kX2] + c.N - 2}}};
 }
 
+// The measure compares relative luminance: the logarithm makes a brighter exposure an
+// offset, which each overlap's mean takes away; the floor keeps dark pixels from weighing
+// too much. The scale gives per cent.
+constexpr float kLogScale = 100.0f;
+constexpr float kLogFloor = 8.0f;
+
 struct Measure {
-    double mismatch = std::numeric_limits<double>::infinity();
-    double mean[3] = {0, 0, 0};  // mean of A - B per overlap
+    double mismatch = std::numeric_limits<double>::infinity();  // per cent of luminance
+    double mean[3] = {0, 0, 0};  // mean of A - B per overlap, luminance levels
     int64_t count[3] = {0, 0, 0};
     int64_t total = 0;
 };
@@ -205,12 +218,14 @@ Measure Evaluate(const Context& c, const Level& l, int32_t step, const Vec& v, s
         base[o] = total;
         total += size_t(cols[o]) * rows;
     }
-    diffs.assign(total, std::numeric_limits<float>::quiet_NaN());
+    // First the relative differences (logarithms), then the plain ones.
+    diffs.assign(2 * total, std::numeric_limits<float>::quiet_NaN());
     ForEachRowBlock(0, rows, [&](int32_t j0, int32_t j1) {
         for (int32_t j = j0; j < j1; ++j) {
             const double r = j * step + off;
             for (int o = 0; o < 3; ++o) {
                 float* out = diffs.data() + base[o] + size_t(j) * cols[o];
+                float* outPlain = out + total;
                 for (int32_t i = 0; i < cols[o]; ++i) {
                     const double p = (first[o] + i) * step + off;
                     if (c.mask) {
@@ -220,7 +235,8 @@ Measure Evaluate(const Context& c, const Level& l, int32_t step, const Vec& v, s
                     }
                     float la, lb;
                     if (!SorviAt(c, l, ch, v, ov[o].a, p, r, la) || !SorviAt(c, l, ch, v, ov[o].b, p, r, lb)) continue;
-                    out[i] = la - lb;
+                    out[i] = kLogScale * (std::log(la + kLogFloor) - std::log(lb + kLogFloor));
+                    outPlain[i] = la - lb;
                 }
             }
         }
@@ -228,12 +244,14 @@ Measure Evaluate(const Context& c, const Level& l, int32_t step, const Vec& v, s
     double absSum = 0;
     for (int o = 0; o < 3; ++o) {
         const float* d = diffs.data() + base[o];
+        const float* plain = d + total;
         const size_t n = size_t(cols[o]) * rows;
-        double sum = 0;
+        double sum = 0, plainSum = 0;
         int64_t cnt = 0;
         for (size_t i = 0; i < n; ++i)
             if (d[i] == d[i]) {
                 sum += d[i];
+                plainSum += plain[i];
                 ++cnt;
             }
         if (cnt < kMinPairs) return m;
@@ -241,7 +259,7 @@ Measure Evaluate(const Context& c, const Level& l, int32_t step, const Vec& v, s
         double a = 0;
         for (size_t i = 0; i < n; ++i)
             if (d[i] == d[i]) a += std::fabs(d[i] - mean);
-        m.mean[o] = mean;
+        m.mean[o] = plainSum / cnt;
         m.count[o] = cnt;
         absSum += a;
         m.total += cnt;
@@ -390,55 +408,78 @@ AlignResult FindAlignment(const Engine& e) {
         ++res.evaluations;
         // Steps in pixels at the Sorvi's rim: a rotation of 100 / N degrees or a distance
         // change of 2 / N moves the rim by about one pixel. From one reduced pixel down to a
-        // quarter of one; at full size whole pixels, hundredths of a degree, thousandths of
-        // a distance.
+        // quarter of one; at full size whole pixels for the positions.
         const double rot = 100.0 / N, dist = 2.0 / N;
-        Vec s = {f, f, f, f, rot * f, rot * f, rot * f, dist * f, dist * f};
-        Vec minStep = {f / 4, f / 4, f / 4, f / 4, rot * f / 4, rot * f / 4, rot * f / 4, dist * f / 4, dist * f / 4};
-        if (finest) {
-            s = {1, 1, 1, 1, std::max(0.01, rot), std::max(0.01, rot), std::max(0.01, rot), std::max(0.001, dist),
-                 std::max(0.001, dist)};
-            minStep = {1, 1, 1, 1, 0.01, 0.01, 0.01, 0.001, 0.001};
-        }
-        const int32_t maxEvaluations = finest ? 90 : 120;
+        const Vec unit = {1, 1, 1, 1, rot, rot, rot, dist, dist};
+        double h = finest ? 0.5 : f;
+        const double hMin = finest ? 0.125 : f / 4;
+        const int32_t maxEvaluations = finest ? 90 : 100;
         int32_t used = 0;
-        for (;;) {
+        auto evaluate = [&](const Vec& t) {
+            ++used;
+            return Evaluate(c, l, step, t, diffs).mismatch;
+        };
+        auto better = [&](double tc) { return tc < cost * (1 - 1e-4); };
+        // At full size the values as the engine holds them.
+        auto quantise = [&](Vec t) {
+            for (int p = 0; p < kParams; ++p) t[p] = std::clamp(t[p], lo[p], hi[p]);
+            if (finest) t = ToVec(FromVec(t, res.start));
+            return t;
+        };
+        auto along = [&](const Line& d, double a) {
+            Vec t = best;
+            for (int p = 0; p < kParams; ++p) t[p] += a * d.w[p] * unit[p];
+            return quantise(t);
+        };
+        for (int round = 0; round < 16 && used < maxEvaluations; ++round) {
             bool moved = false;
-            for (size_t d = 0; d < std::size(kDirections) && used < maxEvaluations; ++d) {
-                for (int sign : {1, -1}) {
-                    bool again = true;
-                    bool any = false;
-                    while (again && used < maxEvaluations) {
-                        again = false;
-                        Vec t = best;
-                        bool changed = false;
-                        for (int p : kDirections[d].params) {
-                            if (p < 0) continue;
-                            const int q = p % kParams, dir = p >= kParams ? -sign : sign;
-                            t[q] = std::clamp(t[q] + dir * s[q], lo[q], hi[q]);
-                            changed = changed || t[q] != best[q];
-                        }
-                        if (!changed) break;
-                        const double tc = Evaluate(c, l, step, t, diffs).mismatch;
-                        ++used;
-                        if (tc < cost * (1 - 1e-4)) {
+            for (const Line& d : kLines) {
+                if (used + 3 > maxEvaluations) break;
+                if (finest && d.positions) {
+                    // Whole pixels: step on while it measures better.
+                    for (int sign : {1, -1}) {
+                        bool any = false;
+                        while (used < maxEvaluations) {
+                            const Vec t = along(d, sign);
+                            if (t == best) break;
+                            const double tc = evaluate(t);
+                            if (!better(tc)) break;
                             cost = tc;
                             best = t;
-                            again = any = moved = true;
+                            any = moved = true;
                         }
+                        if (any) break;
                     }
-                    if (any) break;  // no need to try the other way
+                    continue;
+                }
+                // A parabola through three measures along the line; its vertex is kept
+                // when it measures better.
+                const Vec tp = along(d, h), tm = along(d, -h);
+                if (tp == best && tm == best) continue;
+                const double cp = tp == best ? cost : evaluate(tp);
+                const double cm = tm == best ? cost : evaluate(tm);
+                Vec cand = best;
+                double cc = cost;
+                if (cp < cc) cand = tp, cc = cp;
+                if (cm < cc) cand = tm, cc = cm;
+                const double curve = cp + cm - 2 * cost;
+                if (curve > 0) {
+                    const double a = std::clamp(-h * (cp - cm) / (2 * curve), -2 * h, 2 * h);
+                    const Vec tv = along(d, a);
+                    if (tv != best && tv != tp && tv != tm) {
+                        const double cv = evaluate(tv);
+                        if (cv < cc) cand = tv, cc = cv;
+                    }
+                }
+                if (better(cc)) {
+                    cost = cc;
+                    best = cand;
+                    moved = true;
                 }
             }
-            if (used >= maxEvaluations) break;
             if (!moved) {
-                bool shrunk = false;
-                for (int p = 0; p < kParams; ++p)
-                    if (s[p] > minStep[p] * 1.0001) {
-                        s[p] = std::max(minStep[p], s[p] / 2);
-                        shrunk = true;
-                    }
-                if (!shrunk) break;
+                if (h <= hMin) break;
+                h = std::max(hMin, h / 2);
             }
         }
         res.evaluations += used;

@@ -6,9 +6,10 @@
 // The search simulates the very steps a user takes by hand — the stitching with the two
 // distances, then a fixed rotation of each Sorvi, the placement at (X, Y) — on luminance
 // copies of the masters, coarse to fine: reduced copies first, the full-size masters last.
-// Its measure is robust: per overlap, the mean absolute luminance difference after each
-// overlap's mean difference is taken away, over the pixels both Sorvis show (black, clipped
-// and painted pixels left out). The brightness offsets follow in closed form from the
+// Its measure is robust: per overlap, the mean absolute difference of relative luminance
+// (logarithms, in per cent, so that another exposure is a mere offset) after each overlap's
+// mean difference is taken away, over the pixels both Sorvis show (black, clipped and
+// painted pixels left out). The brightness offsets follow in closed form from the
 // overlaps' mean differences. The result is applied with the engine's own operations
 // (AcceptDistances, RunStitching, PreviewRotation + FixRotation, PreviewBrightness +
 // FixBrightness), so the panorama is what the same values give by hand.
@@ -36,11 +37,11 @@ struct AlignResult {
     AlignValues start;   ///< the engine's values before
     AlignValues found;   ///< the best values of the search
     AlignValues chosen;  ///< what is applied: the found parts that lowered their measure, else the start
-    /// Overlap mismatch (mean absolute luminance difference, 0..255, each overlap's mean
-    /// difference taken away) of the start values and of the chosen ones.
+    /// Overlap mismatch (mean absolute difference of relative luminance in per cent, each
+    /// overlap's mean difference taken away) of the start values and of the chosen ones.
     double mismatchBefore = 0.0, mismatchAfter = 0.0;
-    /// Mean absolute difference of the overlaps' mean luminances, before and after the
-    /// brightness offsets.
+    /// Mean absolute difference of the overlaps' mean luminances (levels 0..255), before
+    /// and after the brightness offsets.
     double levelBefore = 0.0, levelAfter = 0.0;
     bool geometryImproved = false;    ///< positions, rotations or distances changed
     bool brightnessImproved = false;  ///< brightness offsets applied

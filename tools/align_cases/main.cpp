@@ -175,7 +175,10 @@ int main(int argc, char** argv) {
         Engine start = b.loaded;
         start.distHorz = settings.live.distanceHorz;
         start.distVert = settings.live.distanceVert;
-        const AlignValues ev = Exhaustive(b, settings, CurrentAlignValues(start), exh, compiles);
+        // ALIGN_QUICK=1 leaves the slow search out (its column then repeats the default).
+        const AlignValues ev = std::getenv("ALIGN_QUICK") ? CurrentAlignValues(start)
+                                                          : Exhaustive(b, settings, CurrentAlignValues(start), exh, compiles);
+        if (std::getenv("ALIGN_QUICK")) exh = def;
         std::printf("| %zu | %s | %.2f | %.2f | %.2f | %+.2f | %.2f | %s |\n", ci, c.name, def, aligned, exh,
                     aligned - exh, alignSeconds, FormatAlignValues(ar.chosen).c_str());
         std::fprintf(stderr, "case %zu: mismatch %.3f -> %.3f, level %.2f -> %.2f, %d evaluations; exhaustive (%d compiles): %s\n",
