@@ -281,7 +281,8 @@ AlignValues FromVec(const Vec& v, const AlignValues& keep) {
     a.Y2 = nint(v[kY2]);
     a.X3 = nint(v[kX3]);
     a.Y3 = nint(v[kY3]);
-    for (int k = 0; k < 3; ++k) a.rotation[k] = float(std::nearbyint(v[kRot1 + k] * 100.0) / 100.0);
+    // (+ 0 so that a rotation rounded to nothing reads 0.00, not -0.00)
+    for (int k = 0; k < 3; ++k) a.rotation[k] = float(std::nearbyint(v[kRot1 + k] * 100.0) / 100.0) + 0.0f;
     a.distHorz = float(std::nearbyint(v[kHorz] * 1000.0) / 1000.0);
     a.distVert = float(std::nearbyint(v[kVert] * 1000.0) / 1000.0);
     return a;

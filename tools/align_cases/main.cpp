@@ -1,9 +1,11 @@
 // align_cases: how close the automatic alignment comes to the truth. Sample sets with a known
 // scene are rendered with the departures real shots have (turned, tilted, rolled, another
 // lens field, exposure, circle off-centre); each is compiled with the default values, with
-// the automatic alignment, and with the values of a slow search that knows the scene (every
-// value swept over a fine grid, the panorama compiled and compared with the scene for each,
-// round after round until nothing improves). Prints a Markdown table of the PSNR against the
+// the automatic alignment, and with the values of a slow search that knows the scene (from
+// the default values, every value swept over a grid — positions +-4 px, rotations +-1 degree
+// by 0.1 then 0.01, distances +-0.03 by 0.003, brightness offsets +-24 by 3 then 1 — the
+// panorama compiled and compared with the scene for each; up to three rounds, until
+// nothing improves). Prints a Markdown table of the PSNR against the
 // scene.
 //
 // usage: align_cases [N] [case...]      (N = square side, default 400; cases by number)
@@ -93,7 +95,7 @@ AlignValues Exhaustive(const Bench& b, Settings& settings, AlignValues v, double
         return Compile(b, settings, [&](Engine& e) { ApplyAlignment(e, t); });
     };
     bestPsnr = psnrOf(v);
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 3; ++round) {
         bool changed = false;
         auto sweep = [&](auto get, double from, double to, double step) {
             AlignValues best = v;
@@ -116,22 +118,22 @@ AlignValues Exhaustive(const Bench& b, Settings& settings, AlignValues v, double
         sweep([](AlignValues& t, double x) { t.Y3 = int32_t(x); }, y3 - 4, y3 + 4, 1);
         for (int k = 0; k < 3; ++k) {
             const double r = v.rotation[k];
-            sweep([k](AlignValues& t, double x) { t.rotation[k] = float(std::nearbyint(x * 100) / 100); }, r - 1.5,
-                  r + 1.5, 0.1);
+            sweep([k](AlignValues& t, double x) { t.rotation[k] = float(std::nearbyint(x * 100) / 100); }, r - 1.0,
+                  r + 1.0, 0.1);
             const double r2 = v.rotation[k];
-            sweep([k](AlignValues& t, double x) { t.rotation[k] = float(std::nearbyint(x * 100) / 100); }, r2 - 0.09,
-                  r2 + 0.09, 0.01);
+            sweep([k](AlignValues& t, double x) { t.rotation[k] = float(std::nearbyint(x * 100) / 100); }, r2 - 0.05,
+                  r2 + 0.05, 0.01);
         }
         const double h = v.distHorz, vv = v.distVert;
-        sweep([](AlignValues& t, double x) { t.distHorz = float(std::nearbyint(x * 1000) / 1000); }, h - 0.04,
-              h + 0.04, 0.002);
-        sweep([](AlignValues& t, double x) { t.distVert = float(std::nearbyint(x * 1000) / 1000); }, vv - 0.04,
-              vv + 0.04, 0.002);
+        sweep([](AlignValues& t, double x) { t.distHorz = float(std::nearbyint(x * 1000) / 1000); }, h - 0.03,
+              h + 0.03, 0.003);
+        sweep([](AlignValues& t, double x) { t.distVert = float(std::nearbyint(x * 1000) / 1000); }, vv - 0.03,
+              vv + 0.03, 0.003);
         for (int k = 0; k < 3; ++k) {
             const int32_t o = v.brightnessOffset[k];
-            sweep([k](AlignValues& t, double x) { t.brightnessOffset[k] = int32_t(x); }, o - 24, o + 24, 2);
+            sweep([k](AlignValues& t, double x) { t.brightnessOffset[k] = int32_t(x); }, o - 24, o + 24, 3);
             const int32_t o2 = v.brightnessOffset[k];
-            sweep([k](AlignValues& t, double x) { t.brightnessOffset[k] = int32_t(x); }, o2 - 1, o2 + 1, 1);
+            sweep([k](AlignValues& t, double x) { t.brightnessOffset[k] = int32_t(x); }, o2 - 2, o2 + 2, 1);
         }
         if (!changed) break;
     }
@@ -146,9 +148,11 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) wanted.push_back(std::atoi(argv[i]));
     const std::vector<Case> cases = Cases();
 
+    if (!std::getenv("ALIGN_NO_HEADER")) {
     std::printf("N = %d (pictures %d x %d)\n\n", N, N * 4 / 3 + (N * 4 / 3 - N) % 2, N);
     std::printf("| # | case | default dB | auto-align dB | exhaustive dB | auto - exh. | auto-align s | found |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
+    }
     for (size_t ci = 0; ci < cases.size(); ++ci) {
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), int(ci)) == wanted.end()) continue;
         const Case& c = cases[ci];
