@@ -269,18 +269,26 @@ Measure Evaluate(const Context& c, const Level& l, int32_t step, const Vec& v, s
 }
 
 Vec ToVec(const AlignValues& a) {
-    return {double(a.X2), double(a.Y2), double(a.X3), double(a.Y3), double(a.rotation[0]), double(a.rotation[1]),
-            double(a.rotation[2]), double(a.distHorz), double(a.distVert)};
+    return {double(a.X2) + double(a.subPixelX[1]), double(a.Y2) + double(a.subPixelY[1]),
+            double(a.X3) + double(a.subPixelX[2]), double(a.Y3) + double(a.subPixelY[2]),
+            double(a.rotation[0]), double(a.rotation[1]), double(a.rotation[2]), double(a.distHorz),
+            double(a.distVert)};
 }
 
-// Whole pixels, rotations in hundredths of a degree and distances in thousandths, as the
+// A position as whole pixels and, when `subPixels`, a shift in hundredths of a pixel.
+void SplitPosition(double v, bool subPixels, int32_t& whole, float& shift) {
+    whole = nint(v);
+    shift = subPixels ? float(std::nearbyint((v - whole) * 100.0) / 100.0) + 0.0f : 0.0f;
+}
+
+// Whole pixels (and sub-pixel shifts on loaded squares), rotations in hundredths of a degree and distances in thousandths, as the
 // tools panel shows them.
-AlignValues FromVec(const Vec& v, const AlignValues& keep) {
+AlignValues FromVec(const Vec& v, const AlignValues& keep, bool subPixels) {
     AlignValues a = keep;
-    a.X2 = nint(v[kX2]);
-    a.Y2 = nint(v[kY2]);
-    a.X3 = nint(v[kX3]);
-    a.Y3 = nint(v[kY3]);
+    SplitPosition(v[kX2], subPixels, a.X2, a.subPixelX[1]);
+    SplitPosition(v[kY2], subPixels, a.Y2, a.subPixelY[1]);
+    SplitPosition(v[kX3], subPixels, a.X3, a.subPixelX[2]);
+    SplitPosition(v[kY3], subPixels, a.Y3, a.subPixelY[2]);
     // (+ 0 so that a rotation rounded to nothing reads 0.00, not -0.00)
     for (int k = 0; k < 3; ++k) a.rotation[k] = float(std::nearbyint(v[kRot1 + k] * 100.0) / 100.0) + 0.0f;
     a.distHorz = float(std::nearbyint(v[kHorz] * 1000.0) / 1000.0);
@@ -354,6 +362,10 @@ AlignValues CurrentAlignValues(const Engine& e) {
     for (int k = 0; k < 3; ++k) a.rotation[k] = e.rotation[k];
     a.distHorz = e.distHorz;
     a.distVert = e.distVert;
+    for (int k = 0; k < 3; ++k) {
+        a.subPixelX[k] = e.subPixelX[k];
+        a.subPixelY[k] = e.subPixelY[k];
+    }
     return a;
 }
 
@@ -403,8 +415,7 @@ AlignResult FindAlignment(const Engine& e) {
         const bool finest = li + 1 == levels.size();
         const int32_t step = GridStep(N, l.factor, kGridRows);
         const double f = l.factor;
-        if (finest)
-            for (int p = kX2; p <= kY3; ++p) best[p] = std::nearbyint(best[p]);
+        if (finest) best = ToVec(FromVec(best, res.start, c.loaded));
         double cost = Evaluate(c, l, step, best, diffs).mismatch;
         ++res.evaluations;
         // Steps in pixels at the Sorvi's rim: a rotation of 100 / N degrees or a distance
@@ -424,7 +435,7 @@ AlignResult FindAlignment(const Engine& e) {
         // At full size the values as the engine holds them.
         auto quantise = [&](Vec t) {
             for (int p = 0; p < kParams; ++p) t[p] = std::clamp(t[p], lo[p], hi[p]);
-            if (finest) t = ToVec(FromVec(t, res.start));
+            if (finest) t = ToVec(FromVec(t, res.start, c.loaded));
             return t;
         };
         auto along = [&](const Line& d, double a) {
@@ -436,7 +447,7 @@ AlignResult FindAlignment(const Engine& e) {
             bool moved = false;
             for (const Line& d : kLines) {
                 if (used + 3 > maxEvaluations) break;
-                if (finest && d.positions) {
+                if (finest && d.positions && !c.loaded) {
                     // Whole pixels: step on while it measures better.
                     for (int sign : {1, -1}) {
                         bool any = false;
@@ -486,13 +497,13 @@ AlignResult FindAlignment(const Engine& e) {
         res.evaluations += used;
         if (std::getenv("RR_ALIGN_TRACE"))
             std::fprintf(stderr, "level 1/%d step %d: %d evaluations, mismatch %.4f at %s\n", l.factor, step, used,
-                         cost, FormatAlignValues(FromVec(best, res.start)).c_str());
+                         cost, FormatAlignValues(FromVec(best, res.start, c.loaded)).c_str());
     }
 
     // The verdict on the full-size masters, with the values as the engine will hold them.
     const Level& full = copies.front();
     const int32_t step = fineStep;
-    res.found = FromVec(best, res.start);
+    res.found = FromVec(best, res.start, c.loaded);
     const Measure before = Evaluate(c, full, step, start, diffs);
     const Measure after = Evaluate(c, full, step, ToVec(res.found), diffs);
     res.evaluations += 2;
@@ -531,6 +542,10 @@ void ApplyAlignment(Engine& e, const AlignValues& v) {
     if (AlignOnLoadedSquares(e) || v.distHorz != e.distHorz || v.distVert != e.distVert) {
         e.distHorz = v.distHorz;
         e.distVert = v.distVert;
+        for (int k = 1; k < 3; ++k) {
+            e.subPixelX[k] = v.subPixelX[k];
+            e.subPixelY[k] = v.subPixelY[k];
+        }
         AcceptDistances(e);
         AssemblePanorama(e);
         RunStitching(e);
@@ -609,11 +624,16 @@ void RestoreAlignUndo(Engine& e, const AlignUndo& u) {
 
 std::string FormatAlignValues(const AlignValues& v) {
     char buf[256];
+    const bool shifted = v.subPixelX[1] != 0 || v.subPixelY[1] != 0 || v.subPixelX[2] != 0 || v.subPixelY[2] != 0;
+    char shifts[96] = "";
+    if (shifted)
+        std::snprintf(shifts, sizeof shifts, " shift2 %+.2f %+.2f shift3 %+.2f %+.2f", double(v.subPixelX[1]),
+                      double(v.subPixelY[1]), double(v.subPixelX[2]), double(v.subPixelY[2]));
     std::snprintf(buf, sizeof buf, "X2 %d Y2 %d X3 %d Y3 %d rot %.2f %.2f %.2f horz %s vert %s brightness %+d %+d %+d",
                   v.X2, v.Y2, v.X3, v.Y3, double(v.rotation[0]), double(v.rotation[1]), double(v.rotation[2]),
                   FormatDistance(v.distHorz).c_str(), FormatDistance(v.distVert).c_str(), v.brightnessOffset[0],
                   v.brightnessOffset[1], v.brightnessOffset[2]);
-    return buf;
+    return std::string(buf) + shifts;
 }
 
 }  // namespace rr

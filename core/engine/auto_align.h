@@ -28,6 +28,11 @@ struct AlignValues {
     float rotation[3] = {0.0f, 0.0f, 0.0f};  ///< degrees, Sorvi 1..3
     float distHorz = 1.0f, distVert = 1.0f;
     int32_t brightnessOffset[3] = {0, 0, 0};
+    /// Sub-pixel shifts of Sorvi 2 and 3 (indices 1, 2; right, up) given to their stitching;
+    /// found only while the masters are loaded squares (the stitching is part of the
+    /// alignment then), 0 otherwise.
+    float subPixelX[3] = {0.0f, 0.0f, 0.0f};
+    float subPixelY[3] = {0.0f, 0.0f, 0.0f};
 };
 
 /// The values of the engine as they stand (no brightness offset).

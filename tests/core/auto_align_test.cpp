@@ -100,6 +100,30 @@ TEST(AutoAlign, BringsDepartingShotsCloserToTheScene) {
     }
 }
 
+// With N = 400 the nominal places of Sorvi 2 and 3 fall a third of a pixel off whole
+// columns (N / 6 = 66.67): on loaded squares the alignment gives the stitching sub-pixel
+// shifts that put them there, which whole pixels could not.
+TEST(AutoAlign, ShiftsLoadedSorvisByPartsOfAPixel) {
+    Settings settings;
+    const SampleLens lens = MakeSampleLens(532, 400);
+    settings.live = SampleSettings(lens, settings.live);
+    Engine e;
+    e.seamWidth = SeamWidthOfIndex(settings.live.seamIndex);
+    const SampleShot ideal[3];
+    LoadSampleSet(e, settings, lens, ideal);
+    Engine plain = e;
+    CompileLoadedSet(plain, settings);
+    OpenSetCalls calls;
+    AlignResult r;
+    calls.stitch = [&] { r = AutoAlign(e); };
+    CompileLoadedSet(e, settings, calls);
+    // Sorvi 2 belongs at column 400 - 66.67 + 1, Sorvi 3 at 66.67 + 1 (see SampleSettings).
+    EXPECT_NEAR(r.chosen.X2 + r.chosen.subPixelX[1], 334.33, 0.2) << FormatAlignValues(r.chosen);
+    EXPECT_NEAR(r.chosen.X3 + r.chosen.subPixelX[2], 67.67, 0.2) << FormatAlignValues(r.chosen);
+    EXPECT_EQ(e.subPixelX[1], 0.0f);  // spent by the stitching
+    EXPECT_GT(ScenePsnr(e.panorama), ScenePsnr(plain.panorama) + 3.0);
+}
+
 // A set whose overlaps show nothing to match (one flat colour everywhere): the start values
 // stay, the caller is told, and the panorama is byte for byte the ordinary compile's.
 TEST(AutoAlign, KeepsTheStartWhenNothingMatchesBetter) {
