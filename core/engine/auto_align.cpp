@@ -445,6 +445,7 @@ AlignResult FindAlignment(const Engine& e) {
         };
         for (int round = 0; round < 16 && used < maxEvaluations; ++round) {
             bool moved = false;
+            const Vec roundStart = best;
             for (const Line& d : kLines) {
                 if (used + 3 > maxEvaluations) break;
                 if (finest && d.positions && !c.loaded) {
@@ -487,6 +488,22 @@ AlignResult FindAlignment(const Engine& e) {
                     cost = cc;
                     best = cand;
                     moved = true;
+                }
+            }
+            // The pattern move: the round's whole step once more, as long as it measures
+            // better (values tied together walk along their valley this way).
+            if (moved) {
+                Vec delta;
+                for (int p = 0; p < kParams; ++p) delta[p] = best[p] - roundStart[p];
+                for (int repeat = 0; repeat < 6 && used < maxEvaluations; ++repeat) {
+                    Vec t = best;
+                    for (int p = 0; p < kParams; ++p) t[p] += delta[p];
+                    t = quantise(t);
+                    if (t == best) break;
+                    const double tc = evaluate(t);
+                    if (!better(tc)) break;
+                    cost = tc;
+                    best = t;
                 }
             }
             if (!moved) {
