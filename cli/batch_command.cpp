@@ -26,7 +26,8 @@ namespace rr::cli {
 namespace {
 
 const char kUsage[] =
-    "usage: reriradi-cli batch [--settings FILE] [--jobs N] [--no-metadata] [--shard K/N] -o OUTDIR DIR...\n"
+    "usage: reriradi-cli batch [--settings FILE] [--jobs N] [--auto-align [--report]] [--no-metadata]\n"
+    "                          [--shard K/N] -o OUTDIR DIR...\n"
     "       reriradi-cli batch --list [--shard K/N] DIR...\n"
     "\n"
     "Compiles every fisheye set found in the folders DIR into OUTDIR/<picture 1>.jpg.\n"
@@ -36,6 +37,8 @@ const char kUsage[] =
     "  --settings FILE a 608-byte settings record (else HV_ST.INI of the current directory when\n"
     "                  present, else the defaults; never written)\n"
     "  --jobs N        sets compiled at once (default: the number of processors, at most 4)\n"
+    "  --auto-align    align each set's Sorvis from their overlaps (see compile --help)\n"
+    "  --report        with --auto-align: print each set's values and overlap mismatch\n"
     "  -o OUTDIR       the output folder (created when missing)\n"
     "  --no-metadata   write the panoramas without the 360 photo description (GPano XMP) and\n"
     "                  the camera's EXIF of picture 1, which they get otherwise\n"
@@ -59,6 +62,7 @@ struct BatchOptions {
     int jobs = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
     bool metadata = true;
     bool list = false;
+    bool autoAlign = false, report = false;
     Shard shard;
     std::vector<std::string> dirs;
 };
@@ -70,6 +74,7 @@ struct BatchEntry {
     std::string failSubject;
     std::string warning;  // the set compiled, but without picture 1's camera data
     double progress = 0.0;
+    std::string alignReport;  // with --auto-align --report
 };
 
 // Reads the arguments; returns -1 when the batch is to run, else the exit code.
@@ -84,6 +89,10 @@ int ReadOptions(Args& args, BatchOptions& o) {
             const std::string v = args.Next();
             if (!ParseInt(v, o.jobs) || o.jobs < 1 || o.jobs > 64)
                 return Fail("batch", "--jobs needs a number from 1 to 64, not '" + v + "'", kExitUsage);
+        } else if (a == "--auto-align") {
+            o.autoAlign = true;
+        } else if (a == "--report") {
+            o.report = true;
         } else if (a == "-o") {
             if (args.Done()) return Fail("batch", "-o needs an output folder", kExitUsage);
             o.outDir = args.Next();
@@ -103,6 +112,7 @@ int ReadOptions(Args& args, BatchOptions& o) {
     }
     if (o.outDir.empty() && !o.list) return Fail("batch", "missing -o OUTDIR (try --help)", kExitUsage);
     if (o.dirs.empty()) return Fail("batch", "give at least one folder of pictures", kExitUsage);
+    if (o.report && !o.autoAlign) return Fail("batch", "--report goes with --auto-align", kExitUsage);
     // Every run of a sharded batch must see the same order, however its folders were listed
     // (a shell's wildcard order follows the locale): bytewise, as std::string compares.
     std::stable_sort(o.dirs.begin(), o.dirs.end());
@@ -128,6 +138,7 @@ std::vector<BatchEntry> FindSets(const BatchOptions& o, const Settings& settings
             e.job.pictures = set.pictures;
             e.job.settings = settings;
             e.job.metadata = o.metadata;
+            e.job.autoAlign = o.autoAlign;
             e.job.output = (fs::path(o.outDir) / (fs::path(set.pictures[0]).stem().string() + ".jpg")).string();
             if (!set.missing.empty()) {
                 e.failSubject = set.pictures[0];
@@ -145,7 +156,7 @@ std::vector<BatchEntry> FindSets(const BatchOptions& o, const Settings& settings
 }
 
 // Compiles the sets that have no failure yet, `jobs` at once, with a progress bar.
-void CompileSets(std::vector<BatchEntry*>& entries, int jobs) {
+void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
     ProgressBar bar(ProgressBar::StderrIsTerminal());
     std::mutex mutex;
     std::atomic<size_t> next{0};
@@ -171,6 +182,7 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs) {
                     show(false);
                 };
                 const CompileOutcome outcome = CompileSetToFile(e.job);
+                if (report && outcome.ok && outcome.aligned) e.alignReport = AlignReport(outcome.align);
                 if (!outcome.ok) {
                     e.failSubject = outcome.subject;
                     e.failure = outcome.reason;
@@ -195,6 +207,8 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs) {
 
 // Names every failed set and warning, prints the summary line; true when all sets compiled.
 bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, double seconds) {
+    for (const BatchEntry* e : entries)
+        if (!e->alignReport.empty()) std::printf("auto-align %s:\n%s", e->name.c_str(), e->alignReport.c_str());
     std::vector<std::string> failedNames;
     for (const BatchEntry* e : entries) {
         if (!e->warning.empty()) Warn(e->name, e->warning);
@@ -256,7 +270,7 @@ int RunBatch(int argc, char** argv, int first) {
         return failedFolders == 0 ? kExitOk : kExitFailure;
     }
     const auto start = std::chrono::steady_clock::now();
-    if (!mine.empty()) CompileSets(mine, o.jobs);
+    if (!mine.empty()) CompileSets(mine, o.jobs, o.report);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const bool allCompiled = Report(mine, o, seconds);
     return allCompiled && failedFolders == 0 ? kExitOk : kExitFailure;

@@ -14,8 +14,8 @@ namespace rr::cli {
 namespace {
 
 const char kUsage[] =
-    "usage: reriradi-cli compile [--settings FILE] [--auto-lock] [--no-metadata] [--dump DIR]\n"
-    "                            -o OUT PICTURE1 [PICTURE2 PICTURE3]\n"
+    "usage: reriradi-cli compile [--settings FILE] [--auto-lock] [--auto-align [--report]] [--no-metadata]\n"
+    "                            [--dump DIR] -o OUT PICTURE1 [PICTURE2 PICTURE3]\n"
     "\n"
     "Compiles one fisheye set into a 360 x 180 degree panorama.\n"
     "  PICTURE1..3     the three pictures; when only PICTURE1 is given, pictures 2 and 3 are\n"
@@ -28,6 +28,10 @@ const char kUsage[] =
     "  --no-metadata   leave out what a JPEG panorama gets otherwise: the 360 photo description\n"
     "                  (GPano XMP, so that photo services show it as a 360 photo) and the\n"
     "                  camera's EXIF of PICTURE1 (a TIFF or EXIF-less PICTURE1: a warning)\n"
+    "  --auto-align    find the positions, rotations, distances and brightness of the Sorvis\n"
+    "                  from their overlaps (kept as they are when that does not match better)\n"
+    "  --report        with --auto-align: print the values found and the overlap mismatch\n"
+    "                  before and after\n"
     "  --dump DIR      also write square1..3.bmp (cut squares), loaded1..3.bmp (the Sorvis\n"
     "                  after loading, by slot) and assembled.bmp (before the stitching)\n";
 
@@ -40,7 +44,7 @@ int RunCompile(int argc, char** argv, int first) {
         return kExitOk;
     }
     std::string settingsFile, dumpDir, output;
-    bool autoLock = false, metadata = true;
+    bool autoLock = false, metadata = true, autoAlign = false, report = false;
     std::vector<std::string> pictures;
     while (!args.Done()) {
         const std::string a = args.Next();
@@ -59,6 +63,10 @@ int RunCompile(int argc, char** argv, int first) {
             autoLock = true;
         } else if (a == "--no-metadata") {
             metadata = false;
+        } else if (a == "--auto-align") {
+            autoAlign = true;
+        } else if (a == "--report") {
+            report = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("compile", "unknown option '" + a + "'", kExitUsage);
         } else {
@@ -66,6 +74,7 @@ int RunCompile(int argc, char** argv, int first) {
         }
     }
     if (output.empty()) return Fail("compile", "missing -o OUT (try --help)", kExitUsage);
+    if (report && !autoAlign) return Fail("compile", "--report goes with --auto-align", kExitUsage);
     if (pictures.size() != 1 && pictures.size() != 3)
         return Fail("compile", "give one picture or three, not " + std::to_string(pictures.size()), kExitUsage);
     if (OutputKindOf(output) == OutputKind::Unknown)
@@ -80,9 +89,11 @@ int RunCompile(int argc, char** argv, int first) {
     job.output = output;
     job.dumpDir = dumpDir;
     job.metadata = metadata;
+    job.autoAlign = autoAlign;
     const CompileOutcome outcome = CompileSetToFile(job);
     if (!outcome.ok) return Fail(outcome.subject, outcome.reason);
     if (!outcome.warning.empty()) Warn(job.pictures[0], outcome.warning);
+    if (report && outcome.aligned) std::printf("auto-align %s:\n%s", output.c_str(), AlignReport(outcome.align).c_str());
     return kExitOk;
 }
 

@@ -52,6 +52,12 @@ static CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
         dump(master, "loaded" + std::to_string(slot) + ".bmp");
     };
     calls.beforeStitching = [&] { dump(engine->panorama, "assembled.bmp"); };
+    if (job.autoAlign && job.settings.live.autoMode == 1) {
+        calls.stitch = [&] {
+            out.align = AutoAlign(*engine);
+            out.aligned = true;
+        };
+    }
     if (!job.dumpDir.empty()) {
         std::error_code ec;
         fs::create_directories(job.dumpDir, ec);
@@ -62,6 +68,11 @@ static CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
         out.subject = opened.file.empty() ? job.pictures[0] : opened.file;
         out.reason = opened.reason.empty() ? "the set could not be opened" : opened.reason;
         return out;
+    }
+    // Without the automatic compile the set stays unstitched; the alignment then stitches it.
+    if (job.autoAlign && !out.aligned) {
+        out.align = AutoAlign(*engine);
+        out.aligned = true;
     }
     if (!dumpError.empty()) {
         out.subject = dumpFile;
@@ -78,6 +89,19 @@ static CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
     report(1.0);
     out.ok = true;
     return out;
+}
+
+std::string AlignReport(const AlignResult& r) {
+    char line[256];
+    std::string text = "  start:   " + FormatAlignValues(r.start) + "\n";
+    text += "  found:   " + FormatAlignValues(r.found) + "\n";
+    text += "  applied: " + FormatAlignValues(r.chosen) + "\n";
+    std::snprintf(line, sizeof line, "  overlap mismatch %.3f %% -> %.3f %%%s; level difference %.2f -> %.2f%s\n",
+                  r.mismatchBefore, r.mismatchAfter, r.geometryImproved ? "" : " (no drop: positions kept)",
+                  r.levelBefore, r.levelAfter, r.brightnessImproved ? "" : " (no drop: brightness kept)");
+    text += line;
+    if (!r.Improved()) text += "  the overlaps did not match better: the start values stay\n";
+    return text;
 }
 
 // A set too large for the memory of this machine fails by itself, named, instead of ending

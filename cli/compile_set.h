@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/engine/auto_align.h"
 #include "core/settings/settings.h"
 
 namespace rr::cli {
@@ -16,6 +17,7 @@ struct CompileJob {
     std::string dumpDir;                  ///< when not empty: the intermediate pictures as BMP files
     Settings settings;                    ///< this set's own copy
     bool metadata = true;                 ///< a JPEG output gets the 360 description and picture 1's EXIF
+    bool autoAlign = false;               ///< align the Sorvis from their overlaps at the stitching
     /// Progress of this set from 0 to 1 (called on the compiling thread).
     std::function<void(double)> progress;
 };
@@ -25,7 +27,13 @@ struct CompileOutcome {
     std::string subject;  ///< the file concerned when not ok
     std::string reason;
     std::string warning;  ///< when ok: why picture 1's camera data is missing from the output, if it is
+    bool aligned = false;  ///< the automatic alignment ran; `align` holds what it found
+    AlignResult align;
 };
+
+/// The report of an automatic alignment: the values found and chosen, the overlap mismatch
+/// and level difference before and after, one line each.
+std::string AlignReport(const AlignResult& r);
 
 /// Opens the set, compiles it and writes the output. Independent jobs may run on several
 /// threads at once: each has its own engine, settings and decoded pictures.

@@ -89,6 +89,8 @@ struct Engine {
     float radiansPerPixel = 0.25f;
     float vertLensScale = 4.0f;
     float horzLensScale = 4.0f;
+    float subPixelX[3] = {0.0f, 0.0f, 0.0f};  ///< sub-pixel shift of each Sorvi at the next stitching (right)
+    float subPixelY[3] = {0.0f, 0.0f, 0.0f};  ///< (up); 0 after every stitching
     float loadScaleX = 1.0f;
     float loadScaleY = 1.0f;
     float halfPi = 1.5707963f;

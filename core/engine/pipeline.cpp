@@ -123,7 +123,10 @@ void RunStitching(Engine& e) {
     void (*place[3])(Engine&) = {PlaceSorvi1, PlaceSorvi2, PlaceSorvi3};
     for (int k = 0; k < 3; ++k) {
         e.projectionModel = kModelProjection;
-        TransformImage(e, WholeImageRequest(e.master[k], e.placed[k]));
+        TransformRequest request = WholeImageRequest(e.master[k], e.placed[k]);
+        request.shiftX = e.subPixelX[k];
+        request.shiftY = e.subPixelY[k];
+        TransformImage(e, request);
         CopyWhole(e.master[k], e.placed[k]);
         place[k](e);
     }
@@ -175,6 +178,7 @@ void AcceptDistances(Engine& e) {
 
 void ResetStitchParameters(Engine& e) {
     e.rotation[0] = e.rotation[1] = e.rotation[2] = 0.0f;
+    for (int k = 0; k < 3; ++k) e.subPixelX[k] = e.subPixelY[k] = 0.0f;
     e.distHorz = 1.0f;
     e.distVert = 1.0f;
     e.angularSpan = 1.0;

@@ -250,6 +250,11 @@ void TransformImage(Engine& e, const TransformRequest& req) {
     mt.dys.resize(req.dstHeight);
     for (int32_t x = 0; x < req.dstWidth; ++x) mt.dxs[x] = static_cast<float>(x) - cdx;
     for (int32_t y = 0; y < req.dstHeight; ++y) mt.dys[y] = static_cast<float>(y) - cdy;
+    // A sub-pixel shift moves the destination's centre; without one nothing changes.
+    if (req.shiftX != 0.0f)
+        for (int32_t x = 0; x < req.dstWidth; ++x) mt.dxs[x] -= req.shiftX;
+    if (req.shiftY != 0.0f)
+        for (int32_t y = 0; y < req.dstHeight; ++y) mt.dys[y] -= req.shiftY;
 
     Job job{};
     job.e = &e;

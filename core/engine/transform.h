@@ -22,6 +22,9 @@ struct TransformRequest {
     const uint32_t* src = nullptr;
     size_t srcWords = 0;
     float scale = 1.0f;  ///< uniform scale of model 4
+    /// Sub-pixel shift of the destination picture (right, up), in pixels: the result shows
+    /// the source moved by this much. 0 (the rule) leaves every step as it is.
+    float shiftX = 0.0f, shiftY = 0.0f;
 };
 
 /// A request covering two whole pictures (the spare rows count as touchable room).

@@ -134,11 +134,15 @@ void CompileLoadedSet(Engine& engine, const Settings& settings, const OpenSetCal
 
     if (rec.autoMode == 1) {
         Sound(calls, "AUTO", true);
-        AcceptDistances(engine);
-        AssemblePanorama(engine);
-        if (engine.hooks.repaintViews) engine.hooks.repaintViews();
-        if (engine.hooks.processPending) engine.hooks.processPending();
-        RunStitching(engine);
+        if (calls.stitch) {
+            calls.stitch();
+        } else {
+            AcceptDistances(engine);
+            AssemblePanorama(engine);
+            if (engine.hooks.repaintViews) engine.hooks.repaintViews();
+            if (engine.hooks.processPending) engine.hooks.processPending();
+            RunStitching(engine);
+        }
     }
 
     engine.selected = kSelectSorvi1;

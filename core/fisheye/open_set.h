@@ -40,6 +40,11 @@ struct OpenSetCalls {
     /// After the deferred recompilation of the opening (the loaded Sorvis assembled side by
     /// side) and before the automatic compile.
     std::function<void()> beforeStitching;
+    /// Replaces the automatic compile's stitching (AcceptDistances, AssemblePanorama, the
+    /// views repainted, RunStitching) when set: called with the Sorvis loaded, the
+    /// distances from the settings and the angular span 2 pi (the automatic alignment
+    /// stitches with the distances it finds).
+    std::function<void()> stitch;
     /// Plays a sound by its resource name ("AUTO", "OK", "CONT"); `wait` = return when it ended.
     std::function<void(const char* name, bool wait)> sound;
 };

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "core/engine/pipeline.h"
+#include "core/fisheye/cutout.h"
 #include "core/image/numerics.h"
 #include "core/image/parallel.h"
 
@@ -114,6 +117,97 @@ void RenderSamplePicture(const SampleLens& lens, int32_t k, PixelImage& picture)
             }
         }
     });
+}
+
+void RenderSamplePicture(const SampleLens& lens, int32_t k, const SampleShot& shot, PixelImage& picture) {
+    const SampleShot ideal;
+    if (shot.yaw == ideal.yaw && shot.pitch == ideal.pitch && shot.roll == ideal.roll &&
+        shot.fieldScale == ideal.fieldScale && shot.exposure == ideal.exposure && shot.centreDx == ideal.centreDx &&
+        shot.centreDy == ideal.centreDy) {
+        RenderSamplePicture(lens, k, picture);
+        return;
+    }
+    picture.Allocate(lens.width, lens.height);
+    const double cx = lens.width / 2.0 - 0.5 + shot.centreDx;
+    const double cy = lens.height / 2.0 - 0.5 + shot.centreDy;
+    const double radius = 0.5 * double(lens.zoom) * lens.side;
+    const double axis = k * 120.0 * kDeg + shot.yaw * kDeg;
+    // A wider field puts more angle at the same radius.
+    const double f = lens.pixelsPerRadian / shot.fieldScale;
+    const double cr = std::cos(shot.roll * kDeg), sr = std::sin(shot.roll * kDeg);
+    const double cp = std::cos(shot.pitch * kDeg), sp = std::sin(shot.pitch * kDeg);
+    auto expose = [&](uint32_t c, int shift) {
+        return SatU8(int32_t(std::lround(double((c >> shift) & 0xFF) * shot.exposure)));
+    };
+    ForEachRowBlock(0, lens.height, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            uint32_t* row = picture.Row(y);
+            const double dy = y - cy;
+            for (int32_t x = 0; x < lens.width; ++x) {
+                const double dx = x - cx;
+                const double rho = std::hypot(dx, dy);
+                if (rho > radius) {
+                    row[x] = 0;
+                    continue;
+                }
+                const double theta = rho / f;
+                const double s = rho > 0 ? std::sin(theta) / rho : 0.0;
+                // Camera frame, then the roll about the axis, then the pitch about the
+                // camera's right-hand axis.
+                const double right0 = dx * s, up0 = dy * s, forward0 = std::cos(theta);
+                const double right = right0 * cr - up0 * sr, up1 = right0 * sr + up0 * cr;
+                const double up = up1 * cp + forward0 * sp, forward = -up1 * sp + forward0 * cp;
+                const uint32_t c = SampleSceneColour(axis + std::atan2(right, forward),
+                                                     std::asin(std::clamp(up, -1.0, 1.0)));
+                row[x] = PackBGR(expose(c, 0), expose(c, 8), expose(c, 16));
+            }
+        }
+    });
+}
+
+double ScenePsnr(const PixelImage& pano) {
+    const int32_t N = pano.height;
+    if (N < 2 || pano.width != 2 * N) return 0.0;
+    std::vector<double> rowSums(size_t(N), 0.0);
+    std::vector<int64_t> rowCounts(size_t(N), 0);
+    ForEachRowBlock(0, N, [&](int32_t r0, int32_t r1) {
+        for (int32_t r = r0; r < r1; ++r) {
+            const double e = (r - N / 2.0 + 0.5) * kPi / N;
+            if (std::fabs(e) > 75.0 * kDeg) continue;
+            double sum = 0;
+            for (int32_t c = 0; c < 2 * N; ++c) {
+                const uint32_t want = SampleSceneColour((c + 0.5) * kPi / N, e);
+                const uint32_t got = pano.At(c, r);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const double d = double((want >> (8 * ch)) & 0xFF) - double((got >> (8 * ch)) & 0xFF);
+                    sum += d * d;
+                }
+            }
+            rowSums[size_t(r)] = sum;
+            rowCounts[size_t(r)] = 3 * int64_t(2 * N);
+        }
+    });
+    double sum = 0;
+    int64_t count = 0;
+    for (int32_t r = 0; r < N; ++r) {
+        sum += rowSums[size_t(r)];
+        count += rowCounts[size_t(r)];
+    }
+    if (count == 0) return 0.0;
+    const double mse = sum / double(count);
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+void LoadSampleSet(Engine& engine, Settings& settings, const SampleLens& lens, const SampleShot shots[3]) {
+    engine.settings = &settings;
+    SetWorkingSize(engine, lens.side);
+    const SquareWindow window{settings.live.savedShiftX, settings.live.savedShiftY};
+    PixelImage picture;
+    for (int32_t slot = 1; slot <= 3; ++slot) {
+        RenderSamplePicture(lens, slot - 1, shots[slot - 1], picture);
+        CutFisheyeSquare(picture, settings.live.fisheyeMode, window, lens.side, engine.source);
+        LoadSorvi(engine, slot);
+    }
 }
 
 SettingsRecord SampleSettings(const SampleLens& lens, SettingsRecord rec) {

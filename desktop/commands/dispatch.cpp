@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "desktop/dialogs/logo_dialog.h"
+#include "desktop/commands/auto_align_command.h"
 #include "desktop/commands/save_commands.h"
 #include "desktop/dialogs/set_dialog.h"
 #include "desktop/platform/dialog_units.h"
@@ -143,7 +144,7 @@ void Dispatch(App& app, int32_t command) {
             break;
         case 429:
             UpdateAllWindows(app);
-            Undo(app.engine);
+            if (!UndoAutoAlign(app)) Undo(app.engine);
             break;
         case 430:
             if (!app.logoGuard) {
@@ -227,6 +228,9 @@ void Dispatch(App& app, int32_t command) {
         case 618:
             GaussianCommand(app);
             break;
+        case 619:
+            AutoAlignCommand(app);
+            break;
         case 616:
             LoadUserIniCommand(app);
             break;
@@ -278,7 +282,7 @@ void EnableLoadedCommands(App& app) {
     MainWindow* mw = app.mainWindow;
     if (!mw) return;
     mw->Menu(Popup::ViewerSize)->menuAction()->setEnabled(true);
-    for (int32_t c : {429, 430, 410, 615, 618, 616, 617}) mw->CommandAction(c)->setEnabled(true);
+    for (int32_t c : {429, 430, 410, 615, 618, 619, 616, 617}) mw->CommandAction(c)->setEnabled(true);
     for (int32_t b : {410, 429, 430, 615}) mw->ToolButton(b)->setEnabled(true);
 }
 

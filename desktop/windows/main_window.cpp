@@ -151,6 +151,7 @@ void MainWindow::BuildMenus() {
     AddSeparator(tools, Popup::Tools);
     AddCommand(tools, Popup::Tools, "Sharpen", 615, "F8")->setEnabled(false);
     AddCommand(tools, Popup::Tools, "Gaussian", 618, "F9")->setEnabled(false);
+    AddCommand(tools, Popup::Tools, "Auto align", 619, "F6")->setEnabled(false);
 
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     menus_.insert(int(Popup::Options), options);

@@ -13,6 +13,7 @@
 #include "core/engine/engine.h"
 #include "core/formats/bmp_reader.h"
 #include "core/fisheye/open_set.h"
+#include "core/fisheye/sample_scene.h"
 #include "core/settings/settings.h"
 #include "cli_run.h"
 #include "scene_check.h"
@@ -158,6 +159,35 @@ TEST(ReriradiCli, SampleCompilesIntoItsScene) {
     float z = 0;
     ASSERT_EQ(std::sscanf(detect.out.c_str(), "centre %d %d zoom %f", &x, &y, &z), 3) << detect.out;
     EXPECT_NE(detect.out.find('.'), std::string::npos);
+}
+
+// --auto-align compiles the sample set closer to its scene than the plain compile and, with
+// --report, says what it found; --report alone is a usage error.
+TEST(ReriradiCli, AutoAlignReportsItsValuesAndMeetsTheSceneBetter) {
+    TempDir dir;
+    ASSERT_EQ(Cli("sample --size 396x300 set", dir.path).code, 0);
+    const fs::path set = dir.path / "set";
+    ASSERT_EQ(Cli("compile -o plain.bmp fish_0001.jpg", set).code, 0);
+    const CliRun r = Cli("compile --auto-align --report -o aligned.bmp fish_0001.jpg", set);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("found:"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("overlap mismatch"), std::string::npos) << r.out;
+    PixelImage plain, aligned;
+    ASSERT_TRUE(ReadBmpFile((set / "plain.bmp").string(), plain));
+    ASSERT_TRUE(ReadBmpFile((set / "aligned.bmp").string(), aligned));
+    EXPECT_GT(ScenePsnr(aligned), ScenePsnr(plain) + 1.0);
+
+    const CliRun quiet = Cli("compile --auto-align -o quiet.bmp fish_0001.jpg", set);
+    EXPECT_EQ(quiet.code, 0);
+    EXPECT_EQ(quiet.out, "");
+    const CliRun alone = Cli("compile --report -o x.bmp fish_0001.jpg", set);
+    EXPECT_EQ(alone.code, 2);
+    EXPECT_EQ(Lines(alone.err), 1) << alone.err;
+
+    const CliRun batch = Cli("batch --auto-align --report -o out .", set);
+    ASSERT_EQ(batch.code, 0) << batch.err;
+    EXPECT_NE(batch.out.find("auto-align"), std::string::npos) << batch.out;
+    EXPECT_TRUE(fs::exists(set / "out" / "fish_0001.jpg"));
 }
 
 // The seam width of the compile is the seam list entry the settings pick: the tool's panorama

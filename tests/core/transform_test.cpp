@@ -187,6 +187,35 @@ TEST(Transform, IdentityCopyAndBorders) {
         }
 }
 
+// A sub-pixel shift moves the picture within the destination: a whole pixel right and up
+// gives the unshifted result one column right and one row up; half a pixel lands between.
+TEST(Transform, ShiftMovesTheDestination) {
+    Engine e;
+    SetWorkingSize(e, 24);
+    e.projectionModel = kModelLoadingScale;
+    e.loadScaleX = e.loadScaleY = 1.0f;
+    PixelImage src, plain, shifted, half;
+    src.Allocate(24, 24);
+    for (int32_t y = 0; y < 24; ++y)
+        for (int32_t x = 0; x < 24; ++x) src.At(x, y) = PackBGR(uint8_t(10 * x), uint8_t(9 * y), uint8_t(x * y));
+    plain.Allocate(24, 24);
+    shifted.Allocate(24, 24);
+    half.Allocate(24, 24);
+    TransformImage(e, WholeImageRequest(src, plain));
+    TransformRequest r = WholeImageRequest(src, shifted);
+    r.shiftX = 1.0f;
+    r.shiftY = 1.0f;
+    TransformImage(e, r);
+    for (int32_t y = 2; y <= 21; ++y)
+        for (int32_t x = 2; x <= 21; ++x) EXPECT_EQ(shifted.At(x + 1, y + 1), plain.At(x, y)) << x << "," << y;
+    r = WholeImageRequest(src, half);
+    r.shiftX = 0.5f;
+    TransformImage(e, r);
+    // Blue grows by 10 per column: half a pixel to the right reads 5 less (rounded to even).
+    EXPECT_EQ(BlueOf(half.At(10, 10)), 96);
+    EXPECT_EQ(BlueOf(plain.At(10, 10)), 100);
+}
+
 TEST(Transform, ModelGeometry) {
     // Rotation by 90 degrees: the pixel 10 to the right of the centre samples 10 above it.
     Engine e;

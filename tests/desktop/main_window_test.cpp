@@ -20,7 +20,7 @@ namespace {
 using testing::ShellFixture;
 
 // The commands that need a loaded set: grayed menu entries and disabled toolbar buttons.
-constexpr int32_t kLoadedEntries[] = {429, 430, 410, 615, 618, 616, 617};
+constexpr int32_t kLoadedEntries[] = {429, 430, 410, 615, 618, 619, 616, 617};
 constexpr int32_t kLoadedButtons[] = {410, 429, 430, 615};
 
 TEST(MainWindow, StartsWithLoadedCommandsGrayedAndTheRestEnabled) {
@@ -76,7 +76,7 @@ TEST(MainWindow, EntriesAreAddressedByPositionCountingSeparators) {
         {Popup::Options, 9, 487},      {Popup::Options, 11, 488},     {Popup::CompileOptions, 1, 444},
         {Popup::CompileOptions, 3, 445},
         {Popup::FisheyeMode, 3, 523},  {Popup::ViewerSize, 6, 514},   {Popup::Help, 7, 442},
-        {Popup::Tools, 4, 618},
+        {Popup::Tools, 4, 618},         {Popup::Tools, 5, 619},
     };
     for (const Case& c : cases) EXPECT_EQ(mw.Entry(c.popup, c.position), mw.CommandAction(c.command)) << c.command;
     EXPECT_TRUE(mw.Entry(Popup::File, 2)->isSeparator());
@@ -300,6 +300,7 @@ TEST(MainWindow, EveryMenuEntryHasItsTextAndAccelerator) {
         {614, "Emblemer", "F7"},
         {615, "Sharpen", "F8"},
         {618, "Gaussian", "F9"},
+        {619, "Auto align", "F6"},
         {594, "&Options", "Ctrl+T"},
         {478, "&Enable tooltip help", ""},
         {3020, "&Enable line of the seam center", ""},

@@ -1,0 +1,656 @@
+#include "core/engine/auto_align.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+#include <vector>
+
+#include "core/engine/colour.h"
+#include "core/engine/pipeline.h"
+#include "core/engine/transform.h"
+#include "core/image/numerics.h"
+#include "core/image/parallel.h"
+
+namespace rr {
+
+namespace {
+
+constexpr float kNoLuma = -1.0f;
+constexpr float kDegreeF = 0.01745329f;  // the rotation model's degree, as the transform uses it
+
+// Parameters of the search, in this order.
+enum Param { kX2, kY2, kX3, kY3, kRot1, kRot2, kRot3, kHorz, kVert, kParams };
+using Vec = std::array<double, kParams>;
+
+// The lines the search measures along, in pixels at the Sorvi's rim: each value alone, and
+// the combinations the overlaps tie together (both movable Sorvis moved or turned alike or
+// against each other, both distances alike).
+struct Line {
+    double w[kParams];
+    bool positions;  // moves positions only (whole pixels at full size)
+};
+constexpr Line kLines[] = {
+    {{1, 0, 0, 0, 0, 0, 0, 0, 0}, true},  {{0, 1, 0, 0, 0, 0, 0, 0, 0}, true},
+    {{0, 0, 1, 0, 0, 0, 0, 0, 0}, true},  {{0, 0, 0, 1, 0, 0, 0, 0, 0}, true},
+    {{1, 0, 1, 0, 0, 0, 0, 0, 0}, true},  {{1, 0, -1, 0, 0, 0, 0, 0, 0}, true},
+    {{0, 1, 0, 1, 0, 0, 0, 0, 0}, true},  {{0, 1, 0, -1, 0, 0, 0, 0, 0}, true},
+    {{0, 0, 0, 0, 1, 0, 0, 0, 0}, false}, {{0, 0, 0, 0, 0, 1, 0, 0, 0}, false},
+    {{0, 0, 0, 0, 0, 0, 1, 0, 0}, false}, {{0, 0, 0, 0, 0, 1, 1, 0, 0}, false},
+    {{0, 0, 0, 0, 0, 1, -1, 0, 0}, false}, {{0, 0, 0, 0, 0, 0, 0, 1, 0}, false},
+    {{0, 0, 0, 0, 0, 0, 0, 0, 1}, false}, {{0, 0, 0, 0, 0, 0, 0, 1, 1}, false},
+};
+
+// Luminance of a pixel word, or kNoLuma for black (outside the fisheye circle, unwritten)
+// and clipped pixels, which say nothing about the alignment.
+float Luma(uint32_t p) {
+    const int b = BlueOf(p), g = GreenOf(p), r = RedOf(p);
+    const int hi = std::max(b, std::max(g, r));
+    if (hi <= 4 || hi >= 254) return kNoLuma;
+    return 0.114f * b + 0.587f * g + 0.299f * r;
+}
+
+// A luminance copy of the three masters reduced by `factor` (box mean; a block with one
+// unusable pixel is unusable).
+struct Level {
+    int32_t factor = 1;
+    int32_t n = 0;
+    std::array<std::vector<float>, 3> luma;
+};
+
+Level FullLevel(const Engine& e) {
+    Level l;
+    l.factor = 1;
+    l.n = e.N;
+    for (int k = 0; k < 3; ++k) {
+        l.luma[k].resize(size_t(e.N) * e.N);
+        const PixelImage& m = e.master[k];
+        for (int32_t y = 0; y < e.N; ++y)
+            for (int32_t x = 0; x < e.N; ++x) l.luma[k][size_t(y) * e.N + x] = Luma(m.At(x, y));
+    }
+    return l;
+}
+
+Level Halve(const Level& in) {
+    Level l;
+    l.factor = in.factor * 2;
+    l.n = in.n / 2;
+    for (int k = 0; k < 3; ++k) {
+        l.luma[k].resize(size_t(l.n) * l.n);
+        const float* s = in.luma[k].data();
+        for (int32_t y = 0; y < l.n; ++y)
+            for (int32_t x = 0; x < l.n; ++x) {
+                const float a = s[size_t(2 * y) * in.n + 2 * x], b = s[size_t(2 * y) * in.n + 2 * x + 1];
+                const float c = s[size_t(2 * y + 1) * in.n + 2 * x], d = s[size_t(2 * y + 1) * in.n + 2 * x + 1];
+                l.luma[k][size_t(y) * l.n + x] =
+                    (a < 0 || b < 0 || c < 0 || d < 0) ? kNoLuma : 0.25f * (a + b + c + d);
+            }
+    }
+    return l;
+}
+
+// Bilinear sample of Sorvi k's reduced copy at full-size master coordinates (sx, sy).
+bool Sample(const Level& l, int k, double sx, double sy, float& out) {
+    const double rx = (sx + 0.5) / l.factor - 0.5, ry = (sy + 0.5) / l.factor - 0.5;
+    const double fx0 = std::floor(rx), fy0 = std::floor(ry);
+    if (fx0 < 0 || fy0 < 0 || fx0 > l.n - 2 || fy0 > l.n - 2) return false;
+    const int32_t ix = int32_t(fx0), iy = int32_t(fy0);
+    const float* p = l.luma[k].data() + size_t(iy) * l.n + ix;
+    const float a = p[0], b = p[1], c = p[l.n], d = p[l.n + 1];
+    if (a < 0 || b < 0 || c < 0 || d < 0) return false;
+    const float tx = float(rx - fx0), ty = float(ry - fy0);
+    out = (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
+    return true;
+}
+
+// What stays fixed during a search: sizes, the projection's angular span, the mask.
+struct Context {
+    int32_t N = 0, half = 0, W = 0;
+    double centre = 0;
+    double angularSpan = 1.0;
+    double halfPi = 0;
+    bool loaded = false;
+    const PixelImage* mask = nullptr;
+};
+
+struct Chain {
+    double cosPhi[3], sinPhi[3];
+    bool project = false;
+    double rpp = 0, hs = 0, vs = 0;
+};
+
+Chain MakeChain(const Context& c, const Vec& v) {
+    Chain ch;
+    for (int k = 0; k < 3; ++k) {
+        const double phi = double(float(v[kRot1 + k]) * kDegreeF);
+        ch.cosPhi[k] = std::cos(phi);
+        ch.sinPhi[k] = std::sin(phi);
+    }
+    // On loaded squares the stitching always runs; on stitched Sorvis only when a distance
+    // changes (the stitching then rescales them about their centres).
+    ch.project = c.loaded || float(v[kHorz]) != 1.0f || float(v[kVert]) != 1.0f;
+    const double ppr = double(float(c.W / c.angularSpan));
+    ch.rpp = 1.0 / ppr;
+    ch.hs = ppr / double(float(v[kHorz]));
+    ch.vs = ppr / double(float(v[kVert]));
+    return ch;
+}
+
+// Luminance of Sorvi k (0..2) at panorama point (p, r) under the values v, following the
+// steps the values are applied with: placement, rotation, projection, master.
+bool SorviAt(const Context& c, const Level& l, const Chain& ch, const Vec& v, int k, double p, double r,
+             float& out) {
+    double xs, ys;
+    if (k == 0) {
+        xs = p + c.half;
+        if (xs > c.N - 1) xs -= c.W;
+        ys = r;
+        if (xs < 0 || xs > c.N - 2) return false;
+    } else {
+        const double X = k == 1 ? v[kX2] : v[kX3], Y = k == 1 ? v[kY2] : v[kY3];
+        xs = p - X + 1;
+        ys = r - Y;
+        if (xs < 1 || xs > c.N - 1) return false;
+    }
+    if (ys < 0 || ys > c.N - 1) return false;
+    const double dx = xs - c.centre, dy = ys - c.centre;
+    double u = dx * ch.cosPhi[k] - dy * ch.sinPhi[k];
+    double w = dx * ch.sinPhi[k] + dy * ch.cosPhi[k];
+    if (ch.project) {
+        const double a = u * ch.rpp, b = c.halfPi - w * ch.rpp;
+        const double sb = std::sin(b);
+        const double x = std::sin(a) * sb, y = std::cos(b), z = std::cos(a) * sb;
+        const double rho = std::sqrt(x * x + y * y);
+        const double q = rho == 0 ? 1.0 : std::atan(rho / z) / rho;
+        u = x * ch.hs * q;
+        w = y * ch.vs * q;
+    }
+    return Sample(l, k, c.centre + u, c.centre + w, out);
+}
+
+// The three overlaps: the Sorvis A and B (0..2) and the panorama columns both cover.
+struct Overlap {
+    int a, b;
+    double lo, hi;
+};
+
+std::array<Overlap, 3> Overlaps(const Context& c, const Vec& v) {
+    return {{{0, 2, v[kX3], double(c.N - 2 - c.half)},
+             {2, 1, v[kX2], v[kX3] + c.N - 2},
+             {1, 0, double(c.W - c.half), v[kX2] + c.N - 2}}};
+}
+
+// The measure compares relative luminance: the logarithm makes a brighter exposure an
+// offset, which each overlap's mean takes away; the floor keeps dark pixels from weighing
+// too much. The scale gives per cent.
+constexpr float kLogScale = 100.0f;
+constexpr float kLogFloor = 8.0f;
+
+struct Measure {
+    double mismatch = std::numeric_limits<double>::infinity();  // per cent of luminance
+    double mean[3] = {0, 0, 0};  // mean of A - B per overlap, luminance levels
+    int64_t count[3] = {0, 0, 0};
+    int64_t total = 0;
+};
+
+// Rows of the panorama grid the measure reads (at most).
+constexpr int32_t kGridRows = 150;
+
+// Minimum share of an overlap's grid that must be comparable for the measure to count.
+constexpr int64_t kMinPairs = 200;
+
+Measure Evaluate(const Context& c, const Level& l, int32_t step, const Vec& v, std::vector<float>& diffs) {
+    Measure m;
+    const Chain ch = MakeChain(c, v);
+    const auto ov = Overlaps(c, v);
+    const double off = (step - 1) / 2.0;
+    const int32_t rows = c.N / step;
+    std::array<int32_t, 3> first{}, cols{};
+    size_t total = 0;
+    std::array<size_t, 3> base{};
+    for (int o = 0; o < 3; ++o) {
+        first[o] = int32_t(std::ceil((ov[o].lo - off) / step));
+        const int32_t last = int32_t(std::floor((ov[o].hi - off) / step));
+        cols[o] = std::max(0, last - first[o] + 1);
+        base[o] = total;
+        total += size_t(cols[o]) * rows;
+    }
+    // First the relative differences (logarithms), then the plain ones.
+    diffs.assign(2 * total, std::numeric_limits<float>::quiet_NaN());
+    ForEachRowBlock(0, rows, [&](int32_t j0, int32_t j1) {
+        for (int32_t j = j0; j < j1; ++j) {
+            const double r = j * step + off;
+            for (int o = 0; o < 3; ++o) {
+                float* out = diffs.data() + base[o] + size_t(j) * cols[o];
+                float* outPlain = out + total;
+                for (int32_t i = 0; i < cols[o]; ++i) {
+                    const double p = (first[o] + i) * step + off;
+                    if (c.mask) {
+                        const int32_t pc = std::clamp(int32_t(std::lround(p)), 0, c.W - 1);
+                        const int32_t rc = std::clamp(int32_t(std::lround(r)), 0, c.N - 1);
+                        if (c.mask->At(pc, rc) & 0xFFFFu) continue;
+                    }
+                    float la, lb;
+                    if (!SorviAt(c, l, ch, v, ov[o].a, p, r, la) || !SorviAt(c, l, ch, v, ov[o].b, p, r, lb)) continue;
+                    out[i] = kLogScale * (std::log(la + kLogFloor) - std::log(lb + kLogFloor));
+                    outPlain[i] = la - lb;
+                }
+            }
+        }
+    }, 4);
+    double absSum = 0;
+    for (int o = 0; o < 3; ++o) {
+        const float* d = diffs.data() + base[o];
+        const float* plain = d + total;
+        const size_t n = size_t(cols[o]) * rows;
+        double sum = 0, plainSum = 0;
+        int64_t cnt = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (d[i] == d[i]) {
+                sum += d[i];
+                plainSum += plain[i];
+                ++cnt;
+            }
+        if (cnt < kMinPairs) return m;
+        const double mean = sum / cnt;
+        double a = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (d[i] == d[i]) a += std::fabs(d[i] - mean);
+        m.mean[o] = plainSum / cnt;
+        m.count[o] = cnt;
+        absSum += a;
+        m.total += cnt;
+    }
+    m.mismatch = absSum / double(m.total);
+    return m;
+}
+
+Vec ToVec(const AlignValues& a) {
+    return {double(a.X2) + double(a.subPixelX[1]), double(a.Y2) + double(a.subPixelY[1]),
+            double(a.X3) + double(a.subPixelX[2]), double(a.Y3) + double(a.subPixelY[2]),
+            double(a.rotation[0]), double(a.rotation[1]), double(a.rotation[2]), double(a.distHorz),
+            double(a.distVert)};
+}
+
+// A position as whole pixels and, when `subPixels`, a shift in hundredths of a pixel.
+void SplitPosition(double v, bool subPixels, int32_t& whole, float& shift) {
+    whole = nint(v);
+    shift = subPixels ? float(std::nearbyint((v - whole) * 100.0) / 100.0) + 0.0f : 0.0f;
+}
+
+// Whole pixels (and sub-pixel shifts on loaded squares), rotations in hundredths of a degree and distances in thousandths, as the
+// tools panel shows them.
+AlignValues FromVec(const Vec& v, const AlignValues& keep, bool subPixels) {
+    AlignValues a = keep;
+    SplitPosition(v[kX2], subPixels, a.X2, a.subPixelX[1]);
+    SplitPosition(v[kY2], subPixels, a.Y2, a.subPixelY[1]);
+    SplitPosition(v[kX3], subPixels, a.X3, a.subPixelX[2]);
+    SplitPosition(v[kY3], subPixels, a.Y3, a.subPixelY[2]);
+    // (+ 0 so that a rotation rounded to nothing reads 0.00, not -0.00)
+    for (int k = 0; k < 3; ++k) a.rotation[k] = float(std::nearbyint(v[kRot1 + k] * 100.0) / 100.0) + 0.0f;
+    a.distHorz = float(std::nearbyint(v[kHorz] * 1000.0) / 1000.0);
+    a.distVert = float(std::nearbyint(v[kVert] * 1000.0) / 1000.0);
+    return a;
+}
+
+Context MakeContext(const Engine& e) {
+    Context c;
+    c.N = e.N;
+    c.half = e.half;
+    c.W = e.W;
+    c.centre = e.N / 2.0 - 0.5;
+    c.angularSpan = e.angularSpan;
+    c.halfPi = double(e.halfPi);
+    c.loaded = AlignOnLoadedSquares(e);
+    if (e.clearLogic && e.mask.width == e.W && e.mask.height >= e.H) c.mask = &e.mask;
+    return c;
+}
+
+// Brightness offsets (sum 0) that best even out the overlaps' mean differences, weighted
+// by their pixel counts: minimises sum w (m + d_a - d_b)^2 with d1 = -(d2 + d3).
+std::array<int32_t, 3> SolveOffsets(const Measure& m, const std::array<Overlap, 3>& ov) {
+    double A[2][2] = {{0, 0}, {0, 0}}, B[2] = {0, 0};
+    auto coef = [](int k, double out[2]) {
+        out[0] = k == 0 ? -1.0 : (k == 1 ? 1.0 : 0.0);
+        out[1] = k == 0 ? -1.0 : (k == 2 ? 1.0 : 0.0);
+    };
+    for (int o = 0; o < 3; ++o) {
+        double ca[2], cb[2];
+        coef(ov[o].a, ca);
+        coef(ov[o].b, cb);
+        const double row[2] = {ca[0] - cb[0], ca[1] - cb[1]};
+        const double w = double(m.count[o]), t = -m.mean[o];
+        for (int i = 0; i < 2; ++i) {
+            B[i] += w * row[i] * t;
+            for (int j = 0; j < 2; ++j) A[i][j] += w * row[i] * row[j];
+        }
+    }
+    const double det = A[0][0] * A[1][1] - A[0][1] * A[1][0];
+    if (!(std::fabs(det) > 1e-9)) return {0, 0, 0};
+    const double d2 = (B[0] * A[1][1] - B[1] * A[0][1]) / det;
+    const double d3 = (A[0][0] * B[1] - A[1][0] * B[0]) / det;
+    return {nint(-(d2 + d3)), nint(d2), nint(d3)};
+}
+
+double LevelDifference(const Measure& m, const std::array<Overlap, 3>& ov, const std::array<int32_t, 3>& d) {
+    double s = 0;
+    int64_t n = 0;
+    for (int o = 0; o < 3; ++o) {
+        s += double(m.count[o]) * std::fabs(m.mean[o] + d[size_t(ov[o].a)] - d[size_t(ov[o].b)]);
+        n += m.count[o];
+    }
+    return n ? s / double(n) : 0.0;
+}
+
+// The step of the panorama grid for a reduced copy: every pixel of it, or sparser when
+// that would mean more than `maxRows` rows.
+int32_t GridStep(int32_t N, int32_t factor, int32_t maxRows) {
+    return std::max(factor, (N + maxRows - 1) / maxRows);
+}
+
+}  // namespace
+
+AlignValues CurrentAlignValues(const Engine& e) {
+    AlignValues a;
+    a.X2 = e.X2;
+    a.Y2 = e.Y2;
+    a.X3 = e.X3;
+    a.Y3 = e.Y3;
+    for (int k = 0; k < 3; ++k) a.rotation[k] = e.rotation[k];
+    a.distHorz = e.distHorz;
+    a.distVert = e.distVert;
+    for (int k = 0; k < 3; ++k) {
+        a.subPixelX[k] = e.subPixelX[k];
+        a.subPixelY[k] = e.subPixelY[k];
+    }
+    return a;
+}
+
+bool AlignOnLoadedSquares(const Engine& e) { return e.angularSpan > 1.0; }
+
+double OverlapMismatch(const Engine& e, const AlignValues& v, int32_t step) {
+    if (e.N < 16) return -1.0;
+    const Context c = MakeContext(e);
+    const Level full = FullLevel(e);
+    std::vector<float> diffs;
+    const Measure m = Evaluate(c, full, step > 0 ? step : GridStep(e.N, 1, kGridRows), ToVec(v), diffs);
+    return std::isfinite(m.mismatch) ? m.mismatch : -1.0;
+}
+
+AlignResult FindAlignment(const Engine& e) {
+    AlignResult res;
+    res.start = CurrentAlignValues(e);
+    res.found = res.chosen = res.start;
+    if (e.N < 16 || e.master[0].width != e.N) return res;
+    const Context c = MakeContext(e);
+    const int32_t N = e.N;
+
+    // The panorama grid of the measure: about kGridRows rows, every pixel for small sets.
+    const int32_t fineStep = GridStep(N, 1, kGridRows);
+    // Reduced copies from about 64..128 pixels up to the grid's spacing, then full size.
+    std::vector<Level> copies;
+    copies.push_back(FullLevel(e));
+    while (copies.back().n / 2 >= 64) copies.push_back(Halve(copies.back()));
+    std::vector<const Level*> levels;  // coarse to fine
+    for (size_t i = copies.size(); i-- > 1;)
+        if (copies[i].factor * 2 >= fineStep || i + 1 == copies.size()) levels.push_back(&copies[i]);
+    levels.push_back(&copies[0]);
+
+    const Vec start = ToVec(res.start);
+    // How far each value may go from its start: about 4 degrees of position, 5 degrees of
+    // rotation, 12 per cent of distance.
+    const double posX = std::max(3.0, N / 45.0), posY = std::max(3.0, N / 60.0);
+    const Vec lo = {start[kX2] - posX, start[kY2] - posY, start[kX3] - posX, start[kY3] - posY, -5, -5, -5,
+                    std::max(0.01, start[kHorz] - 0.12), std::max(0.01, start[kVert] - 0.12)};
+    const Vec hi = {start[kX2] + posX, start[kY2] + posY, start[kX3] + posX, start[kY3] + posY, 5, 5, 5,
+                    std::min(2.0, start[kHorz] + 0.12), std::min(2.0, start[kVert] + 0.12)};
+
+    std::vector<float> diffs;
+    Vec best = start;
+    for (size_t li = 0; li < levels.size(); ++li) {
+        const Level& l = *levels[li];
+        const bool finest = li + 1 == levels.size();
+        const int32_t step = GridStep(N, l.factor, kGridRows);
+        const double f = l.factor;
+        if (finest) best = ToVec(FromVec(best, res.start, c.loaded));
+        double cost = Evaluate(c, l, step, best, diffs).mismatch;
+        ++res.evaluations;
+        // Steps in pixels at the Sorvi's rim: a rotation of 100 / N degrees or a distance
+        // change of 2 / N moves the rim by about one pixel. From one reduced pixel down to a
+        // quarter of one; at full size whole pixels for the positions.
+        const double rot = 100.0 / N, dist = 2.0 / N;
+        const Vec unit = {1, 1, 1, 1, rot, rot, rot, dist, dist};
+        double h = finest ? 0.5 : f;
+        const double hMin = finest ? 0.125 : f / 4;
+        const int32_t maxEvaluations = finest ? 90 : 100;
+        int32_t used = 0;
+        auto evaluate = [&](const Vec& t) {
+            ++used;
+            return Evaluate(c, l, step, t, diffs).mismatch;
+        };
+        auto better = [&](double tc) { return tc < cost * (1 - 1e-4); };
+        // At full size the values as the engine holds them.
+        auto quantise = [&](Vec t) {
+            for (int p = 0; p < kParams; ++p) t[p] = std::clamp(t[p], lo[p], hi[p]);
+            if (finest) t = ToVec(FromVec(t, res.start, c.loaded));
+            return t;
+        };
+        auto along = [&](const Line& d, double a) {
+            Vec t = best;
+            for (int p = 0; p < kParams; ++p) t[p] += a * d.w[p] * unit[p];
+            return quantise(t);
+        };
+        for (int round = 0; round < 16 && used < maxEvaluations; ++round) {
+            bool moved = false;
+            const Vec roundStart = best;
+            for (const Line& d : kLines) {
+                if (used + 3 > maxEvaluations) break;
+                if (finest && d.positions && !c.loaded) {
+                    // Whole pixels: step on while it measures better.
+                    for (int sign : {1, -1}) {
+                        bool any = false;
+                        while (used < maxEvaluations) {
+                            const Vec t = along(d, sign);
+                            if (t == best) break;
+                            const double tc = evaluate(t);
+                            if (!better(tc)) break;
+                            cost = tc;
+                            best = t;
+                            any = moved = true;
+                        }
+                        if (any) break;
+                    }
+                    continue;
+                }
+                // A parabola through three measures along the line; its vertex is kept
+                // when it measures better.
+                const Vec tp = along(d, h), tm = along(d, -h);
+                if (tp == best && tm == best) continue;
+                const double cp = tp == best ? cost : evaluate(tp);
+                const double cm = tm == best ? cost : evaluate(tm);
+                Vec cand = best;
+                double cc = cost;
+                if (cp < cc) cand = tp, cc = cp;
+                if (cm < cc) cand = tm, cc = cm;
+                const double curve = cp + cm - 2 * cost;
+                if (curve > 0) {
+                    const double a = std::clamp(-h * (cp - cm) / (2 * curve), -2 * h, 2 * h);
+                    const Vec tv = along(d, a);
+                    if (tv != best && tv != tp && tv != tm) {
+                        const double cv = evaluate(tv);
+                        if (cv < cc) cand = tv, cc = cv;
+                    }
+                }
+                if (better(cc)) {
+                    cost = cc;
+                    best = cand;
+                    moved = true;
+                }
+            }
+            // The pattern move: the round's whole step once more, as long as it measures
+            // better (values tied together walk along their valley this way).
+            if (moved) {
+                Vec delta;
+                for (int p = 0; p < kParams; ++p) delta[p] = best[p] - roundStart[p];
+                for (int repeat = 0; repeat < 6 && used < maxEvaluations; ++repeat) {
+                    Vec t = best;
+                    for (int p = 0; p < kParams; ++p) t[p] += delta[p];
+                    t = quantise(t);
+                    if (t == best) break;
+                    const double tc = evaluate(t);
+                    if (!better(tc)) break;
+                    cost = tc;
+                    best = t;
+                }
+            }
+            if (!moved) {
+                if (h <= hMin) break;
+                h = std::max(hMin, h / 2);
+            }
+        }
+        res.evaluations += used;
+        if (std::getenv("RR_ALIGN_TRACE"))
+            std::fprintf(stderr, "level 1/%d step %d: %d evaluations, mismatch %.4f at %s\n", l.factor, step, used,
+                         cost, FormatAlignValues(FromVec(best, res.start, c.loaded)).c_str());
+    }
+
+    // The verdict on the full-size masters, with the values as the engine will hold them.
+    const Level& full = copies.front();
+    const int32_t step = fineStep;
+    res.found = FromVec(best, res.start, c.loaded);
+    const Measure before = Evaluate(c, full, step, start, diffs);
+    const Measure after = Evaluate(c, full, step, ToVec(res.found), diffs);
+    res.evaluations += 2;
+    res.samples = after.total;
+    res.mismatchBefore = before.mismatch;
+    res.mismatchAfter = before.mismatch;
+    const Measure* geometry = &before;
+    if (std::isfinite(after.mismatch) && after.mismatch < before.mismatch * 0.99) {
+        res.geometryImproved = true;
+        res.mismatchAfter = after.mismatch;
+        geometry = &after;
+        res.chosen = res.found;
+    }
+    if (!std::isfinite(geometry->mismatch)) return res;
+    const auto ov = Overlaps(c, ToVec(res.chosen));
+    const std::array<int32_t, 3> offsets = SolveOffsets(*geometry, ov);
+    for (int k = 0; k < 3; ++k) res.found.brightnessOffset[k] = offsets[size_t(k)];
+    res.levelBefore = LevelDifference(*geometry, ov, {0, 0, 0});
+    res.levelAfter = res.levelBefore;
+    const double level = LevelDifference(*geometry, ov, offsets);
+    if (level < res.levelBefore - 0.25) {
+        res.brightnessImproved = true;
+        res.levelAfter = level;
+        for (int k = 0; k < 3; ++k) res.chosen.brightnessOffset[k] = offsets[size_t(k)];
+    }
+    if (!res.geometryImproved && res.brightnessImproved) res.mismatchAfter = res.mismatchBefore;
+    return res;
+}
+
+void ApplyAlignment(Engine& e, const AlignValues& v) {
+    const int32_t selected = e.selected, multi = e.multiMode;
+    e.X2 = v.X2;
+    e.Y2 = v.Y2;
+    e.X3 = v.X3;
+    e.Y3 = v.Y3;
+    if (AlignOnLoadedSquares(e) || v.distHorz != e.distHorz || v.distVert != e.distVert) {
+        e.distHorz = v.distHorz;
+        e.distVert = v.distVert;
+        for (int k = 1; k < 3; ++k) {
+            e.subPixelX[k] = v.subPixelX[k];
+            e.subPixelY[k] = v.subPixelY[k];
+        }
+        AcceptDistances(e);
+        AssemblePanorama(e);
+        RunStitching(e);
+    }
+    e.multiMode = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (v.rotation[k] == 0.0f) continue;
+        e.selected = kSelectSorvi1 + k;
+        e.rotation[k] = v.rotation[k];
+        PreviewRotation(e);
+        FixRotation(e);
+    }
+    if (v.brightnessOffset[0] || v.brightnessOffset[1] || v.brightnessOffset[2]) {
+        for (int k = 0; k < 3; ++k) e.brightness[k] = 128 - v.brightnessOffset[k];
+        for (int k = 0; k < 3; ++k) PreviewBrightness(e, k + 1);
+        FixBrightness(e);
+        for (int k = 0; k < 3; ++k) e.brightness[k] = 127;
+        if (e.hooks.panelSlider)
+            for (int k = 0; k < 3; ++k) e.hooks.panelSlider(kSliderBrightness1 + k, 127);
+    }
+    e.multiMode = multi;
+    e.selected = selected;
+    AssemblePanorama(e);
+}
+
+AlignResult AutoAlign(Engine& e) {
+    AlignResult r = FindAlignment(e);
+    if (r.Improved() || AlignOnLoadedSquares(e)) ApplyAlignment(e, r.chosen);
+    return r;
+}
+
+namespace {
+
+uint64_t MastersFingerprint(const Engine& e) {
+    uint64_t h = 1469598103934665603ull;
+    for (int k = 0; k < 3; ++k)
+        for (uint32_t w : e.master[k].pixels) h = (h ^ w) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
+AlignUndo TakeAlignUndo(const Engine& e) {
+    AlignUndo u;
+    u.valid = true;
+    for (int k = 0; k < 3; ++k) u.master[k] = e.master[k];
+    u.values = CurrentAlignValues(e);
+    u.angularSpan = e.angularSpan;
+    for (int k = 0; k < 3; ++k) u.brightness[k] = e.brightness[k];
+    return u;
+}
+
+void NoteAlignmentDone(AlignUndo& u, const Engine& e) { u.afterFingerprint = MastersFingerprint(e); }
+
+bool AlignUndoApplies(const AlignUndo& u, const Engine& e) {
+    return u.valid && u.master[0].width == e.N && MastersFingerprint(e) == u.afterFingerprint;
+}
+
+void RestoreAlignUndo(Engine& e, const AlignUndo& u) {
+    for (int k = 0; k < 3; ++k) {
+        e.master[k] = u.master[k];
+        e.placed[k] = u.master[k];
+        e.rotation[k] = u.values.rotation[k];
+        e.brightness[k] = u.brightness[k];
+    }
+    e.X2 = u.values.X2;
+    e.Y2 = u.values.Y2;
+    e.X3 = u.values.X3;
+    e.Y3 = u.values.Y3;
+    e.distHorz = u.values.distHorz;
+    e.distVert = u.values.distVert;
+    e.angularSpan = u.angularSpan;
+    RecomputeScales(e);
+    AssemblePanorama(e);
+}
+
+std::string FormatAlignValues(const AlignValues& v) {
+    char buf[256];
+    const bool shifted = v.subPixelX[1] != 0 || v.subPixelY[1] != 0 || v.subPixelX[2] != 0 || v.subPixelY[2] != 0;
+    char shifts[96] = "";
+    if (shifted)
+        std::snprintf(shifts, sizeof shifts, " shift2 %+.2f %+.2f shift3 %+.2f %+.2f", double(v.subPixelX[1]),
+                      double(v.subPixelY[1]), double(v.subPixelX[2]), double(v.subPixelY[2]));
+    std::snprintf(buf, sizeof buf, "X2 %d Y2 %d X3 %d Y3 %d rot %.2f %.2f %.2f horz %s vert %s brightness %+d %+d %+d",
+                  v.X2, v.Y2, v.X3, v.Y3, double(v.rotation[0]), double(v.rotation[1]), double(v.rotation[2]),
+                  FormatDistance(v.distHorz).c_str(), FormatDistance(v.distVert).c_str(), v.brightnessOffset[0],
+                  v.brightnessOffset[1], v.brightnessOffset[2]);
+    return std::string(buf) + shifts;
+}
+
+}  // namespace rr
