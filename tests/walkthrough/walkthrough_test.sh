@@ -153,6 +153,19 @@ main=$(wait_window "^Reriradi$" 20) || { fail "no main window"; exit 1; }
 shot 02-main-window
 crop main "$main"
 expect_on_screen "$main" "main window"
+# The tools panel lies over the main window's left end: it must be stacked above it.
+panel=$(wait_window "^Tools$" 10) || fail "no tools panel"
+if [ -n "${panel:-}" ]; then
+  expect_on_screen "$panel" "tools panel"
+  stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+  main_at=-1 panel_at=-1 k=0
+  for w in $stacking; do
+    [ $((w)) -eq "$main" ] && main_at=$k
+    [ $((w)) -eq "$panel" ] && panel_at=$k
+    k=$((k + 1))
+  done
+  [ "$panel_at" -gt "$main_at" ] || fail "the tools panel is stacked below the main window"
+fi
 read -r mx my mw mh <<<"$(client_of "$main")"
 # The toolbar buttons end 17 dialog units (28 pixels) below the top of the 30-unit (49-pixel)
 # client area at the bottom of the main window.
