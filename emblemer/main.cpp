@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -102,15 +103,31 @@ private:
                                  QStringLiteral("A banner must be more than twice as wide as it is high."));
             return;
         }
-        QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save banner"), QString(),
-                                                    QStringLiteral("JPEG pictures (*.jpg)"));
-        if (name.isEmpty()) return;
-        if (!name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)) name += QStringLiteral(".jpg");
+        // The dialog adds ".jpg" to a name typed without an ending before it asks whether to
+        // replace an existing file, so the question names the file that will be written.
+        QFileDialog dialog(this, QStringLiteral("Save banner"), QString(), QStringLiteral("JPEG pictures (*.jpg)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("jpg"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        QString name = dialog.selectedFiles().front();
+        if (!name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)) {
+            // Another ending ("logo.png"): ".jpg" follows it, and that file is asked about too.
+            name += QStringLiteral(".jpg");
+            if (QFileInfo::exists(name) &&
+                QMessageBox::question(this, QStringLiteral("Emblemer"),
+                                      QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name)) !=
+                    QMessageBox::Yes)
+                return;
+        }
         const rr::PixelImage pixels = rr::ToPixelImage(rr::RenderBanner(spec_));
-        // SaveJpeg reports whether the file was written (JPEGMAIN always returns 0).
-        const bool result = rr::SaveJpeg(pixels, name.toLocal8Bit().toStdString(), 95);
+        std::string error;
+        const bool result = rr::SaveJpeg(pixels, name.toLocal8Bit().toStdString(), 95, &error);
         status_->setText(result ? QStringLiteral("Saved %1").arg(name)
                                      : QStringLiteral("Could not write %1").arg(name));
+        if (!result)
+            QMessageBox::warning(this, QStringLiteral("Emblemer"),
+                                 QStringLiteral("The banner was not saved.\n\n%1\n%2.")
+                                     .arg(name, QString::fromLocal8Bit(error)));
     }
 
     rr::BannerSpec spec_;

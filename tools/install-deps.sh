@@ -8,9 +8,11 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   libexiv2-dev libimage-exiftool-perl
   fonts-dejavu-core
+  xvfb xauth openbox xdotool x11-utils imagemagick
 )
+# The walkthrough test runs the desktop program under Xvfb with a window manager (above).
 if [ "${1:-}" = "--desktop" ]; then
-  packages+=(xvfb xauth imagemagick xdotool gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+  packages+=(x11-xserver-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 fi
 missing=()
 for p in "${packages[@]}"; do

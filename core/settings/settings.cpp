@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "core/engine/engine.h"
+#include "core/formats/file_io.h"
 #include "core/image/numerics.h"
 
 namespace rr {
@@ -143,23 +143,9 @@ SettingsRecord DeserializeSettings(const uint8_t* p) {
     return r;
 }
 
-bool WriteSettingsRecord(const SettingsRecord& rec, const std::string& path) {
-    static std::atomic<unsigned> counter{0};
+bool WriteSettingsRecord(const SettingsRecord& rec, const std::string& path, std::string* error) {
     const auto bytes = SerializeSettings(rec);
-    const std::string temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp, path, ec);
-        ok = !ec;
-    }
-    if (!ok) std::filesystem::remove(temp, ec);
-    return ok;
+    return WriteFileReplacing(path, bytes.data(), bytes.size(), error);
 }
 
 void LoadAtStartup(Settings& s, const std::string& startDir) {
@@ -179,8 +165,12 @@ void LoadAtStartup(Settings& s, const std::string& startDir) {
     ApplyLoadDirectory(s);
 }
 
-bool WriteSettingsFile(const Settings& s) {
-    return WriteSettingsRecord(s.live, s.programDir + "/" + kSettingsFileName);
+bool WriteSettingsFile(const Settings& s, std::string* error) {
+    return WriteSettingsRecord(s.live, SettingsFilePath(s), error);
+}
+
+std::string SettingsFilePath(const Settings& s) {
+    return s.programDir + "/" + kSettingsFileName;
 }
 
 void ResetToDefaults(Settings& s) { s.live = s.defaults; }
@@ -199,10 +189,9 @@ void ApplyLoadDirectory(Settings& s) {
         s.currentLoadDir = dir;
 }
 
-bool SaveUserSettings(Settings& s, const Engine& e, const std::string& path) {
+bool SaveUserSettings(Settings& s, const Engine& e, const std::string& path, std::string* error) {
     CapturePlacement(s, e);
-    (void)WriteSettingsRecord(s.live, path);
-    return true;
+    return WriteSettingsRecord(s.live, path, error);
 }
 
 bool LoadUserSettings(Settings& s, const std::string& path) {

@@ -77,11 +77,16 @@ void LoadAtStartup(Settings& settings, const std::string& startDir);
 
 /// Writes the live record to programDir/HV_ST.INI. The bytes go to a temporary file beside
 /// it that is then renamed over it, so a failed write leaves the old file as it was.
-/// Returns false when the file could not be written (nothing is reported to the user).
-bool WriteSettingsFile(const Settings& settings);
+/// Returns false when the file could not be written; `error`, when given, then receives the
+/// reason.
+bool WriteSettingsFile(const Settings& settings, std::string* error = nullptr);
 
-/// Writes `rec` to `path` through a temporary file and a rename; false on failure.
-bool WriteSettingsRecord(const SettingsRecord& rec, const std::string& path);
+/// The path WriteSettingsFile writes: programDir/HV_ST.INI.
+std::string SettingsFilePath(const Settings& settings);
+
+/// Writes `rec` to `path` through a temporary file and a rename; false on failure, with the
+/// reason in `error` when given.
+bool WriteSettingsRecord(const SettingsRecord& rec, const std::string& path, std::string* error = nullptr);
 
 /// Live record := defaults record.
 void ResetToDefaults(Settings& settings);
@@ -94,9 +99,11 @@ void CapturePlacement(Settings& settings, const Engine& engine);
 /// is empty or holds only spaces.
 void ApplyLoadDirectory(Settings& settings);
 
-/// CapturePlacement, then writes the live record to `path`. Returns true: the caller plays
-/// the sound MOUSE whether or not the file could be written (failures are silent).
-bool SaveUserSettings(Settings& settings, const Engine& engine, const std::string& path);
+/// CapturePlacement, then writes the live record to `path`. Returns false, with the reason in
+/// `error` when given, when the file could not be written (the placement is captured all the
+/// same). The caller plays the sound MOUSE whatever the result.
+bool SaveUserSettings(Settings& settings, const Engine& engine, const std::string& path,
+                      std::string* error = nullptr);
 
 /// Loads a user settings file. A file of any length other than 608 bytes resets the live
 /// record to the defaults and returns false (no sound; the file stays untouched); a file

@@ -203,7 +203,7 @@ void Dispatch(App& app, int32_t command) {
             break;
         case 3020:
             app.seamLineOff = ToggleCheck(app, 3020) ? 8 : 0;
-            if (QWidget* strip = app.windows[kStripWindow].window) strip->update();
+            RedrawStripWindow(app);
             break;
         case 487:
             live.soundOff = ToggleCheck(app, 487) ? 0 : 1;
@@ -271,7 +271,7 @@ void ApplyViewerSize(App& app) {
     if (app.engine.viewsExist) {
         if (QWidget* viewer = app.windows[kViewerWindow].window) {
             viewer->update();
-            viewer->resize(w, h);  // the client area of the viewer window is the picture
+            viewer->setFixedSize(w, h);  // the client area of the viewer window is the picture
         }
     }
     for (int i = 1; i <= 6; ++i) SetCheck(app, Popup::ViewerSize, i, false);

@@ -36,6 +36,8 @@ void CreateViews(App& app) {
     InstallWindowHook(app, kStripWindow);
     InstallWindowHook(app, kViewerWindow);
     if (strip) strip->show();
+    // Made hidden, the viewer is shown with the strip window: both stay for the whole run.
+    if (viewer) viewer->show();
     StartViewerTimer(app);
     app.engine.panoramaHeader.width = app.engine.W;
     app.engine.panoramaHeader.height = app.engine.H;

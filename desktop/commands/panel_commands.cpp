@@ -8,6 +8,7 @@
 #include <QSlider>
 
 #include "core/engine/engine.h"
+#include "desktop/platform/failure_message.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
@@ -252,7 +253,7 @@ void PanelCommand(App& app, int32_t index, int32_t id) {
             app.settings.live.distanceHorz = e.distHorz;
             app.settings.live.distanceVert = e.distVert;
             RefreshCheckMarks(app);
-            WriteSettingsFile(app.settings);
+            WriteSettingsFileOrTell(app.settings, app.windows[kMainWindow].window);
             break;
         case 428: {
             PlaySound(app, "ok");

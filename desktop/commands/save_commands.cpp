@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include "core/formats/bmp_writer.h"
 #include "core/formats/jpeg_encoder.h"
@@ -9,6 +10,8 @@
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/panels/tools_panel.h"
+#include "desktop/platform/failure_message.h"
 #include "core/settings/settings.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
@@ -25,29 +28,35 @@ QString SaveDirOf(const App& app) { return QString::fromLocal8Bit(FieldText(app.
 // Steps shared by the save and load commands: nothing before the views exist, the viewer's
 // motion stopped while the dialog is open, a confirmed non-blank name, windows brought up to
 // date and the logo stamped. Returns the chosen name, or an empty text.
-QString AskFileName(App& app, const QString& initialDir, const QStringList& filters, int32_t mode) {
+QString AskFileName(App& app, const QString& initialDir, const QStringList& filters, int32_t mode,
+                    const QString& defaultSuffix = QString()) {
     if (!app.engine.viewsExist) return QString();
     StopViewerMotion(app);
     QString name;
     QWidget* owner = app.windows[kMainWindow].window;
-    if (!FileDialog(owner, kSaveTitle, name, initialDir, filters, mode)) return QString();
+    if (!FileDialog(owner, kSaveTitle, name, initialDir, filters, mode, defaultSuffix)) return QString();
     if (name.trimmed().isEmpty()) return QString();
     UpdateAllWindows(app);
     RepaintViews(app);
     return name;
 }
 
+QWidget* OwnerOf(App& app) { return app.windows[kMainWindow].window; }
+
+const QString kNotSaved = QStringLiteral("The panorama was not saved.");
+
 }  // namespace
 
 int32_t FileDialog(QWidget* owner, const QString& title, QString& fileName, const QString& initialDir,
-                   const QStringList& filters, int32_t mode) {
+                   const QStringList& filters, int32_t mode, const QString& defaultSuffix) {
     QFileDialog dialog(owner, title, initialDir.isEmpty() ? QDir::currentPath() : initialDir);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(filters);
     dialog.setAcceptMode(mode == 2 ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(mode == 2 ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // No extension of its own: the name's ending decides what is written.
-    dialog.setDefaultSuffix(QString());
+    // A name typed without any ending gets the default one before the dialog asks whether to
+    // replace an existing file, so the question names the file that will be written.
+    dialog.setDefaultSuffix(defaultSuffix);
     if (!fileName.isEmpty()) dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted) return 0;
     const QStringList chosen = dialog.selectedFiles();
@@ -56,23 +65,23 @@ int32_t FileDialog(QWidget* owner, const QString& title, QString& fileName, cons
     return 1;
 }
 
-int32_t SaveJpeg(App& app, const QString& fileName) {
+int32_t SaveJpeg(App& app, const QString& fileName, std::string* error) {
     app.engine.busy = 1;
     const int32_t quality = 60 + 5 * app.settings.live.jpegQuality;
     const PixelImage& pano = app.engine.panorama;
-    int32_t result = 0;
+    const std::string name = fileName.toLocal8Bit().toStdString();
+    bool written = false;
     if (app.panoMetadata) {
-        // Written or not, like the encoder's own entry point; picture 1's missing camera data is
-        // no reason to stop a save.
+        // Picture 1's missing camera data is no reason to stop a save: the panorama is written
+        // with the 360 description alone.
         std::string warning;
-        SavePanoramaJpeg(pano, fileName.toLocal8Bit().toStdString(), quality, app.setFileNames[0], &warning);
+        written = SavePanoramaJpeg(pano, name, quality, app.setFileNames[0], &warning, error);
     } else {
-        result = JPEGMAIN(fileName.toLocal8Bit().constData(), pano.pixels.data(), pano.width, pano.height, 32,
-                          quality);
+        written = SaveJpeg(pano, name, quality, error);
     }
     PlaySound(app, "ok");
     app.engine.busy = 0;
-    return result;
+    return written ? 1 : 0;
 }
 
 void SaveImage(App& app, const QString& initialDir, int32_t settingsMode) {
@@ -80,27 +89,50 @@ void SaveImage(App& app, const QString& initialDir, int32_t settingsMode) {
                                     ? QStringList{QStringLiteral("Halvane Files (*.jpg)"),
                                                   QStringLiteral("Halvane Files (*.bmp)")}
                                     : QStringList{kIniFilter};
-    const QString name = AskFileName(app, initialDir, filters, 2);
+    QString name = AskFileName(app, initialDir, filters, 2, settingsMode == 0 ? QStringLiteral("jpg") : QString());
     if (name.isEmpty()) return;
+    std::string error;
     if (settingsMode == 1) {
-        SaveUserSettings(app.settings, app.engine, name.toLocal8Bit().toStdString());
+        const bool written = SaveUserSettings(app.settings, app.engine, name.toLocal8Bit().toStdString(), &error);
         PlaySound(app, "mouse");
+        if (!written)
+            ShowFailure(OwnerOf(app), QStringLiteral("The settings file was not saved."), name,
+                        QString::fromLocal8Bit(error));
         return;
     }
+    // A name without any ending is a JPEG.
+    if (QFileInfo(name).suffix().isEmpty()) name += name.endsWith(QLatin1Char('.')) ? "jpg" : ".jpg";
     const QString ending = name.toLower().right(4);
+    bool written = false;
     if (ending == QStringLiteral(".jpg")) {
-        SaveJpeg(app, name);
+        written = SaveJpeg(app, name, &error) != 0;
     } else if (ending == QStringLiteral(".bmp")) {
-        SaveBmp(app.engine, name.toLocal8Bit().toStdString());
+        written = SaveBmp(app.engine, name.toLocal8Bit().toStdString(), &error) != 0;
         PlaySound(app, "ok");
+    } else {
+        error = "the name must end in .jpg (a JPEG picture) or .bmp (a BMP picture)";
     }
-    // Any other ending: nothing is saved and nothing is said.
+    if (!written) ShowFailure(OwnerOf(app), kNotSaved, name, QString::fromLocal8Bit(error));
 }
 
 void LoadSettingsFile(App& app, const QString& initialDir) {
     const QString name = AskFileName(app, initialDir, QStringList{kIniFilter}, 1);
     if (name.isEmpty()) return;
-    if (LoadUserSettings(app.settings, name.toLocal8Bit().toStdString())) PlaySound(app, "mouse");
+    const bool loaded = LoadUserSettings(app.settings, name.toLocal8Bit().toStdString());
+    // The seam width in use and the panels' seam lists follow the record (a damaged file has
+    // just reset it to the defaults).
+    UseSeamIndex(app, app.settings.live.seamIndex);
+    if (loaded) {
+        PlaySound(app, "mouse");
+        return;
+    }
+    const QFileInfo file(name);
+    const QString reason = file.isFile() && file.isReadable()
+                               ? QStringLiteral("it holds %1 bytes, a settings file 608; the default settings are "
+                                                "now in use")
+                                     .arg(file.size())
+                               : QStringLiteral("the file cannot be read");
+    ShowFailure(OwnerOf(app), QStringLiteral("The settings file was not loaded."), name, reason);
 }
 
 void SaveImage(App& app) { SaveImage(app, SaveDirOf(app), 0); }

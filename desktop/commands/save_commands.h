@@ -2,6 +2,7 @@
 // Saving the panorama and user settings files through the file dialogs.
 
 #include <cstdint>
+#include <string>
 
 #include <QString>
 #include <QStringList>
@@ -13,20 +14,23 @@ namespace rr {
 struct App;
 
 /// The file dialog: mode 1 opens, mode 2 saves. `filters` are entries "Description (*.ext)".
+/// `defaultSuffix` (without the dot) is added to a name typed without any ending.
 /// Returns nonzero when the user confirmed a name; the name is left in `fileName`.
 int32_t FileDialog(QWidget* owner, const QString& title, QString& fileName, const QString& initialDir,
-                   const QStringList& filters, int32_t mode);
+                   const QStringList& filters, int32_t mode, const QString& defaultSuffix = QString());
 
-/// The Save command (settingsMode 0: the panorama as JPEG or BMP by the name's ending) and the
-/// "&Save a user's INI file" command (settingsMode 1). Nothing happens before the views exist.
+/// The Save command (settingsMode 0: the panorama as JPEG or BMP by the name's ending; a name
+/// without any ending gets ".jpg") and the "&Save a user's INI file" command (settingsMode 1).
+/// Nothing happens before the views exist. A file that cannot be written, or a name with another
+/// ending, is told in the failure box; nothing else changes.
 void SaveImage(App& app, const QString& initialDir, int32_t settingsMode);
 
 /// The "&Load a user's INI file" command.
 void LoadSettingsFile(App& app, const QString& initialDir);
 
 /// Writes the panorama as a JPEG file at the configured quality (60 + 5 x jpegQuality) with
-/// the busy flag set; plays OK. Returns the encoder's result (nonzero when written).
-int32_t SaveJpeg(App& app, const QString& fileName);
+/// the busy flag set; plays OK. Returns 1 when written, else 0 with the reason in `error`.
+int32_t SaveJpeg(App& app, const QString& fileName, std::string* error = nullptr);
 
 /// The dispatcher's entries: the same commands with the live record's saveDir.
 void SaveImage(App& app);

@@ -21,6 +21,7 @@
 #include "core/fisheye/set_naming.h"
 #include "core/engine/pipeline.h"
 #include "desktop/platform/dialog_units.h"
+#include "desktop/platform/failure_message.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
@@ -84,7 +85,7 @@ public:
         setPalette(pal);
         const QRect r = DluRect(94, -11, 582, 198);
         setFixedSize(r.size());
-        if (parentWidget()) move(parentWidget()->mapToGlobal(r.topLeft()));
+        PlaceFrameFromClient(this, parentWidget(), r.topLeft());
 
         preview_ = new LogoPreview(app, this);
         preview_->setObjectName(QStringLiteral("preview"));
@@ -161,9 +162,20 @@ private:
         if (ResolveOnDisk(wanted, path)) {
             std::vector<uint8_t> bytes;
             // Every listed file goes through the general decoder, whatever its extension; one
-            // it cannot read leaves the cleared picture (a black logo of the current size).
-            if (ReadWholeFile(path, bytes)) DecodePicture(app_.decoded, bytes);
+            // it cannot read leaves the decoded picture as it was, and "Select Image" then
+            // refuses it rather than apply that picture under this name.
+            pickedName_ = QString::fromLocal8Bit(path);
+            pickedRefusal_.clear();
+            if (!ReadWholeFile(path, bytes))
+                pickedRefusal_ = QStringLiteral("the file cannot be read");
+            else if (!DecodePicture(app_.decoded, bytes))
+                pickedRefusal_ = QStringLiteral("it is not a picture this program can read");
             PickLogo(app_.logo, app_.decoded.image);
+            if (pickedRefusal_.isEmpty() && !IsBannerLogo(app_.logo.width, app_.logo.height))
+                pickedRefusal_ = QStringLiteral("a logo must be more than twice as wide as it is high; this picture is "
+                                                "%1 x %2 pixels")
+                                     .arg(app_.logo.width)
+                                     .arg(app_.logo.height);
             preview_->update();
             size_->setText(QStringLiteral("Size of Image : %1x%2").arg(app_.logo.width).arg(app_.logo.height));
         }
@@ -178,11 +190,17 @@ private:
         UpdateTitle();
         FillList();
         ClearDecodedPixels(app_);
+        pickedRefusal_.clear();
         preview_->update();
     }
 
     void Select() {
         PlaySound(app_, "mouse");
+        if (!pickedRefusal_.isEmpty()) {
+            // The dialog stays open with the logo applied before, so another picture can be picked.
+            ShowFailure(this, QStringLiteral("This picture cannot be used as the logo."), pickedName_, pickedRefusal_);
+            return;
+        }
         done(QDialog::Accepted);
         UpdateAllWindows(app_);
         RepaintViews(app_);
@@ -206,6 +224,8 @@ private:
     LogoPreview* preview_ = nullptr;
     QListWidget* list_ = nullptr;
     QLabel* size_ = nullptr;
+    QString pickedName_;     // the file last picked in the list
+    QString pickedRefusal_;  // why it cannot be the logo; empty when it can
 };
 
 }  // namespace

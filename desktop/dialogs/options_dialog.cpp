@@ -22,6 +22,7 @@
 #include "core/image/numerics.h"
 #include "desktop/dialogs/browse_folder.h"
 #include "desktop/platform/dialog_units.h"
+#include "desktop/platform/failure_message.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
@@ -68,6 +69,11 @@ int32_t ReadXPosition(const QString& text) {
 float ReadRotateAngle(const QString& text) { return std::clamp(float(ReadLeadingNumber(text)), -2.0f, 2.0f); }
 
 float ReadDistance(const QString& text) { return std::clamp(float(ReadLeadingNumber(text)), 0.8f, 1.2f); }
+
+float ReadLens(const QString& text) {
+    const float v = float(ReadLeadingNumber(text));
+    return std::clamp(v, kLensMin, kLensMax);
+}
 
 namespace {
 
@@ -161,7 +167,7 @@ public:
         setAutoFillBackground(true);
         const QRect place = DluRect(90, 1, 400, 350);
         setFixedSize(place.size());  // caption bar and system menu, no sizing border
-        if (owner) move(owner->mapToGlobal(QPoint(0, 0)) + place.topLeft());
+        PlaceFrameFromClient(this, owner, place.topLeft());
         for (const Item& it : kLayout) Add(it);
     }
 
@@ -195,7 +201,7 @@ public:
         r.rotateAngle = ReadRotateAngle(Edit(3302)->text());
         r.distanceHorz = ReadDistance(Edit(3303)->text());
         r.distanceVert = ReadDistance(Edit(3304)->text());
-        r.savedZoom = float(ReadLeadingNumber(Edit(3306)->text()));
+        r.savedZoom = ReadLens(Edit(3306)->text());
         r.seamIndex = List(3305)->currentIndex();
         // Without a selection the seam width in use stays as it is (a width of 0 means nothing).
         if (r.seamIndex >= 0) app_.engine.seamWidth = List(3305)->currentText().toFloat();
@@ -237,6 +243,10 @@ private:
             case Kind::Toggle: {
                 auto* b = new QPushButton(text, this);
                 b->setCheckable(true);
+                // Pressed must show at a glance: dark and sunken, with light text.
+                b->setStyleSheet(QStringLiteral(
+                    "QPushButton:checked { background-color: rgb(70, 70, 70); color: rgb(255, 255, 255);"
+                    " border: 2px inset rgb(40, 40, 40); }"));
                 b->setAutoDefault(false);
                 w = b;
                 break;
@@ -269,13 +279,15 @@ private:
                 break;
             case 613:  // Save
                 ReadIntoRecord();
+                FillFromRecord();  // the boxes show what was stored
                 RefreshCheckMarks(app_);
-                WriteSettingsFile(app_.settings);
+                WriteSettingsFileOrTell(app_.settings, this);
                 app_.settings.currentLoadDir = FieldText(app_.settings.live.loadDir);
                 break;
             case 612:  // Default
                 ResetToDefaults(app_.settings);
                 FillFromRecord();
+                SelectPanelSeam(app_, app_.settings.live.seamIndex);  // the panels show the width in use
                 RefreshCheckMarks(app_);
                 break;
             case 3590:  // Current position
@@ -285,8 +297,12 @@ private:
                 break;
             case 3800:
             case 3801:
-                Edit(id == 3800 ? 3700 : 3701)->setText(BrowseFolder(this, QDir::currentPath()));
+            {
+                // A cancelled browser keeps the folder the box holds.
+                const QString folder = BrowseFolder(this, QDir::currentPath());
+                if (!folder.isEmpty()) Edit(id == 3800 ? 3700 : 3701)->setText(folder);
                 break;
+            }
             default:
                 break;
         }

@@ -25,5 +25,9 @@ int32_t ReadXPosition(const QString& text);
 float ReadRotateAngle(const QString& text);
 /// A distance box: float32 limited to 0.8..1.2.
 float ReadDistance(const QString& text);
+/// The " Lens" box (circle diameter as a fraction of the square's side): limited to the range
+/// the circle detection accepts, 0.2..2.0.
+inline constexpr float kLensMin = 0.2f, kLensMax = 2.0f;
+float ReadLens(const QString& text);
 
 }  // namespace rr

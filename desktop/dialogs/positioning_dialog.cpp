@@ -14,6 +14,7 @@
 #include "core/image/numerics.h"
 #include "desktop/picture_qimage.h"
 #include "desktop/platform/dialog_units.h"
+#include "desktop/platform/failure_message.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
 #include "desktop/tooltips.h"
@@ -324,7 +325,7 @@ void PositioningDialog::Click(int32_t id) {
             live.savedShiftX = app_.shiftX;
             live.savedShiftY = app_.shiftY;
             live.savedZoom = app_.zoom;
-            WriteSettingsFile(app_.settings);
+            WriteSettingsFileOrTell(app_.settings, this);
             break;
         case 417:
             PlaySound(app_, "load");

@@ -118,8 +118,7 @@ FisheyeSetDialog::FisheyeSetDialog(App& app, QWidget* owner) : QDialog(owner), a
     pal.setColor(QPalette::Window, kDialogBack);
     setPalette(pal);
     setAutoFillBackground(true);
-    if (owner) move(owner->mapToGlobal(DluPoint(97, 19)));
-    else move(DluPoint(97, 19));
+    PlaceFrameFromClient(this, owner, DluPoint(97, 19));
 
     auto* browse = new QPushButton(QStringLiteral("Browse..."), this);
     browse->setObjectName(QStringLiteral("2002"));
@@ -301,6 +300,11 @@ void FisheyeSetDialog::OnBrowse() {
     EmptyDecodedPicture(app_.decoded);
     pane->PictureChanged();
     pane->repaint();
+    // Nothing of the folder left behind stays shown: the size and the names are the new
+    // folder's once a picture of it is selected, and an empty folder opens nothing.
+    sizeLabel->clear();
+    for (QLabel* l : names) l->clear();
+    if (automatic == 1) missing = 1;
     SelectEntry(1);
     SelectionChange();
 }

@@ -11,6 +11,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QMouseEvent>
+#include <QPainter>
+#include <qdrawutil.h>
 #include <QPixmap>
 #include <QSlider>
 #include <QToolButton>
@@ -151,6 +153,32 @@ protected:
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
 
+// A drop-down list drawn compactly: the panel's lists are 24 to 28 units wide, too narrow
+// for the style's own arrow button beside a two-digit entry ("15"). A sunken white box, the
+// entry, and a small arrow; the list that drops down is the usual one.
+class CompactList : public QComboBox {
+public:
+    explicit CompactList(QWidget* parent) : QComboBox(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = rect();
+        p.fillRect(r, isEnabled() ? QColor(255, 255, 255) : palette().color(QPalette::Window));
+        qDrawShadePanel(&p, r, palette(), /*sunken=*/true, 1);
+        const int arrowWidth = 9;
+        const QRect arrow(r.right() - arrowWidth, r.top() + 1, arrowWidth, r.height() - 2);
+        p.fillRect(arrow, palette().color(QPalette::Button));
+        const QPoint c = arrow.center();
+        const QPoint tip[3] = {QPoint(c.x() - 3, c.y() - 1), QPoint(c.x() + 3, c.y() - 1), QPoint(c.x(), c.y() + 2)};
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette().color(QPalette::ButtonText));
+        p.drawPolygon(tip, 3);
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(r.adjusted(3, 0, -arrowWidth - 1, 0), Qt::AlignVCenter | Qt::AlignLeft, currentText());
+    }
+};
+
 // Dialog units of the panel's font (x: average character width / 4, y: height / 8).
 
 void SetColours(QWidget* w, const QColor& text, const QColor& background) {
@@ -181,6 +209,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::WindowActivate && watched == app_.windows[index_].window) {
             ShowPanelOf(app_, index_);
+            // The window manager raised the activated window: the panel shown goes back above it.
+            if (ToolsPanel* shown = PanelOf(app_, app_.activePanel)) shown->raise();
         }
         return false;  // the window handles every event as before
     }
@@ -279,7 +309,7 @@ void ToolsPanel::Build() {
                 break;
             }
             case Kind::List: {
-                auto* c = new QComboBox(this);
+                auto* c = new CompactList(this);
                 c->addItems(text.split(QLatin1Char('|')));
                 const int32_t id = it.id;
                 App* app = &app_;
@@ -379,8 +409,11 @@ QComboBox* ToolsPanel::Combo(int32_t id) const { return qobject_cast<QComboBox*>
 
 void ToolsPanel::ShowInPlaceOf(ToolsPanel* previous) {
     if (previous && previous != this) previous->hide();
-    setGeometry(0, 40, 150, 670);
+    resize(150, 670);
+    PlaceFrameAt(this, QPoint(0, 40));
     show();
+    // The panel lies over the main window's left end (beside its toolbar): keep it above.
+    raise();
 }
 
 void InstallWindowHook(App& app, int32_t index) {
@@ -425,6 +458,10 @@ void RecolourMultipliers(App& app) {
                     SetColours(l, QColor(0, 255, 0), QColor(128, 128, 128));
                 else
                     SetColours(l, QColor(0, 0, 255), QColor(170, 170, 120));
+                // Bright green on mid grey reads poorly in thin strokes: the selected one is bold.
+                QFont face = l->font();
+                face.setBold(id == selected);
+                l->setFont(face);
             }
         }
     });
@@ -438,6 +475,13 @@ void SelectPanelSeam(App& app, int32_t seamIndex) {
     ForEachPanel(app, [&](ToolsPanel* p) {
         if (QComboBox* c = p->Combo(604)) c->setCurrentIndex(seamIndex >= 0 && seamIndex <= 3 ? seamIndex : -1);
     });
+}
+
+void UseSeamIndex(App& app, int32_t seamIndex) {
+    static constexpr float kSeamWidths[4] = {0.30f, 0.40f, 0.45f, 0.48f};
+    if (seamIndex < 0 || seamIndex > 3) return;
+    app.engine.seamWidth = kSeamWidths[seamIndex];
+    SelectPanelSeam(app, seamIndex);
 }
 
 void RepaintPanel(App& app, int32_t index) {

@@ -32,6 +32,9 @@ void RecolourMultipliers(App& app);
 void SyncBrightnessTrackbars(App& app);
 /// Selects entry `seamIndex` + 1 in the seam list of every panel (none for an index outside 0..3).
 void SelectPanelSeam(App& app, int32_t seamIndex);
+/// The seam width in use follows `seamIndex` (0..3: the seam list's entries .30, .40, .45,
+/// .48) and every panel's seam list shows it; an index outside 0..3 changes nothing.
+void UseSeamIndex(App& app, int32_t seamIndex);
 /// Repaints the tools panel of window `index`.
 void RepaintPanel(App& app, int32_t index);
 

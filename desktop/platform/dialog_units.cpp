@@ -2,7 +2,14 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLayout>
+#include <QEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace rr {
 namespace {
@@ -65,6 +72,89 @@ QRect DluRect(int x, int y, int width, int height) {
 
 void PlaceDlu(QWidget* w, int x, int y, int width, int height) {
     w->setGeometry(DluRect(x, y, width, height));
+}
+
+namespace {
+
+// Puts a top-level window's frame at its place once the window manager has framed it. Before
+// that the toolkit knows only the client area, and a place given then is taken as the client
+// area's, which leaves the caption above it (off screen for a window at the top edge).
+class FramePlacer : public QObject {
+public:
+    FramePlacer(QWidget* w, QPoint place) : QObject(w), window_(w), place_(place) { w->installEventFilter(this); }
+    void SetPlace(QPoint place) { place_ = place; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Show) {
+            tries_ = 0;
+            QTimer::singleShot(0, this, [this] { Poll(); });
+        }
+        return false;
+    }
+
+private:
+    void Poll() {
+        if (!window_->isVisible()) return;
+        QWindow* handle = window_->windowHandle();
+        if (handle != nullptr && !handle->frameMargins().isNull()) {  // framed: the margins are known
+            // The client area goes where the frame's margins put it below and right of the place.
+            const QMargins m = handle->frameMargins();
+            const QPoint client = place_ + QPoint(m.left(), m.top());
+            if (window_->geometry().topLeft() != client) window_->setGeometry(QRect(client, window_->size()));
+            return;
+        }
+        // No frame yet (or none at all, without a window manager): look again for a while.
+        if (++tries_ < 40) QTimer::singleShot(50, this, [this] { Poll(); });
+    }
+
+    QWidget* window_;
+    QPoint place_;
+    int tries_ = 0;
+};
+
+}  // namespace
+
+void PlaceFrameAt(QWidget* w, QPoint place) {
+    w->move(place);
+    for (QObject* child : w->children())
+        if (auto* placer = dynamic_cast<FramePlacer*>(child)) {
+            placer->SetPlace(place);
+            return;
+        }
+    new FramePlacer(w, place);
+}
+
+QPoint ClientOrigin(const QWidget* owner) {
+    if (owner == nullptr) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->geometry().topLeft() : QPoint(0, 0);
+    }
+    int top = 0;
+    if (const QLayout* layout = owner->layout())
+        if (const QWidget* bar = layout->menuBar(); bar && !bar->isHidden())
+            top = std::max(bar->geometry().bottom() + 1, bar->sizeHint().height());
+    return owner->mapToGlobal(QPoint(0, top));
+}
+
+void KeepFrameOnScreen(QWidget* w) {
+    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->geometry();
+    QRect frame = w->frameGeometry();
+    QWindow* handle = w->windowHandle();
+    if (handle != nullptr && w->isVisible()) frame = handle->frameGeometry();
+    QPoint pos = frame.topLeft();
+    pos.setX(std::max(area.left(), std::min(pos.x(), area.right() + 1 - frame.width())));
+    pos.setY(std::max(area.top(), std::min(pos.y(), area.bottom() + 1 - frame.height())));
+    if (pos == frame.topLeft()) return;
+    if (handle != nullptr && w->isVisible()) handle->setFramePosition(pos);
+    else w->move(pos);
+}
+
+void PlaceFrameFromClient(QWidget* w, const QWidget* owner, QPoint offset) {
+    PlaceFrameAt(w, ClientOrigin(owner) + offset);
+    KeepFrameOnScreen(w);
 }
 
 }  // namespace rr

@@ -33,4 +33,16 @@ QRect DluRect(int x, int y, int width, int height);
 /// Places `w` at the rectangle given in dialog units (relative to its parent).
 void PlaceDlu(QWidget* w, int x, int y, int width, int height);
 
+/// The top-left of `owner`'s client area on screen: below its menu bar when it has one. The
+/// screen's top-left corner without an owner.
+QPoint ClientOrigin(const QWidget* owner);
+/// Places the top-level window `w` with its frame (caption included) `offset` pixels from the
+/// client area of `owner` (see ClientOrigin), then keeps the frame on screen.
+void PlaceFrameFromClient(QWidget* w, const QWidget* owner, QPoint offset);
+/// Places the top-level window `w` with its frame's top-left corner at `place` (screen
+/// pixels), now and again once a window manager has put its frame around it.
+void PlaceFrameAt(QWidget* w, QPoint place);
+/// Moves the top-level window `w` so that its whole frame lies on its screen, where it fits.
+void KeepFrameOnScreen(QWidget* w);
+
 }  // namespace rr

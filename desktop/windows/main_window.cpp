@@ -6,7 +6,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QFontMetrics>
 #include <QMenuBar>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,8 +34,29 @@ constexpr ToolbarButton kToolbar[] = {
 // The commands whose toolbar buttons start disabled (enabled after the first set is loaded).
 constexpr int32_t kLoadedButtons[] = {410, 429, 430, 615};
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int h, bool centred, bool sunken) {
-    auto* l = new QLabel(text, parent);
+// A label whose text is drawn in a smaller face when it would not fit its width, so that no
+// end of it is cut off (the size label's " Size of fisheye:1600 x 1200 pix").
+class FittingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        drawFrame(&painter);
+        QFont face = font();
+        const QRect room = contentsRect().adjusted(1, 0, -1, 0);
+        for (int px = face.pixelSize(); px > 6 && QFontMetrics(face).horizontalAdvance(text()) > room.width(); --px)
+            face.setPixelSize(px - 1);
+        painter.setFont(face);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(room, int(alignment()), text());
+    }
+};
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int h, bool centred, bool sunken,
+                  bool fitting = false) {
+    auto* l = fitting ? new FittingLabel(text, parent) : new QLabel(text, parent);
     PlaceDlu(l, x, y, w, h);
     if (centred) l->setAlignment(Qt::AlignCenter);
     else l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -75,7 +98,7 @@ MainWindow::MainWindow(App& app) : QDialog(nullptr), app_(app) {
 
     BuildMenus();
     BuildControls();
-    move(0, 0);
+    PlaceFrameAt(this, QPoint(0, 0));  // the frame, caption included, at the screen's corner
 
     // The main window's tooltips: the toolbar buttons, answered only while nothing runs.
     InstallTooltips(app_, this, MainWindowTooltips(), [this](int32_t id) -> QWidget* { return ToolButton(id); },
@@ -213,7 +236,7 @@ void MainWindow::BuildControls() {
     progress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     labels_.insert(441, progress);
 
-    QLabel* size = MakeLabel(client_, QStringLiteral(" Size of fisheye:"), 440, 0, 101, 10, true, true);
+    QLabel* size = MakeLabel(client_, QStringLiteral(" Size of fisheye:"), 440, 0, 101, 10, true, true, true);
     ColourLabel(size, {255, 220, 20}, {0, 0, 0});
     labels_.insert(505, size);
 

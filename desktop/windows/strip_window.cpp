@@ -94,9 +94,8 @@ StripWindow::StripWindow(App& app, QWidget* owner)
     connect(hbar_, &QScrollBar::actionTriggered, this, [this](int a) { ScrollAction(hbar_, scrollX, a); });
     connect(vbar_, &QScrollBar::actionTriggered, this, [this](int a) { ScrollAction(vbar_, scrollY, a); });
 
-    const QPoint origin = owner ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
-    move(origin + DluPoint(98, 19));
     resize(DluSize(576, 370));
+    PlaceFrameFromClient(this, owner, DluPoint(98, 19));
 }
 
 void StripWindow::MeasureClient() {
@@ -287,6 +286,12 @@ void RepaintViews(App& app) {
     StampLogo(app);
     if (StripWindow* strip = Strip(app)) strip->Canvas()->repaint();
     RepaintViewer(app);
+}
+
+void RedrawStripWindow(App& app) {
+    // The canvas paints every pixel of its own (opaque), so updating the window around it
+    // would not reach it: the canvas itself is updated.
+    if (StripWindow* strip = Strip(app)) strip->Canvas()->update();
 }
 
 void FitStripZoom(App& app) {

@@ -18,6 +18,9 @@ struct App;
 QWidget* CreateStripWindow(App& app, QWidget* owner);
 /// Stamps the logo band into the panorama and redraws the strip window and the viewer.
 void RepaintViews(App& app);
+/// Redraws the strip window's picture (a change of what it draws over the panorama, such as
+/// the seam centre lines); nothing before the window exists.
+void RedrawStripWindow(App& app);
 /// Strip zoom := 1.78; once the window exists, 2N / client width, then UpdateStripRanges.
 void FitStripZoom(App& app);
 /// Limits app.stripZoom, recomputes the scroll ranges, resets the scroll positions, shows the

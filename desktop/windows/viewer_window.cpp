@@ -52,9 +52,33 @@ ViewerWindow::ViewerWindow(App& app, QWidget* owner)
     timer_->setObjectName(QStringLiteral("1465"));
     timer_->setInterval(80);
     connect(timer_, &QTimer::timeout, this, [this] { Tick(); });
-    const QPoint origin = owner ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
-    move(origin + DluPoint(98, 130));
-    resize(app.viewerWidth, app.viewerHeight);
+    // X11 does not repeat a held modifier key: while Shift or Ctrl is held, this timer
+    // repeats its press at the viewer timer's rate until the key is released.
+    heldKeyTimer_ = new QTimer(this);
+    heldKeyTimer_->setInterval(80);
+    connect(heldKeyTimer_, &QTimer::timeout, this, [this] { RepeatHeldKey(); });
+    PlaceFrameFromClient(this, owner, DluPoint(98, 130));
+    // The client area is the picture: a fixed size, changed only by the viewer size command.
+    setFixedSize(app.viewerWidth, app.viewerHeight);
+}
+
+void ViewerWindow::RepeatHeldKey() {
+    if (heldKey_ == 0 || app_.engine.busy) return;
+    if (ViewerKeyDown(app_.viewer, heldKey_)) RepaintViewer(app_);
+}
+
+void ViewerWindow::ReleaseHeldKey() {
+    heldKeyTimer_->stop();
+    heldKey_ = 0;
+}
+
+void ViewerWindow::focusOutEvent(QFocusEvent* event) {
+    // A key released elsewhere never reports here: the zoom ends with the focus.
+    if (heldKey_ != 0) {
+        ViewerKeyUp(app_.viewer, heldKey_);
+        ReleaseHeldKey();
+    }
+    QDialog::focusOutEvent(event);
 }
 
 void ViewerWindow::Tick() {
@@ -89,13 +113,20 @@ void ViewerWindow::closeEvent(QCloseEvent* event) {
 
 void ViewerWindow::keyPressEvent(QKeyEvent* event) {
     if (app_.engine.busy) return;
-    if (ViewerKeyDown(app_.viewer, ViewerKey(event->key()))) RepaintViewer(app_);
+    const int32_t key = ViewerKey(event->key());
+    if ((key == kViewZoomIn || key == kViewZoomOut) && !event->isAutoRepeat()) {
+        heldKey_ = key;
+        heldKeyTimer_->start();
+    }
+    if (ViewerKeyDown(app_.viewer, key)) RepaintViewer(app_);
 }
 
 void ViewerWindow::keyReleaseEvent(QKeyEvent* event) {
     // A held key repeats its press only, as the platform the program was made for does.
     if (app_.engine.busy || event->isAutoRepeat()) return;
-    if (ViewerKeyUp(app_.viewer, ViewerKey(event->key()))) RepaintViewer(app_);
+    const int32_t key = ViewerKey(event->key());
+    if (key != 0 && key == heldKey_) ReleaseHeldKey();
+    if (ViewerKeyUp(app_.viewer, key)) RepaintViewer(app_);
 }
 
 void ViewerWindow::mousePressEvent(QMouseEvent* event) {

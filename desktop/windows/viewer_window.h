@@ -39,6 +39,8 @@ class ViewerWindow : public QDialog {
 public:
     ViewerWindow(App& app, QWidget* owner);
     QTimer* Timer() const { return timer_; }
+    /// Repeats a held Shift or Ctrl every 80 ms between its press and its release.
+    QTimer* HeldKeyTimer() const { return heldKeyTimer_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,14 +50,19 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void accept() override {}
     void reject() override {}
 
 private:
     void Tick();
+    void RepeatHeldKey();
+    void ReleaseHeldKey();
 
     App& app_;
     QTimer* timer_ = nullptr;
+    QTimer* heldKeyTimer_ = nullptr;
+    int32_t heldKey_ = 0;  // kViewZoomIn or kViewZoomOut while that key is held, else 0
 };
 
 }  // namespace rr

@@ -154,8 +154,16 @@ TEST_F(SettingsFiles, WriteIsAtomicAndFailureKeepsOldFile) {
     // A directory that does not exist cannot take the file: failure, nothing created.
     Settings nowhere = s;
     nowhere.programDir = (dir / "missing").string();
-    EXPECT_FALSE(WriteSettingsFile(nowhere));
+    std::string reason;
+    EXPECT_FALSE(WriteSettingsFile(nowhere, &reason));
+    EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
     EXPECT_FALSE(fs::exists(dir / "missing"));
+    // A user settings file that cannot be written is reported with its reason.
+    Engine engine;
+    engine.settings = &s;
+    reason.clear();
+    EXPECT_FALSE(SaveUserSettings(s, engine, (dir / "HV_ST.INI" / "user.INI").string(), &reason));
+    EXPECT_NE(reason.find("Not a directory"), std::string::npos) << reason;
     if (geteuid() != 0) {  // root ignores permissions
         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
         s.live.jpegQuality = 5;

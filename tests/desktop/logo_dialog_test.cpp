@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "core/formats/jpeg_encoder.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
+#include "failure_box_support.h"
 #include "view_test_support.h"
 
 namespace rr {
@@ -147,6 +149,32 @@ TEST_F(LogoDialogTest, SelectAppliesTheBandExitKeepsItClearRemovesIt) {
     RunDialog(app(), [](QDialog* d) { Click(d, "clear"); });
     EXPECT_TRUE(app().logo.band.empty());
     EXPECT_LT(RedOf(app().engine.panorama.At(400, 50)), 0x20);  // the assembled (black) panorama again
+}
+
+// "Select Image" refuses a picture that cannot be decoded (even right after a good one, whose
+// pixels must not be applied under the new name) and one that is not a banner: one box naming
+// the file, the dialog stays open, no band is applied.
+TEST_F(LogoDialogTest, SelectRefusesUndecodableAndNonBannerPictures) {
+    QFile broken(dir.filePath(QStringLiteral("broken.jpg")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4000, '\x5a'));
+    broken.close();
+    for (const char* name : {"broken.jpg", "square.jpg"}) {
+        testing::FailureBoxCatcher boxes;
+        bool stillOpen = false;
+        RunDialog(app(), [&](QDialog* d) {
+            Pick(d, "banner.jpg");
+            Pick(d, name);
+            Click(d, "select");
+            stillOpen = d->isVisible();
+            Click(d, "exit");
+        });
+        EXPECT_TRUE(stillOpen) << name;
+        ASSERT_EQ(boxes.boxes.size(), 1u) << name;
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Reriradi"));
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromUtf8(name))) << boxes.boxes[0].text.toStdString();
+        EXPECT_TRUE(app().logo.band.empty()) << name;
+    }
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 
 #include "desktop/platform/dialog_units.h"
+#include "core/engine/pipeline.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/windows/strip_window.h"
 #include "desktop/tooltips.h"
 #include "shell_fixture.h"
 
@@ -393,6 +396,49 @@ TEST(MainWindow, HelpEntriesIgnoreMissingDocuments) {
     ShellFixture f;
     for (int32_t c : {405, 406, 407, 614}) Dispatch(*f.app, c);  // nothing there: nothing happens
     EXPECT_TRUE(f.window->isVisible());
+}
+
+// "&Enable line of the seam center" redraws the strip window's picture at once (not at the
+// next pan): the canvas receives a paint event, with the lines on and off.
+TEST(MainWindow, SeamLineToggleRepaintsTheStripPicture) {
+    ShellFixture f;
+    SetWorkingSize(f.app->engine, 120);
+    QWidget* strip = CreateStripWindow(*f.app, f.window.get());
+    strip->show();
+    QCoreApplication::processEvents();
+    QWidget* canvas = static_cast<StripWindow*>(strip)->Canvas();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    canvas->installEventFilter(&counter);
+    for (const int32_t expected : {8, 0}) {
+        counter.paints = 0;
+        Dispatch(*f.app, 3020);
+        EXPECT_EQ(f.app->seamLineOff, expected);
+        QCoreApplication::processEvents();
+        EXPECT_GT(counter.paints, 0) << expected;
+    }
+    canvas->removeEventFilter(&counter);
+    delete strip;
+}
+
+// Windows placed "at (x, y)" of the main window count from its client area, below the menu
+// bar: the strip window's frame starts below the toolbar, not over it.
+TEST(MainWindow, OwnedWindowsCountFromTheClientAreaBelowTheMenuBar) {
+    ShellFixture f;
+    QCoreApplication::processEvents();
+    const QPoint origin = ClientOrigin(f.window.get());
+    EXPECT_EQ(origin, f.window->Client()->mapToGlobal(QPoint(0, 0)));
+    QWidget* strip = CreateStripWindow(*f.app, f.window.get());
+    strip->show();
+    QTRY_COMPARE(strip->windowHandle()->framePosition(), origin + DluPoint(98, 19));
+    const QRect toolbar(f.window->ToolButton(402)->mapToGlobal(QPoint(0, 0)), f.window->ToolButton(402)->size());
+    EXPECT_GT(strip->windowHandle()->framePosition().y(), toolbar.bottom());
+    delete strip;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "failure_box_support.h"
 #include "desktop/platform/dialog_units.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
@@ -45,6 +46,10 @@ TEST(OptionsNumbers, ConversionsAndLimits) {
         EXPECT_FLOAT_EQ(ReadRotateAngle(t), c.angle) << c.text;
         EXPECT_FLOAT_EQ(ReadDistance(t), c.distance) << c.text;
     }
+    // The lens is held to the range the circle detection accepts.
+    const std::pair<const char*, float> lenses[] = {{"0", 0.2f}, {"-0.25", 0.2f}, {"1e30", 2.0f},
+                                                    {"0.967", 0.967f}, {"abc", 0.2f}, {"2", 2.0f}};
+    for (const auto& [text, lens] : lenses) EXPECT_FLOAT_EQ(ReadLens(QString::fromUtf8(text)), lens) << text;
 }
 
 class OptionsTest : public ::testing::Test {
@@ -108,7 +113,7 @@ TEST_F(OptionsTest, OkStoresConvertedAndLimitedValues) {
         Type(d, 3302, QStringLiteral("-7"));
         Type(d, 3303, QStringLiteral("0.5"));
         Type(d, 3304, QStringLiteral("1.5"));
-        Type(d, 3306, QStringLiteral("-0.25"));  // the lens value is taken as it is
+        Type(d, 3306, QStringLiteral("1e30"));  // an absurd lens is held to its range
         d->findChild<QComboBox*>(QStringLiteral("3305"))->setCurrentIndex(2);
         d->findChild<QComboBox*>(QStringLiteral("3308"))->setCurrentIndex(1);
         d->findChild<QComboBox*>(QStringLiteral("3314"))->setCurrentIndex(7);
@@ -123,7 +128,7 @@ TEST_F(OptionsTest, OkStoresConvertedAndLimitedValues) {
     EXPECT_FLOAT_EQ(r.rotateAngle, -2.0f);
     EXPECT_FLOAT_EQ(r.distanceHorz, 0.8f);
     EXPECT_FLOAT_EQ(r.distanceVert, 1.2f);
-    EXPECT_FLOAT_EQ(r.savedZoom, -0.25f);
+    EXPECT_FLOAT_EQ(r.savedZoom, 2.0f);
     EXPECT_EQ(r.seamIndex, 2);
     EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.45f);
     EXPECT_EQ(r.compileMode, 2);
@@ -167,7 +172,7 @@ TEST_F(OptionsTest, DefaultThenCanselLeavesTheDefaults) {
     EXPECT_EQ(std::string(r.saveDir.data()), "/start");
 }
 
-TEST_F(OptionsTest, CancelledFolderBrowserEmptiesTheBoxAndOkStoresIt) {
+TEST_F(OptionsTest, CancelledFolderBrowserKeepsTheFolder) {
     WithDialog([](QDialog* d) {
         EXPECT_EQ(Text(d, 3700), QStringLiteral("/start"));
         QTimer::singleShot(0, [d] {
@@ -177,10 +182,10 @@ TEST_F(OptionsTest, CancelledFolderBrowserEmptiesTheBoxAndOkStoresIt) {
             if (auto* b = qobject_cast<QDialog*>(browser)) b->reject();
         });
         Press(d, 3800);
-        EXPECT_EQ(Text(d, 3700), QString());
+        EXPECT_EQ(Text(d, 3700), QStringLiteral("/start"));
         Press(d, 610);
     });
-    EXPECT_EQ(std::string(app_->settings.live.loadDir.data()), "");
+    EXPECT_EQ(std::string(app_->settings.live.loadDir.data()), "/start");
 }
 
 TEST_F(OptionsTest, SaveWritesTheSettingsFileAndKeepsTheDialogOpen) {
@@ -189,9 +194,15 @@ TEST_F(OptionsTest, SaveWritesTheSettingsFileAndKeepsTheDialogOpen) {
     app_->settings.programDir = dir.path().toStdString();
     WithDialog([](QDialog* d) {
         Type(d, 3300, QStringLiteral("-3.5"));
+        Type(d, 3302, QStringLiteral("-7"));
+        Type(d, 3303, QStringLiteral("abc"));
         Type(d, 3700, QString());
         Press(d, 613);
         EXPECT_TRUE(d->isVisible());
+        // The boxes show what was stored, not what was typed.
+        EXPECT_EQ(Text(d, 3300), QStringLiteral("-4"));
+        EXPECT_EQ(Text(d, 3302), QStringLiteral("-2.000"));
+        EXPECT_EQ(Text(d, 3303), QStringLiteral("0.800"));
         Press(d, 611);
     });
     EXPECT_EQ(app_->settings.live.xPosSorvi3, -4);
@@ -204,6 +215,29 @@ TEST_F(OptionsTest, SaveWritesTheSettingsFileAndKeepsTheDialogOpen) {
     std::memcpy(&x3, bytes.constData(), 4);
     EXPECT_EQ(x3, -4);
     EXPECT_EQ(bytes[60], '\0');  // empty loadDir
+}
+
+// "Save" into a folder that cannot take the file says so once, names HV_ST.INI and the reason,
+// and the dialog stays open with the record stored in memory.
+TEST_F(OptionsTest, SaveThatCannotWriteIsSaid) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    app_->settings.programDir = dir.filePath(QStringLiteral("file")).toStdString();
+    testing::FailureBoxCatcher boxes;
+    WithDialog([](QDialog* d) {
+        Type(d, 3300, QStringLiteral("7"));
+        Press(d, 613);
+        EXPECT_TRUE(d->isVisible());
+        Press(d, 611);
+    });
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Reriradi"));
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("file/HV_ST.INI")));
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Not a directory")));
+    EXPECT_EQ(app_->settings.live.xPosSorvi3, 7);
 }
 
 TEST_F(OptionsTest, CurrentPositionCapturesThePlacement) {
@@ -232,6 +266,13 @@ TEST_F(OptionsTest, SeamChoiceReachesEveryToolsPanel) {
     });
     for (int i : {kMainWindow, kStripWindow}) EXPECT_EQ(app_->windows[i].toolsPanel->Combo(604)->currentText(), QStringLiteral(".30"));
     EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.30f);
+    // "Default" brings the panels' lists with the width in use back to the default entry.
+    WithDialog([](QDialog* d) {
+        Press(d, 612);
+        Press(d, 611);
+    });
+    for (int i : {kMainWindow, kStripWindow}) EXPECT_EQ(app_->windows[i].toolsPanel->Combo(604)->currentText(), QStringLiteral(".40"));
+    EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.40f);
     delete app_->windows[kStripWindow].toolsPanel;
     delete app_->windows[kMainWindow].toolsPanel;
     app_->windows[kStripWindow].toolsPanel = app_->windows[kMainWindow].toolsPanel = nullptr;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 
 #include <memory>
 
+#include "failure_box_support.h"
 #include "core/image/numerics.h"
 #include "core/engine/pipeline.h"
 #include "tests/desktop/open_fixtures.h"
@@ -145,6 +147,22 @@ TEST_F(PositioningFixture, SaveWritesSettingsAndStopEnds) {
     dialog->close();
     EXPECT_EQ(dialog->result, -1);
     EXPECT_EQ(sounds.names, (QStringList{"mouse", "load", "mouse"}));
+}
+
+// "save" into a program folder that cannot take HV_ST.INI says so once; the dialog stays.
+TEST_F(PositioningFixture, SaveThatCannotWriteIsSaid) {
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    app->settings.programDir = dir.filePath("file").toStdString();
+    Build();
+    app->shiftX = 250;
+    testing::FailureBoxCatcher boxes;
+    QTest::mouseClick(dialog->saveButton, Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("HV_ST.INI")));
+    EXPECT_EQ(app->settings.live.savedShiftX, 250);
+    EXPECT_EQ(dialog->result, 0);
 }
 
 // The dialog's controls answer tip requests from the positioning table, silent while the

@@ -14,6 +14,7 @@
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/windows/main_window.h"
+#include "failure_box_support.h"
 #include "view_test_support.h"
 
 namespace rr {
@@ -52,26 +53,61 @@ TEST_F(SaveCommands, NothingHappensBeforeTheViewsExist) {
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
-// The name's ending chooses the writer regardless of case; other endings write nothing.
+// The name's ending chooses the writer regardless of case; a name without any ending is a
+// JPEG; another ending writes nothing and says so once.
 TEST_F(SaveCommands, EndingChoosesTheWriter) {
     app().engine.viewsExist = 1;
-    struct Case { const char* name; const char* kind; };
-    const Case cases[] = {{"Pano.JPG", "jpeg"}, {"pano.jpg", "jpeg"}, {"pano.Bmp", "bmp"}, {"pano.jpeg", ""}, {"pano", ""}};
+    struct Case { const char* typed; const char* written; const char* kind; };
+    const Case cases[] = {{"Pano.JPG", "Pano.JPG", "jpeg"}, {"pano.jpg", "pano.jpg", "jpeg"},
+                          {"pano.Bmp", "pano.Bmp", "bmp"},  {"pano", "pano.jpg", "jpeg"},
+                          {"pano.jpeg", "", ""},           {"pano.png", "", ""}};
     for (const auto& c : cases) {
-        AnswerFileDialog(Path(c.name));
+        testing::FailureBoxCatcher boxes;
+        AnswerFileDialog(Path(c.typed));
         SaveImage(app(), dir.path(), 0);
-        std::vector<uint8_t> bytes;
-        const bool written = ReadWholeFile(Path(c.name).toStdString(), bytes);
         if (std::string(c.kind).empty()) {
-            EXPECT_FALSE(written) << c.name;
+            EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << c.typed;
+            ASSERT_EQ(boxes.boxes.size(), 1u) << c.typed;
+            EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromUtf8(c.typed))) << c.typed;
+            EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(".jpg"))) << c.typed;
             continue;
         }
-        ASSERT_TRUE(written) << c.name;
+        EXPECT_TRUE(boxes.boxes.empty()) << c.typed;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadWholeFile(Path(c.written).toStdString(), bytes)) << c.typed;
         ASSERT_GE(bytes.size(), 2u);
-        if (std::string(c.kind) == "jpeg") EXPECT_TRUE(bytes[0] == 0xFF && bytes[1] == 0xD8) << c.name;
-        else EXPECT_TRUE(bytes[0] == 'B' && bytes[1] == 'M') << c.name;
-        QFile::remove(Path(c.name));
+        if (std::string(c.kind) == "jpeg") EXPECT_TRUE(bytes[0] == 0xFF && bytes[1] == 0xD8) << c.typed;
+        else EXPECT_TRUE(bytes[0] == 'B' && bytes[1] == 'M') << c.typed;
+        QFile::remove(Path(c.written));
     }
+}
+
+// A file that cannot be written (its folder is a plain file, which holds even for root) gives
+// one box titled with the program's name that names the file and the system's reason; nothing
+// is written and the panorama and settings stay as they were.
+TEST_F(SaveCommands, WriteFailureIsSaidOnceAndWritesNothing) {
+    app().engine.viewsExist = 1;
+    QFile blocker(Path("notafolder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const std::vector<uint32_t> before = app().engine.panorama.pixels;
+    const SettingsRecord settingsBefore = app().settings.live;
+    struct Case { const char* name; int32_t mode; };
+    for (const Case& c : {Case{"notafolder/pano.jpg", 0}, Case{"notafolder/pano.bmp", 0},
+                          Case{"notafolder/lens.INI", 1}}) {
+        testing::FailureBoxCatcher boxes;
+        AnswerFileDialog(Path(c.name));
+        SaveImage(app(), dir.path(), c.mode);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
+        const testing::CaughtBox& box = boxes.boxes[0];
+        EXPECT_EQ(box.title, QStringLiteral("Reriradi"));
+        EXPECT_EQ(box.buttons, 1);
+        EXPECT_TRUE(box.text.contains(Path(c.name))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("Not a directory"))) << box.text.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("notafolder")});
+        EXPECT_EQ(app().engine.panorama.pixels, before);
+    }
+    EXPECT_EQ(app().settings.live.jpegQuality, settingsBefore.jpegQuality);
 }
 
 TEST_F(SaveCommands, CancelWritesNothing) {
@@ -157,6 +193,27 @@ TEST_F(SaveCommands, UserSettingsRoundTrip) {
     AnswerFileDialog(Path("lens.INI"));
     LoadSettingsFile(app(), dir.path());
     EXPECT_EQ(app().settings.live.jpegQuality, 3);
+}
+
+// A user settings file of the wrong length resets the record to the defaults, says so, and the
+// seam width in use follows the record.
+TEST_F(SaveCommands, DamagedUserSettingsFileIsSaid) {
+    app().engine.viewsExist = 1;
+    app().settings.defaults.seamIndex = 0;
+    app().settings.live.seamIndex = 3;
+    app().engine.seamWidth = 0.48f;
+    QFile damaged(Path("short.INI"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("0123456789");
+    damaged.close();
+    testing::FailureBoxCatcher boxes;
+    AnswerFileDialog(Path("short.INI"));
+    LoadSettingsFile(app(), dir.path());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(Path("short.INI")));
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("10 bytes")));
+    EXPECT_EQ(app().settings.live.seamIndex, 0);
+    EXPECT_FLOAT_EQ(app().engine.seamWidth, 0.30f);
 }
 
 }  // namespace

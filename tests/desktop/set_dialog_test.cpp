@@ -176,6 +176,32 @@ TEST_F(SetDialogFixture, BrowseListsTheChosenFolder) {
     EXPECT_TRUE(IsRed(d->names[1]));
 }
 
+// Browse to a folder without pictures: the size and the names of the folder left behind go,
+// and Open is refused.
+TEST_F(SetDialogFixture, BrowseToAnEmptyFolderClearsTheNamesAndSize) {
+    ASSERT_TRUE(WriteDiscPicture(At("img_0041.jpg"), 64, 48));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("empty"));
+    auto d = Open();
+    d->SelectEntry(1);
+    d->SelectionChange();
+    ASSERT_FALSE(d->sizeLabel->text().isEmpty());
+    ASSERT_FALSE(d->names[0]->text().trimmed().isEmpty());
+    const QString empty = At("empty");
+    QTimer::singleShot(50, [empty] {
+        if (auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            fd->setDirectory(empty);
+            QMetaObject::invokeMethod(fd, "accept");
+        }
+    });
+    QTest::mouseClick(d->findChild<QPushButton*>("2002"), Qt::LeftButton);
+    EXPECT_EQ(d->list->count(), 0);
+    EXPECT_EQ(d->sizeLabel->text(), QString());
+    for (QLabel* name : d->names) EXPECT_EQ(name->text(), QString());
+    app->exiting = 0;
+    d->openButton->click();
+    EXPECT_EQ(app->exiting, 0);  // refused: nothing to open
+}
+
 // ---- the loading driver ----------------------------------------------------------------------
 
 

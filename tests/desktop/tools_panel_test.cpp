@@ -12,12 +12,14 @@
 #include <QFile>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "failure_box_support.h"
 #include "core/engine/pipeline.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
@@ -113,7 +115,9 @@ TEST_F(PanelTest, EachWindowHasItsPanelAndTheLastActivatedOneShows) {
     QTRY_COMPARE(app_->activePanel, 2);
     EXPECT_TRUE(Panel(2)->isVisible());
     EXPECT_FALSE(Panel(3)->isVisible());
-    EXPECT_EQ(Panel(2)->geometry(), QRect(0, 40, 150, 670));
+    // Its frame, caption included, at (0, 40) of the screen; 150 x 670 pixels inside.
+    QTRY_COMPARE(Panel(2)->windowHandle()->framePosition(), QPoint(0, 40));
+    EXPECT_EQ(Panel(2)->size(), QSize(150, 670));
 
     windows_[1]->show();
     QApplication::setActiveWindow(windows_[1].get());
@@ -527,6 +531,25 @@ TEST_F(PanelTest, FixingThePlacementWritesTheSettingsFile) {
     std::memcpy(&horz, bytes.constData() + 12, 4);
     EXPECT_EQ(x3, 10);
     EXPECT_FLOAT_EQ(horz, 1.1f);
+}
+
+// When HV_ST.INI cannot be written, "tr_a" says so once with the file and the reason; the
+// placement is kept in memory all the same.
+TEST_F(PanelTest, FixingThePlacementThatCannotBeWrittenIsSaid) {
+    LoadSet(120);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    app_->settings.programDir = dir.filePath(QStringLiteral("file")).toStdString();
+    app_->engine.X3 = 120 / 6 + 4;
+    testing::FailureBoxCatcher boxes;
+    Click(2, 464);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("HV_ST.INI")));
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Not a directory")));
+    EXPECT_EQ(app_->settings.live.xPosSorvi3, 4);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(ViewerWindow, CreatedHiddenWithThePictureAsClientArea) {
     // The picture size follows the viewer size the commands set.
     f.app->viewerWidth = 640;
     f.app->viewerHeight = 480;
-    f.viewer->resize(640, 480);
+    f.viewer->setFixedSize(640, 480);  // as the viewer size command does
     f.viewer->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.viewer));
     QCoreApplication::processEvents();
@@ -78,6 +78,32 @@ TEST(ViewerWindow, KeysTurnAndZoomTheView) {
     const float fov = f.v().fov;
     QTest::keyPress(f.viewer, Qt::Key_A);
     EXPECT_EQ(f.v().fov, fov);
+}
+
+// X11 does not repeat a held Shift or Ctrl: the window repeats it every 80 ms until the key
+// is released, so holding it zooms on and on; released, the view stays. The window is of
+// fixed size, its client area the picture.
+TEST(ViewerWindow, HeldShiftZoomsUntilReleasedInAFixedWindow) {
+    ViewerFixture f;
+    EXPECT_EQ(f.viewer->minimumSize(), QSize(400, 300));
+    EXPECT_EQ(f.viewer->maximumSize(), QSize(400, 300));
+    f.viewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.viewer));
+    QTest::keyPress(f.viewer, Qt::Key_Shift);
+    EXPECT_TRUE(f.viewer->HeldKeyTimer()->isActive());
+    EXPECT_EQ(f.viewer->HeldKeyTimer()->interval(), 80);
+    QTest::qWait(600);
+    EXPECT_LT(f.v().fov, 65.0f / (1.02f * 1.02f * 1.02f));  // several steps, not one
+    QTest::keyRelease(f.viewer, Qt::Key_Shift);
+    EXPECT_FALSE(f.viewer->HeldKeyTimer()->isActive());
+    const float held = f.v().fov;
+    QTest::qWait(300);
+    EXPECT_EQ(f.v().fov, held);
+    // Ctrl zooms out the same way.
+    QTest::keyPress(f.viewer, Qt::Key_Control);
+    QTest::qWait(600);
+    QTest::keyRelease(f.viewer, Qt::Key_Control);
+    EXPECT_GT(f.v().fov, held * 1.02f * 1.02f * 1.02f);
 }
 
 TEST(ViewerWindow, ZoomStepsWriteTheLabelOfTheViewersPanel) {
