@@ -8,9 +8,13 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   fonts-dejavu-core
 )
-if [ "${1:-}" = "--desktop" ]; then
-  packages+=(xvfb xauth imagemagick xdotool gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
-fi
+for option in "$@"; do
+  case "$option" in
+    --desktop) packages+=(xvfb xauth imagemagick xdotool gstreamer1.0-plugins-base gstreamer1.0-plugins-good) ;;
+    # bench/compare_compile.sh runs Hugin's nona and enblend beside our compile.
+    --bench) packages+=(hugin-tools enblend time) ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
