@@ -9,6 +9,11 @@
 
 namespace rr {
 
+/// Makes `words` n zero words (in its own storage when it already holds n words, else in new
+/// storage). New storage of a few MiB and more is offered to the kernel for huge pages first: a working image then costs a few dozen page faults instead
+/// of tens of thousands, which is most of the time of creating one.
+void AssignZeroWords(std::vector<uint32_t>& words, size_t n);
+
 /// A picture of `width` x `height` pixels (B, G, R, X bytes per 32-bit word), rows bottom-up,
 /// pixel (x, y) at word y * width + x. `spareRows` zero rows follow the top row inside the
 /// same allocation, so an operation may touch one row above the picture without leaving it.
@@ -23,7 +28,7 @@ struct PixelImage {
         width = w;
         height = h;
         spareRows = spare;
-        pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h + spare), 0u);
+        AssignZeroWords(pixels, static_cast<size_t>(w) * static_cast<size_t>(h + spare));
     }
     bool Empty() const { return width <= 0 || height <= 0; }
     uint32_t* Row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * width; }
