@@ -226,7 +226,7 @@ TEST(SeamGaussian, OffRestoresAndUniformSorvisStayExact) {
     FillNoise(e.placed[1], 2);
     FillNoise(e.placed[2], 3);
     BlendSeams(e);
-    const std::vector<uint32_t> plain = e.panorama.pixels;
+    const PixelWords plain = e.panorama.pixels;
     e.gaussian = 1;
     BlendSeams(e);
     EXPECT_NE(e.panorama.pixels, plain);
@@ -241,7 +241,7 @@ TEST(SeamGaussian, OffRestoresAndUniformSorvisStayExact) {
         u.seamWidth = s;
         u.gaussian = 0;
         BlendSeams(u);
-        const std::vector<uint32_t> unsmoothed = u.panorama.pixels;
+        const PixelWords unsmoothed = u.panorama.pixels;
         u.gaussian = 1;
         BlendSeams(u);
         EXPECT_EQ(u.panorama.pixels, unsmoothed) << s;
@@ -347,7 +347,7 @@ TEST(SeamMask, ClearMaskZeroesEveryWordAndReblends) {
 
 TEST(SeamBlend, UnknownSeamOrUnallocatedImagesDoNothing) {
     Engine e = SeamEngine(10, 50, 90);
-    const std::vector<uint32_t> before = e.panorama.pixels;
+    const PixelWords before = e.panorama.pixels;
     BlendSeam(e, 0);
     BlendSeam(e, 4);
     EXPECT_EQ(e.panorama.pixels, before);
@@ -364,7 +364,7 @@ TEST(SeamAssembly, PenOneThroughTheAssembly) {
     for (int i = 0; i < 3; ++i) FillNoise(e.placed[i], uint32_t(60 + i));
     e.clearLogic = 1;
     AssemblePanorama(e);
-    const std::vector<uint32_t> plain = e.panorama.pixels;
+    const PixelWords plain = e.panorama.pixels;
     Fill(e.mask, MaskWord(255, 1));
     AssemblePanorama(e);
     ASSERT_EQ(e.X3, 50);
@@ -399,7 +399,7 @@ TEST(SeamThreads, ParallelEqualsSerial) {
         Fill(e.panorama, 0);
         SetThreadCount(1);
         BlendSeams(e);
-        const std::vector<uint32_t> serial = e.panorama.pixels;
+        const PixelWords serial = e.panorama.pixels;
         for (int threads : {2, 3}) {
             Fill(e.panorama, 0);
             SetThreadCount(threads);

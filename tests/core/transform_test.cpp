@@ -250,7 +250,7 @@ TEST(Transform, ParallelEqualsSerialAndProgress) {
         e.hooks.processPending = [&] { ++pending; };
         SetThreadCount(1);
         TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
-        const std::vector<uint32_t> serial = e.placed[0].pixels;
+        const PixelWords serial = e.placed[0].pixels;
         SetThreadCount(0);
         e.placed[0].pixels.assign(e.placed[0].pixels.size(), 0);
         TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
@@ -416,7 +416,7 @@ TEST(Transform, PreviewsParallelEqualSerialAndKeptTables) {
     e.rotation[0] = 7.3f;
     auto run = [](Engine& en) {
         PreviewProjection(en);
-        std::vector<uint32_t> out = en.placed[2].pixels;
+        PixelWords out = en.placed[2].pixels;
         PreviewRotation(en);
         out.insert(out.end(), en.placed[1].pixels.begin(), en.placed[1].pixels.end());
         return out;
