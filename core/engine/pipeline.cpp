@@ -120,10 +120,16 @@ void LoadSorvi(Engine& e, int32_t slot) {
 void RunStitching(Engine& e) {
     e.busy = 1;
     ProgressLabel(e, {255, 0, 0}, {255, 255, 0}, " Stitching");
+    // The three projections share their mapping: one pass over the rows samples all three
+    // masters (a placement reads only its own placed copy, so placing after all three
+    // projections gives the same panorama).
+    e.projectionModel = kModelProjection;
+    const TransformRequest projections[3] = {WholeImageRequest(e.master[0], e.placed[0]),
+                                             WholeImageRequest(e.master[1], e.placed[1]),
+                                             WholeImageRequest(e.master[2], e.placed[2])};
+    TransformImages(e, projections, 3);
     void (*place[3])(Engine&) = {PlaceSorvi1, PlaceSorvi2, PlaceSorvi3};
     for (int k = 0; k < 3; ++k) {
-        e.projectionModel = kModelProjection;
-        TransformImage(e, WholeImageRequest(e.master[k], e.placed[k]));
         CopyWhole(e.master[k], e.placed[k]);
         place[k](e);
     }

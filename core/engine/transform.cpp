@@ -68,7 +68,9 @@ inline void ProjectFromTrig(double sa, double ca, double sb, double cb, float hl
 
 struct Job {
     const Engine* e;
-    const TransformRequest* req;
+    const TransformRequest* req;   // the first pair: every pair has its sizes
+    const TransformRequest* reqs;  // all pairs
+    int32_t count;
     const ModelTables* mt;
     int32_t model;
     float csx, csy;
@@ -122,14 +124,21 @@ int32_t RowPoints(const Job& j, int32_t y, SamplePoint* points) {
     return n;
 }
 
-// Row y: its points first, then their samples (the source is never the destination).
+// Row y: its points first, then their samples from every pair's source (no source is a
+// destination).
 void TransformRow(const Job& j, int32_t y, std::vector<SamplePoint>& points) {
     const TransformRequest& r = *j.req;
     const size_t rowStart = static_cast<size_t>(y) * j.dstStride;
     if (rowStart >= r.dstWords) return;
     points.resize(static_cast<size_t>(r.dstWidth));
     const int32_t n = RowPoints(j, y, points.data());
-    SampleRow(r.src, j.srcStride, points.data(), n, r.dst + rowStart);
+    for (int32_t k = 0; k < j.count; ++k) SampleRow(j.reqs[k].src, j.srcStride, points.data(), n, j.reqs[k].dst + rowStart);
+}
+
+bool SameGeometry(const TransformRequest& a, const TransformRequest& b) {
+    return a.dstWidth == b.dstWidth && a.dstHeight == b.dstHeight && a.dstRowBytes == b.dstRowBytes &&
+           a.dstWords == b.dstWords && a.srcWidth == b.srcWidth && a.srcHeight == b.srcHeight &&
+           a.srcRowBytes == b.srcRowBytes && a.srcWords == b.srcWords && a.scale == b.scale && b.dst && b.src;
 }
 
 void ReportProgress(Engine& e, int32_t width) {
@@ -188,7 +197,16 @@ TransformRequest LogoBandRequest(const uint32_t* logo, size_t logoWords, int32_t
     return r;
 }
 
-void TransformImage(Engine& e, const TransformRequest& req) {
+void TransformImage(Engine& e, const TransformRequest& req) { TransformImages(e, &req, 1); }
+
+void TransformImages(Engine& e, const TransformRequest* reqs, int32_t count) {
+    if (count < 1) return;
+    const TransformRequest& req = reqs[0];
+    for (int32_t k = 1; k < count; ++k)
+        if (!SameGeometry(req, reqs[k])) {  // one pair after the other
+            for (int32_t i = 0; i < count; ++i) TransformImages(e, reqs + i, 1);
+            return;
+        }
     if (req.dstWidth <= 0 || req.dstHeight <= 0 || req.srcWidth <= 0 || req.srcHeight <= 0 || !req.dst || !req.src ||
         req.dstRowBytes <= 0 || req.srcRowBytes <= 0 || req.srcWidth > 32767 || req.srcHeight > 32767)
         return;
@@ -206,6 +224,8 @@ void TransformImage(Engine& e, const TransformRequest& req) {
     Job job{};
     job.e = &e;
     job.req = &req;
+    job.reqs = reqs;
+    job.count = count;
     job.mt = &mt;
     job.model = e.projectionModel;
     job.csx = csx;
@@ -261,6 +281,7 @@ void TransformImage(Engine& e, const TransformRequest& req) {
         for (int32_t y = y0; y < y1; ++y) TransformRow(job, y, points);
     };
     if (e.progressRows < 0 || e.progressRows >= 64) e.progressRows = 0;
+    const int32_t startRows = e.progressRows;
     const int32_t span = std::max(1, req.dstHeight - 1);
     int32_t y = 0;
     while (y < req.dstHeight) {
@@ -278,7 +299,9 @@ void TransformImage(Engine& e, const TransformRequest& req) {
         }
         y = yEnd;
     }
-    ReportProgress(e, 0);
+    // The 64-row counter and the end reports as after one transform per pair.
+    e.progressRows = static_cast<int32_t>((int64_t(startRows) + int64_t(count) * req.dstHeight) % 64);
+    for (int32_t k = 0; k < count; ++k) ReportProgress(e, 0);
 }
 
 }  // namespace rr
