@@ -2,7 +2,7 @@
 # The whole compile of a 4000 x 3000 fisheye set (square side N = 3000, panorama 6000 x 3000)
 # by us and by Hugin's nona + enblend on the same three pictures, run alternately so that both
 # see the same machine load. Prints the medians of wall time, CPU time (user + system) and peak
-# memory, and the ratios (theirs / ours).
+# memory (the lower middle one of an even count), and the ratios (theirs / ours).
 #   bench/compare_compile.sh [BUILD_DIR] [RUNS]
 # Needs nona and enblend (tools/install-deps.sh --bench) and GNU time (/usr/bin/time).
 #
@@ -63,7 +63,7 @@ ow=$(printf '%s\n' "${ours[@]}" | median 1); oc=$(printf '%s\n' "${ours[@]}" | m
 om=$(printf '%s\n' "${ours[@]}" | median 3)
 tw=$(printf '%s\n' "${theirs[@]}" | median 1); tc=$(printf '%s\n' "${theirs[@]}" | median 2)
 tm=$(printf '%s\n' "${theirs[@]}" | median 3)
-printf '3 x %d x %d JPEG fisheye set -> %d x %d panorama, medians of %d alternating runs, %d cores\n' \
+printf '3 x %d x %d JPEG fisheye set -> %d x %d panorama, medians (the lower middle one of an even count)\nof %d alternating runs, %d cores\n' \
   "$width" "$height" $((2 * height)) "$height" "$runs" "$(nproc)"
 printf '%-34s %9s %9s %10s\n' "" "wall s" "CPU s" "peak MiB"
 awk -v w="$ow" -v c="$oc" -v m="$om" 'BEGIN { printf "%-34s %9.2f %9.2f %10.0f\n", "reriradi-cli compile", w, c, m / 1024 }'
