@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/engine/pipeline.h"
+#include "core/engine/preview_rows.h"
 #include "core/engine/transform.h"
 #include "core/engine/transform_common.h"
+#include "core/image/cpu_features.h"
 #include "core/image/parallel.h"
 
 namespace rr {
@@ -90,6 +92,7 @@ void PreviewProjection(Engine& e) {
         }
         const std::vector<float>& qs = ProjectionQ(e, sinA, cosA, sinB, cosB);
         const double hls = e.horzLensScale, vls = e.vertLensScale;
+        const bool wide = WideKernelsEnabled();
         // Bands of rows, copied in tiles of columns: a tile's source pixels lie close
         // together, so the copies stay within a few pages of each master.
         constexpr int32_t kBand = 16, kTile = 64;
@@ -99,20 +102,20 @@ void PreviewProjection(Engine& e) {
             for (int32_t band = b0; band < b1; ++band) {
                 const int32_t y0 = band * kBand, y1 = std::min(N, y0 + kBand);
                 for (int32_t y = y0; y < y1; ++y) {
-                    const float fy = static_cast<float>(cosB[y]);
-                    const float* q = qs.data() + size_t(y) * N;
+                    ProjectionRow row;
+                    row.sinA = sinA.data();
+                    row.sinB = sinB[y];
+                    row.fy = static_cast<float>(cosB[y]);
+                    row.q = qs.data() + size_t(y) * N;
+                    row.hls = hls;
+                    row.vls = vls;
+                    row.half = half;
+                    row.N = N;
                     uint32_t* f = from.data() + size_t(y - y0) * N;
-                    for (int32_t x = 0; x < N; ++x) {
-                        // u and v exactly as model 0 forms them (see ProjectFromTrig).
-                        const float fx = static_cast<float>(sinA[x] * sinB[y]);
-                        const float u = static_cast<float>(double(fx) * hls * double(q[x]));
-                        const float v = static_cast<float>(double(fy) * vls * double(q[x]));
-                        const double su = std::clamp(double(u), -1.0e9, 1.0e9);
-                        const double sv = std::clamp(double(v), -1.0e9, 1.0e9);
-                        const int32_t sc = std::clamp(NintFast(su) + half, 0, N - 1);
-                        const int32_t sr = std::clamp(NintFast(sv) + half, 0, N - 1);
-                        f[x] = static_cast<uint32_t>(sr * N + sc);
-                    }
+                    if (wide)
+                        ProjectionRowIndicesWide(row, f);
+                    else
+                        ProjectionRowIndices(row, f);
                 }
                 for (int32_t x0 = 0; x0 < N; x0 += kTile) {
                     const int32_t x1 = std::min(N, x0 + kTile);
