@@ -8,12 +8,17 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   libexiv2-dev libimage-exiftool-perl
   fonts-dejavu-core
+  # the walkthrough test: the program under Xvfb with a window manager
   xvfb xauth openbox xdotool x11-utils imagemagick
 )
-# The walkthrough test runs the desktop program under Xvfb with a window manager (above).
-if [ "${1:-}" = "--desktop" ]; then
-  packages+=(x11-xserver-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
-fi
+for option in "$@"; do
+  case "$option" in
+    # The program's own display-mode switch and its sounds.
+    --desktop) packages+=(x11-xserver-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good) ;;
+    # bench/compare_compile.sh runs Hugin's nona and enblend beside our compile.
+    --bench) packages+=(hugin-tools enblend time) ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

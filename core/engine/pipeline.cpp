@@ -120,13 +120,20 @@ void LoadSorvi(Engine& e, int32_t slot) {
 void RunStitching(Engine& e) {
     e.busy = 1;
     ProgressLabel(e, {255, 0, 0}, {255, 255, 0}, " Stitching");
+    // The three projections share their mapping: one pass over the rows samples all three
+    // masters (a placement reads only its own placed copy, so placing after all three
+    // projections gives the same panorama).
+    e.projectionModel = kModelProjection;
+    // A Sorvi with a sub-pixel shift of its own is projected in a pass of its own.
+    TransformRequest projections[3];
+    for (int k = 0; k < 3; ++k) {
+        projections[k] = WholeImageRequest(e.master[k], e.placed[k]);
+        projections[k].shiftX = e.subPixelX[k];
+        projections[k].shiftY = e.subPixelY[k];
+    }
+    TransformImages(e, projections, 3);
     void (*place[3])(Engine&) = {PlaceSorvi1, PlaceSorvi2, PlaceSorvi3};
     for (int k = 0; k < 3; ++k) {
-        e.projectionModel = kModelProjection;
-        TransformRequest request = WholeImageRequest(e.master[k], e.placed[k]);
-        request.shiftX = e.subPixelX[k];
-        request.shiftY = e.subPixelY[k];
-        TransformImage(e, request);
         CopyWhole(e.master[k], e.placed[k]);
         place[k](e);
     }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/engine/seams_wide.h"
+#include "core/image/cpu_features.h"
 #include "core/image/numerics.h"
 #include "core/image/parallel.h"
 
@@ -241,6 +243,8 @@ bool SmoothRun(const PixelImage& img, int32_t col0, int32_t jlo, int32_t jhi, in
     return true;
 }
 
+inline bool IsRamp(uint8_t z) { return z == kZoneRampLow || z == kZoneRampHigh; }
+
 /// Blends the plan's seam for panorama rows [y0, y1).
 void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, PixelImage& pano) {
     const int32_t rBegin = std::max(y0, pl.r0), rEnd = std::min(y1, pl.r1);
@@ -256,6 +260,9 @@ void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, 
     const uint8_t* zone = pl.zone.data();
     const float* tv = pl.t.data();
     const float* kv = pl.k.data();
+    // Without the Gaussian and the imposition every ramp pixel is the plain ramp: whole
+    // groups of four go through the wide kernel when it is on.
+    const bool wideRamp = !gauss && !imposing && WideKernelsEnabled();
     std::vector<uint32_t> colSum, meansA, meansB;
     if (gauss && !morph) {
         meansA.resize(pl.zone.size());
@@ -283,6 +290,17 @@ void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, 
             aLo = std::max(8 - pl.aCol0, pl.high0), aHi = std::min(N - 10 - pl.aCol0, pl.high1 - 1);
         }
         for (int32_t j = pl.j0; j < pl.j1; ++j) {
+            if (wideRamp && IsRamp(zone[j])) {
+                // The ramp's run of columns, whole groups of four through the wide kernel; the
+                // loop goes on after them.
+                int32_t end = j + 1;
+                while (end < pl.j1 && IsRamp(zone[end])) ++end;
+                const int32_t done = RampRunWide(aPix + aBase + j, bPix + bBase + j, kv + j, lanes, end - j, out + j);
+                if (done > 0) {
+                    j += done - 1;
+                    continue;
+                }
+            }
             uint32_t A = aPix[aBase + j];
             uint32_t B = bPix[bBase + j];
             uint32_t R;

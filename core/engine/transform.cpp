@@ -1,6 +1,5 @@
 #include "core/engine/transform.h"
 
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,19 +7,14 @@
 
 #include "core/image/numerics.h"
 #include "core/image/parallel.h"
-#include "core/engine/pipeline.h"
+#include "core/engine/transform_common.h"
+#include "core/engine/transform_sample.h"
 
 namespace rr {
 
-namespace {
+using namespace transform_detail;
 
-// The weight constants of the cubic Lagrange interpolation through -1, 0, 1, 2.
-constexpr float kA = 0.16667f;
-constexpr float kB = 0.33333f;
-constexpr float kC = 0.5f;
-// Degrees to radians of the exact rotation, and the slightly smaller one of the preview.
-constexpr float kDegToRad = 0.01745329f;
-constexpr float kPreviewDegToRad = 0.01745154f;
+namespace {
 
 // The lookup tables of a transform: the value table turns a channel byte into a float, the
 // clamp table turns 16 k into the channel byte for an integer sum k.
@@ -72,69 +66,17 @@ inline void ProjectFromTrig(double sa, double ca, double sb, double cb, float hl
     v = static_cast<float>(double(y) * double(vls) * double(q));
 }
 
-inline float AngleA(const Engine& e, float dx) { return static_cast<float>(double(dx) * double(e.radiansPerPixel)); }
-inline float AngleB(const Engine& e, float dy) {
-    return static_cast<float>(double(e.halfPi) - double(dy) * double(e.radiansPerPixel));
-}
-
-// nint for |v| < 2^31: the conversion instruction rounds in the default mode, halves to
-// even, exactly as nearbyint does, without a library call.
-inline int32_t NintFast(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
-
-int32_t SelectedIndex(const Engine& e) { return std::clamp(e.selected - kSelectSorvi1, 0, 2); }
-
 struct Job {
     const Engine* e;
-    const TransformRequest* req;
+    const TransformRequest* req;   // the first pair: every pair has its sizes
+    const TransformRequest* reqs;  // all pairs
+    int32_t count;
     const ModelTables* mt;
     int32_t model;
     float csx, csy;
     size_t srcStride, dstStride;
     double cosPhi, sinPhi;  // model 1
 };
-
-inline void Weights(float t, float w[4]) {
-    w[3] = (t * t - 1.0f) * t * kA;
-    w[2] = ((1.0f - t) * t * kC + 1.0f) * t;
-    w[1] = ((kC * t - 1.0f) * t - kC) * t + 1.0f;
-    w[0] = ((-kA * t + kC) * t - kB) * t;
-}
-
-// Sum over the four pixels of one neighbourhood row, each channel in its own float lane.
-inline __m128 RowSum(const uint32_t* p, const float w[4]) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i lo = _mm_unpacklo_epi8(px, zero);
-    const __m128i hi = _mm_unpackhi_epi8(px, zero);
-    const __m128 p0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero));
-    const __m128 p1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
-    const __m128 p2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero));
-    const __m128 p3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
-    __m128 s = _mm_setzero_ps();
-    s = _mm_add_ps(s, _mm_mul_ps(p0, _mm_set1_ps(w[0])));
-    s = _mm_add_ps(s, _mm_mul_ps(p1, _mm_set1_ps(w[1])));
-    s = _mm_add_ps(s, _mm_mul_ps(p2, _mm_set1_ps(w[2])));
-    s = _mm_add_ps(s, _mm_mul_ps(p3, _mm_set1_ps(w[3])));
-    return s;
-}
-
-// Samples the 4 x 4 neighbourhood whose bottom-left word is `p` and returns the channel
-// bytes B, G, R in the low three bytes (X byte 0).
-inline uint32_t Sample(const uint32_t* p, size_t stride, float tx, float ty) {
-    float wx[4], wy[4];
-    Weights(tx, wx);
-    Weights(ty, wy);
-    __m128 total = _mm_setzero_ps();
-    for (int r = 0; r < 4; ++r) total = _mm_add_ps(total, _mm_mul_ps(RowSum(p + r * stride, wx), _mm_set1_ps(wy[r])));
-    // k = nint(total) (the default rounding mode rounds halves to even); the clamp table
-    // maps k <= 0 to 0, k >= 255 to 255 and any other k to the even one of k and k + 1,
-    // which is k + (k & 1) saturated into a byte.
-    __m128i k = _mm_cvtps_epi32(total);
-    k = _mm_add_epi32(k, _mm_and_si128(k, _mm_set1_epi32(1)));
-    const __m128i w16 = _mm_packs_epi32(k, k);
-    const __m128i b8 = _mm_packus_epi16(w16, w16);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(b8)) & 0x00FFFFFFu;
-}
 
 inline void MapOffset(const Job& j, int32_t x, int32_t y, float dx, float dy, float& u, float& v) {
     switch (j.model) {
@@ -153,14 +95,14 @@ inline void MapOffset(const Job& j, int32_t x, int32_t y, float dx, float dy, fl
     }
 }
 
-void TransformRow(const Job& j, int32_t y) {
+// The points of row y whose 4 x 4 neighbourhood lies inside the source, in column order.
+int32_t RowPoints(const Job& j, int32_t y, SamplePoint* points) {
     const TransformRequest& r = *j.req;
     const float dy = j.mt->dys[y];
     const int32_t sw = r.srcWidth, sh = r.srcHeight;
     const size_t rowStart = static_cast<size_t>(y) * j.dstStride;
-    if (rowStart >= r.dstWords) return;
-    uint32_t* dstRow = r.dst + rowStart;
-    const size_t dstLimit = r.dstWords - rowStart;  // words from dstRow on
+    const size_t dstLimit = r.dstWords - rowStart;  // words from the row's start on
+    int32_t n = 0;
     for (int32_t x = 0; x < r.dstWidth; ++x) {
         float u, v;
         MapOffset(j, x, y, j.mt->dxs[x], dy, u, v);
@@ -173,11 +115,31 @@ void TransformRow(const Job& j, int32_t y) {
         if (x0 < 0 || x0 > sw - 4 || y0 < 0 || y0 > sh - 4) continue;
         const size_t first = static_cast<size_t>(y0) * j.srcStride + static_cast<size_t>(x0);
         if (first + 3 * j.srcStride + 4 > r.srcWords || static_cast<size_t>(x) >= dstLimit) continue;
-        const float tx = static_cast<float>(sx - ix);
-        const float ty = static_cast<float>(sy - iy);
-        const uint32_t bgr = Sample(r.src + first, j.srcStride, tx, ty);
-        dstRow[x] = (dstRow[x] & 0xFF000000u) | bgr;
+        SamplePoint& q = points[n++];
+        q.first = first;
+        q.x = x;
+        q.tx = static_cast<float>(sx - ix);
+        q.ty = static_cast<float>(sy - iy);
     }
+    return n;
+}
+
+// Row y: its points first, then their samples from every pair's source (no source is a
+// destination).
+void TransformRow(const Job& j, int32_t y, std::vector<SamplePoint>& points) {
+    const TransformRequest& r = *j.req;
+    const size_t rowStart = static_cast<size_t>(y) * j.dstStride;
+    if (rowStart >= r.dstWords) return;
+    points.resize(static_cast<size_t>(r.dstWidth));
+    const int32_t n = RowPoints(j, y, points.data());
+    for (int32_t k = 0; k < j.count; ++k) SampleRow(j.reqs[k].src, j.srcStride, points.data(), n, j.reqs[k].dst + rowStart);
+}
+
+bool SameGeometry(const TransformRequest& a, const TransformRequest& b) {
+    return a.dstWidth == b.dstWidth && a.dstHeight == b.dstHeight && a.dstRowBytes == b.dstRowBytes &&
+           a.dstWords == b.dstWords && a.srcWidth == b.srcWidth && a.srcHeight == b.srcHeight &&
+           a.srcRowBytes == b.srcRowBytes && a.srcWords == b.srcWords && a.scale == b.scale && a.shiftX == b.shiftX &&
+           a.shiftY == b.shiftY && b.dst && b.src;
 }
 
 void ReportProgress(Engine& e, int32_t width) {
@@ -188,7 +150,7 @@ void ReportProgress(Engine& e, int32_t width) {
 
 std::array<float, 4> LagrangeWeights(float t) {
     float w[4];
-    Weights(t, w);
+    LagrangeWeightsOf(t, w);
     return {w[0], w[1], w[2], w[3]};
 }
 
@@ -236,7 +198,16 @@ TransformRequest LogoBandRequest(const uint32_t* logo, size_t logoWords, int32_t
     return r;
 }
 
-void TransformImage(Engine& e, const TransformRequest& req) {
+void TransformImage(Engine& e, const TransformRequest& req) { TransformImages(e, &req, 1); }
+
+void TransformImages(Engine& e, const TransformRequest* reqs, int32_t count) {
+    if (count < 1) return;
+    const TransformRequest& req = reqs[0];
+    for (int32_t k = 1; k < count; ++k)
+        if (!SameGeometry(req, reqs[k])) {  // one pair after the other
+            for (int32_t i = 0; i < count; ++i) TransformImages(e, reqs + i, 1);
+            return;
+        }
     if (req.dstWidth <= 0 || req.dstHeight <= 0 || req.srcWidth <= 0 || req.srcHeight <= 0 || !req.dst || !req.src ||
         req.dstRowBytes <= 0 || req.srcRowBytes <= 0 || req.srcWidth > 32767 || req.srcHeight > 32767)
         return;
@@ -259,6 +230,8 @@ void TransformImage(Engine& e, const TransformRequest& req) {
     Job job{};
     job.e = &e;
     job.req = &req;
+    job.reqs = reqs;
+    job.count = count;
     job.mt = &mt;
     job.model = e.projectionModel;
     job.csx = csx;
@@ -310,9 +283,11 @@ void TransformImage(Engine& e, const TransformRequest& req) {
     // the first of the next) depend on the order of writing and run serially.
     const bool serial = req.dstRowBytes / 4 < req.dstWidth || req.srcRowBytes / 4 < req.srcWidth;
     auto rows = [&job](int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y < y1; ++y) TransformRow(job, y);
+        thread_local std::vector<SamplePoint> points;
+        for (int32_t y = y0; y < y1; ++y) TransformRow(job, y, points);
     };
     if (e.progressRows < 0 || e.progressRows >= 64) e.progressRows = 0;
+    const int32_t startRows = e.progressRows;
     const int32_t span = std::max(1, req.dstHeight - 1);
     int32_t y = 0;
     while (y < req.dstHeight) {
@@ -330,249 +305,9 @@ void TransformImage(Engine& e, const TransformRequest& req) {
         }
         y = yEnd;
     }
-    ReportProgress(e, 0);
-}
-
-namespace {
-
-// q of model 0 for every pixel of the preview grid (dx = x - half, dy = y - half). q depends
-// on the angles only, so it is kept while radians per pixel, half pi and N stay the same.
-const std::vector<float>& ProjectionQ(Engine& e, const std::vector<double>& sinA, const std::vector<double>& cosA,
-                                      const std::vector<double>& sinB, const std::vector<double>& cosB) {
-    PreviewCache& c = e.previewCache;
-    const int32_t N = e.N;
-    if (c.projN == N && c.projRadiansPerPixel == e.radiansPerPixel && c.projHalfPi == e.halfPi &&
-        c.q.size() == size_t(N) * N)
-        return c.q;
-    c.q.assign(size_t(N) * N, 0.0f);
-    ForEachRowBlock(0, N, [&](int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y < y1; ++y) {
-            float* q = c.q.data() + size_t(y) * N;
-            const float fy = static_cast<float>(cosB[y]);
-            for (int32_t x = 0; x < N; ++x) {
-                const float fx = static_cast<float>(sinA[x] * sinB[y]);
-                const float fz = static_cast<float>(cosA[x] * sinB[y]);
-                const float rho = static_cast<float>(std::sqrt(double(fx) * double(fx) + double(fy) * double(fy)));
-                q[x] = rho == 0.0f ? 1.0f : static_cast<float>(std::atan(double(rho) / double(fz)) / double(rho));
-            }
-        }
-    }, 8);
-    c.projN = N;
-    c.projRadiansPerPixel = e.radiansPerPixel;
-    c.projHalfPi = e.halfPi;
-    return c.q;
-}
-
-// Radius and angle of every (i, j), 1 <= i, j <= half, row-major by i.
-void RotationTables(Engine& e) {
-    PreviewCache& c = e.previewCache;
-    const int32_t half = e.half;
-    if (c.rotHalf == half && c.radius.size() == size_t(half) * half) return;
-    c.radius.assign(size_t(half) * half, 0.0f);
-    c.angle.assign(size_t(half) * half, 0.0);
-    ForEachRowBlock(1, half + 1, [&](int32_t i0, int32_t i1) {
-        for (int32_t i = i0; i < i1; ++i)
-            for (int32_t j = 1; j <= half; ++j) {
-                const size_t idx = size_t(i - 1) * half + (j - 1);
-                c.radius[idx] = static_cast<float>(std::sqrt(double(i) * i + double(j) * j));
-                c.angle[idx] = std::atan2(double(j), double(i));
-            }
-    }, 8);
-    c.rotHalf = half;
-}
-
-bool WorkingImagesFit(const Engine& e) {
-    for (int k = 0; k < 3; ++k)
-        if (e.master[k].width != e.N || e.master[k].height < e.N || e.placed[k].width != e.N ||
-            e.placed[k].height < e.N || e.master[k].pixels.size() < size_t(e.N) * e.N ||
-            e.placed[k].pixels.size() < size_t(e.N) * e.N)
-            return false;
-    return e.N >= 1;
-}
-
-}  // namespace
-
-void PreviewProjection(Engine& e) {
-    const int32_t N = e.N, half = e.half;
-    if (WorkingImagesFit(e)) {
-        std::vector<double> sinA(N), cosA(N), sinB(N), cosB(N);
-        for (int32_t i = 0; i < N; ++i) {
-            const float d = static_cast<float>(i - half);
-            const double a = AngleA(e, d), b = AngleB(e, d);
-            sinA[i] = std::sin(a);
-            cosA[i] = std::cos(a);
-            sinB[i] = std::sin(b);
-            cosB[i] = std::cos(b);
-        }
-        const std::vector<float>& qs = ProjectionQ(e, sinA, cosA, sinB, cosB);
-        const double hls = e.horzLensScale, vls = e.vertLensScale;
-        // Bands of rows, copied in tiles of columns: a tile's source pixels lie close
-        // together, so the copies stay within a few pages of each master.
-        constexpr int32_t kBand = 16, kTile = 64;
-        const int32_t bands = (N + kBand - 1) / kBand;
-        ForEachRowBlock(0, bands, [&](int32_t b0, int32_t b1) {
-            std::vector<uint32_t> from(static_cast<size_t>(kBand) * N);
-            for (int32_t band = b0; band < b1; ++band) {
-                const int32_t y0 = band * kBand, y1 = std::min(N, y0 + kBand);
-                for (int32_t y = y0; y < y1; ++y) {
-                    const float fy = static_cast<float>(cosB[y]);
-                    const float* q = qs.data() + size_t(y) * N;
-                    uint32_t* f = from.data() + size_t(y - y0) * N;
-                    for (int32_t x = 0; x < N; ++x) {
-                        // u and v exactly as model 0 forms them (see ProjectFromTrig).
-                        const float fx = static_cast<float>(sinA[x] * sinB[y]);
-                        const float u = static_cast<float>(double(fx) * hls * double(q[x]));
-                        const float v = static_cast<float>(double(fy) * vls * double(q[x]));
-                        const double su = std::clamp(double(u), -1.0e9, 1.0e9);
-                        const double sv = std::clamp(double(v), -1.0e9, 1.0e9);
-                        const int32_t sc = std::clamp(NintFast(su) + half, 0, N - 1);
-                        const int32_t sr = std::clamp(NintFast(sv) + half, 0, N - 1);
-                        f[x] = static_cast<uint32_t>(sr * N + sc);
-                    }
-                }
-                for (int32_t x0 = 0; x0 < N; x0 += kTile) {
-                    const int32_t x1 = std::min(N, x0 + kTile);
-                    for (int k = 0; k < 3; ++k) {
-                        const uint32_t* src = e.master[k].pixels.data();
-                        for (int32_t y = y0; y < y1; ++y) {
-                            const uint32_t* f = from.data() + size_t(y - y0) * N;
-                            uint32_t* dst = e.placed[k].Row(y);
-                            for (int32_t x = x0; x < x1; ++x) dst[x] = src[f[x]];
-                        }
-                    }
-                }
-            }
-        }, 1);
-    }
-    AssemblePanorama(e);
-}
-
-void PreviewRotation(Engine& e) {
-    if (e.hooks.setPriority) e.hooks.setPriority(PriorityClass::High);
-    const int32_t N = e.N, half = e.half;
-    const int sel = SelectedIndex(e);
-    if (WorkingImagesFit(e) && N >= 6) {
-        RotationTables(e);
-        const float phi = e.rotation[sel] * kPreviewDegToRad;
-        const PreviewCache& c = e.previewCache;
-        // The rotated offset (rx, ry) of pair (i, j), as nint(r cos alpha), nint(r sin alpha)
-        // with alpha = angle + phi rounded to float.
-        auto exactOffset = [&](int32_t i, int32_t j, int32_t& rx, int32_t& ry) {
-            const size_t idx = size_t(i - 1) * half + (j - 1);
-            const double r = c.radius[idx];
-            const float alpha = static_cast<float>(c.angle[idx] + double(phi));
-            rx = NintFast(std::clamp(r * std::cos(double(alpha)), -1.0e9, 1.0e9));
-            ry = NintFast(std::clamp(r * std::sin(double(alpha)), -1.0e9, 1.0e9));
-        };
-        // The same without a library call: alpha = angle + phi + d with a tiny d (the float
-        // rounding), the cosine and sine of angle + phi come from i, j and phi by the addition
-        // theorem, and a second-order Taylor step covers d. That lies within about 1e-10
-        // pixel of r cos(alpha) and r sin(alpha); only a value within 1e-6 of a half, where
-        // the rounding could differ, is computed exactly. For |phi| > 4 (d grows) every pair
-        // is computed exactly.
-        const bool fast = std::fabs(double(phi)) <= 4.0;
-        const double cphi = std::cos(double(phi)), sphi = std::sin(double(phi));
-        auto nearHalf = [](double x) { return std::fabs(x - std::floor(x) - 0.5) < 1.0e-6; };
-        auto offset = [&](int32_t i, int32_t j, int32_t& rx, int32_t& ry) {
-            if (!fast) return exactOffset(i, j, rx, ry);
-            const size_t idx = size_t(i - 1) * half + (j - 1);
-            const double r = c.radius[idx];
-            const double sum = c.angle[idx] + double(phi);
-            const double d = double(static_cast<float>(sum)) - sum;
-            const double inv = 1.0 / std::sqrt(double(i) * i + double(j) * j);
-            const double cs = (double(i) * cphi - double(j) * sphi) * inv;
-            const double sn = (double(i) * sphi + double(j) * cphi) * inv;
-            const double h = 0.5 * d * d;
-            const double x = r * (cs - sn * d - cs * h);
-            const double y = r * (sn + cs * d - sn * h);
-            if (nearHalf(x) || nearHalf(y) || !(std::fabs(d) < 1.0e-6)) return exactOffset(i, j, rx, ry);
-            rx = NintFast(x);
-            ry = NintFast(y);
-        };
-        auto src = [N](int32_t v) { return std::clamp(v, 3, N - 3); };
-        auto dst = [N](int32_t v) { return std::clamp(v, 1, N - 3); };
-        // The four pixels of pair (i, j) with offset (rx, ry), one per quarter.
-        auto writePair = [&](const uint32_t* m, uint32_t* p, int32_t i, int32_t j, int32_t rx, int32_t ry) {
-            const size_t n = size_t(N);
-            p[size_t(dst(half + j)) * n + dst(half + i)] = m[size_t(src(half + ry)) * n + src(half + rx)];
-            p[size_t(dst(half + 1 - j)) * n + dst(half + 1 - i)] = m[size_t(src(half + 1 - ry)) * n + src(half + 1 - rx)];
-            p[size_t(dst(half + 1 - i)) * n + dst(half + j)] = m[size_t(src(half + 1 - rx)) * n + src(half + ry)];
-            p[size_t(dst(half + i)) * n + dst(half + 1 - j)] = m[size_t(src(half + rx)) * n + src(half + 1 - ry)];
-        };
-        const bool multi = e.multiMode == 1;
-        if (N < 8) {
-            // The quarters may meet: the literal order, pair after pair.
-            for (int32_t i = 1; i <= half; ++i)
-                for (int32_t j = 1; j <= half; ++j) {
-                    int32_t rx, ry;
-                    exactOffset(i, j, rx, ry);
-                    for (int k = 0; k < 3; ++k)
-                        if (multi || k == sel) writePair(e.master[k].pixels.data(), e.placed[k].pixels.data(), i, j, rx, ry);
-                }
-        } else {
-            // From N = 8 on the four pixels of a pair lie in four separate quarters, also
-            // after the clamping, and a pixel is written by several pairs only through the
-            // clamping of the last three i or j (i, j >= half - 2), which form a rectangle of
-            // pairs whose largest (i, j) writes last. The pairs go in square tiles (so the
-            // source reads of a tile stay in a small rotated window), tiles in the order i, j
-            // and pairs in a tile in the order i, j: that rectangle's largest pair still writes
-            // last. The last tile of each index reaches from at most half - 2 to half, so the
-            // rectangle lies in tiles of one band of i, and bands of i run on separate threads.
-            constexpr int32_t kTile = 32;
-            const int32_t tiles = (half - 3) / kTile + 1;
-            auto first = [](int32_t t) { return 1 + t * kTile; };
-            auto last = [&](int32_t t) { return t == tiles - 1 ? half : first(t) + kTile - 1; };
-            ForEachRowBlock(0, tiles, [&](int32_t t0, int32_t t1) {
-                constexpr int32_t kMax = kTile + 3;
-                int32_t rxs[kMax * kMax], rys[kMax * kMax];
-                for (int32_t ti = t0; ti < t1; ++ti) {
-                    const int32_t i0 = first(ti), i1 = last(ti);
-                    for (int32_t tj = 0; tj < tiles; ++tj) {
-                        const int32_t j0 = first(tj), j1 = last(tj);
-                        int32_t reach = 0;  // the largest |rx|, |ry| of the tile
-                        for (int32_t i = i0; i <= i1; ++i)
-                            for (int32_t j = j0; j <= j1; ++j) {
-                                int32_t& rx = rxs[(i - i0) * kMax + (j - j0)];
-                                int32_t& ry = rys[(i - i0) * kMax + (j - j0)];
-                                offset(i, j, rx, ry);
-                                reach = std::max({reach, std::abs(rx), std::abs(ry)});
-                            }
-                        // No clamping touches a tile whose pairs stay below half - 2 and
-                        // whose offsets stay within half - 4: there the pixels are copied
-                        // through plain offsets from the centre, quarter by quarter.
-                        const bool clamped = i1 > half - 3 || j1 > half - 3 || reach > half - 4;
-                        for (int k = 0; k < 3; ++k) {
-                            if (!multi && k != sel) continue;
-                            const uint32_t* m = e.master[k].pixels.data();
-                            uint32_t* p = e.placed[k].pixels.data();
-                            if (clamped) {
-                                for (int32_t i = i0; i <= i1; ++i)
-                                    for (int32_t j = j0; j <= j1; ++j)
-                                        writePair(m, p, i, j, rxs[(i - i0) * kMax + (j - j0)],
-                                                  rys[(i - i0) * kMax + (j - j0)]);
-                                continue;
-                            }
-                            const ptrdiff_t n = N;
-                            const uint32_t* mc = m + half * n + half;  // the centre pixel
-                            uint32_t* pc = p + half * n + half;
-                            for (int32_t i = i0; i <= i1; ++i) {
-                                const int32_t* tx = rxs + (i - i0) * kMax - j0;
-                                const int32_t* ty = rys + (i - i0) * kMax - j0;
-                                for (int32_t j = j0; j <= j1; ++j) pc[j * n + i] = mc[ty[j] * n + tx[j]];
-                                for (int32_t j = j0; j <= j1; ++j)
-                                    pc[(1 - j) * n + 1 - i] = mc[(1 - ty[j]) * n + 1 - tx[j]];
-                                for (int32_t j = j0; j <= j1; ++j) pc[(1 - i) * n + j] = mc[(1 - tx[j]) * n + ty[j]];
-                                for (int32_t j = j0; j <= j1; ++j) pc[i * n + 1 - j] = mc[tx[j] * n + 1 - ty[j]];
-                            }
-                        }
-                    }
-                }
-            }, 1);
-        }
-    }
-    if (e.hooks.showSelectedValues) e.hooks.showSelectedValues();
-    AssemblePanorama(e);
-    if (e.hooks.setPriority) e.hooks.setPriority(PriorityClass::Normal);
+    // The 64-row counter and the end reports as after one transform per pair.
+    e.progressRows = static_cast<int32_t>((int64_t(startRows) + int64_t(count) * req.dstHeight) % 64);
+    for (int32_t k = 0; k < count; ++k) ReportProgress(e, 0);
 }
 
 }  // namespace rr

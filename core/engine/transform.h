@@ -47,6 +47,13 @@ TransformRequest LogoBandRequest(const uint32_t* logo, size_t logoWords, int32_t
 /// overlap; the result is the same as the serial one.
 void TransformImage(Engine& e, const TransformRequest& req);
 
+/// TransformImage for `count` pairs of the same sizes (each source and destination apart from
+/// every other pair's): each row's mapping is computed once and sampled from every pair's
+/// source, the same bytes as one TransformImage per pair in turn. Progress is reported over
+/// the rows once; the end of the pass is reported once per pair. Pairs of different sizes
+/// run one after the other.
+void TransformImages(Engine& e, const TransformRequest* reqs, int32_t count);
+
 /// The cubic Lagrange weights for a fraction t in [-0.5, 0.5], for the columns (or rows)
 /// x0 .. x0 + 3 of the neighbourhood: {w0, w1, w2, w3}.
 std::array<float, 4> LagrangeWeights(float t);

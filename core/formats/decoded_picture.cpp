@@ -28,7 +28,7 @@ void EmptyDecodedPicture(DecodedPicture& picture) {
     picture.image.width = 0;
     picture.image.height = 0;
     picture.image.spareRows = 0;
-    std::vector<uint32_t>().swap(picture.image.pixels);
+    PixelWords().swap(picture.image.pixels);
 }
 
 }  // namespace rr

@@ -21,7 +21,8 @@ bool DecodePicture(DecodedPicture& picture, const uint8_t* bytes, size_t size) {
         width > 0 && height > 0 && width <= kMaxDecodeSide && height <= kMaxDecodeSide &&
         int64_t(width) * height <= kMaxDecodePixels) {
         // Room for (W + 1) x (H + 3) words, all zero; the rows go to the first W x H words.
-        std::vector<uint32_t> block(static_cast<size_t>(width + 1) * static_cast<size_t>(height + 3), 0u);
+        PixelWords block;
+        AssignZeroWords(block, static_cast<size_t>(width + 1) * static_cast<size_t>(height + 3));
         // Any warning (premature end of data, corrupt entropy data) counts as failure: only a
         // completely decoded picture replaces the previous one.
         if (tjDecompress2(handle, bytes, static_cast<unsigned long>(size),

@@ -11,6 +11,7 @@
 
 #include "core/image/parallel.h"
 #include "core/formats/jpeg_forward_wide.h"
+#include "core/image/cpu_features.h"
 
 namespace rr::jpeg {
 
@@ -262,7 +263,7 @@ void ForwardBlockRow(const SourceRows& src, const NaturalDivisors& luma, const N
         std::fill(own + x, own + canvasWidth, 0u);
     }
     alignas(16) float y[64], cb[64], cr[64];
-    const bool wide = WideKernelAvailable();
+    const bool wide = WideKernelsEnabled();
     for (int32_t bx = 0; bx < planes.blocksWide; ++bx) {
         const size_t at = (static_cast<size_t>(by) * planes.blocksWide + bx) * 64;
         int16_t* const out[3] = {planes.plane[0].get() + at, planes.plane[1].get() + at, planes.plane[2].get() + at};

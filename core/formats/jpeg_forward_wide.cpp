@@ -7,15 +7,12 @@
 
 #include <immintrin.h>
 
-#include <atomic>
 
 #include "core/formats/jpeg_tables.h"
 
 namespace rr::jpeg {
 
 namespace {
-
-std::atomic<bool> g_useWide{true};
 
 #define RR_WIDE __attribute__((target("avx2")))
 
@@ -128,13 +125,6 @@ RR_WIDE inline void QuantiseRows(const __m256* v, const double* divisor, int16_t
 }
 
 }  // namespace
-
-bool WideKernelAvailable() {
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2 && g_useWide.load(std::memory_order_relaxed);
-}
-
-void UseWideKernel(bool use) { g_useWide.store(use); }
 
 RR_WIDE bool ForwardBlockWide(const uint32_t* const rows[8], int32_t x0, const double* luma, const double* chroma,
                               int16_t* const out[3]) {

@@ -1,15 +1,11 @@
 #pragma once
-// The forward pass's block kernel on 256-bit vectors (AVX2), used when the processor has them.
+// The forward pass's block kernel on 256-bit vectors (AVX2), used when the wide kernels are
+// on (core/image/cpu_features.h).
 // It gives exactly the samples and coefficients of the 128-bit kernel in jpeg_forward.cpp.
 
 #include <cstdint>
 
 namespace rr::jpeg {
-
-/// True when the processor can run ForwardBlockWide and it has not been switched off.
-bool WideKernelAvailable();
-/// Switches the wide kernel off (false) or back on where available (true); for tests.
-void UseWideKernel(bool use);
 
 /// Colour conversion, DCT and quantisation of the block at column x0 of eight canvas rows
 /// (`rows[r]`: B, G, R, X words). `luma` and `chroma` are the divisors in natural order, in

@@ -13,6 +13,7 @@
 #endif
 
 #include "core/image/numerics.h"
+#include "core/image/cpu_features.h"
 #include "core/viewer/viewer_render_wide.h"
 
 namespace rr {
@@ -167,7 +168,7 @@ inline int32_t RatioIndex(double n, double d) {
 /// Table indices of a run of rays: the longitude's ratio |X| / (|X| + |Z|) and the ratio of
 /// the smaller to the larger of |X| and |Z| for the horizontal length. Branch-free so that
 /// the compiler vectorises it.
-__attribute__((target_clones("avx2", "default"))) void LongitudeIndices(
+void LongitudeIndices(
     int32_t n, int32_t X, int32_t dX, int32_t Z, int32_t dZ, int32_t* xs, int32_t* zs,
     int32_t* idxL, int32_t* idxH) {
     for (int32_t i = 0; i < n; ++i) {
@@ -181,9 +182,7 @@ __attribute__((target_clones("avx2", "default"))) void LongitudeIndices(
 }
 
 /// Latitude indices |Y| / (|Y| + h) of a run of rays with one Y.
-__attribute__((target_clones("avx2", "default"))) void LatitudeIndices(int32_t n, int32_t Y,
-                                                                       const int32_t* h,
-                                                                       int32_t* idxF) {
+void LatitudeIndices(int32_t n, int32_t Y, const int32_t* h, int32_t* idxF) {
     const double y = std::abs(static_cast<double>(Y));
     for (int32_t i = 0; i < n; ++i) idxF[i] = RatioIndex(y, y + static_cast<double>(h[i]));
 }
@@ -292,7 +291,7 @@ void RasterizeViewer(ViewerState& v, const PixelImage& panorama) {
     const uint32_t* pano = panorama.pixels.data();
     const int32_t* M = v.M;
     const int32_t n = v.width;
-    const bool wide = ViewerWideKernelAvailable();
+    const bool wide = WideKernelsEnabled();
     // The wide sampler addresses the panorama with 32-bit offsets.
     const bool wideSampling = wide && static_cast<int64_t>(W) * H <= INT32_MAX;
     thread_local RowScratch s;

@@ -7,14 +7,11 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 
 namespace rr {
 
 namespace {
-
-std::atomic<bool> g_useWide{true};
 
 #define RR_WIDE __attribute__((target("avx2")))
 
@@ -49,13 +46,6 @@ RR_WIDE inline __m256i SignedAngle(__m256i t, __m256i a, __m256i b, __m256i Q, _
 }
 
 }  // namespace
-
-bool ViewerWideKernelAvailable() {
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2 && g_useWide.load(std::memory_order_relaxed);
-}
-
-void UseViewerWideKernel(bool use) { g_useWide.store(use); }
 
 RR_WIDE void ViewerRowAnglesWide(const ViewerRowRays& row, int32_t* L, int32_t* F) {
     const __m256i Q = _mm256_set1_epi32(row.Q), T = _mm256_set1_epi32(row.T);

@@ -1,5 +1,6 @@
 #pragma once
-// The viewer's per-row angle and sampling passes on 256-bit vectors (AVX2), used when the processor has them.
+// The viewer's per-row angle and sampling passes on 256-bit vectors (AVX2), used when the wide kernels are
+// on (core/image/cpu_features.h).
 // They give exactly the longitudes, latitudes and pixels of the plain passes in viewer_render.cpp.
 
 #include <cstdint>
@@ -16,11 +17,6 @@ struct ViewerRowRays {
     const int32_t* root = nullptr;   ///< root table, 4097 entries
     int32_t Q = 0, T = 0;            ///< quarter and half turn (1/256 panorama pixels)
 };
-
-/// True when the processor can run ViewerRowAnglesWide and it has not been switched off.
-bool ViewerWideKernelAvailable();
-/// Switches the wide kernel off (false) or back on where available (true); for tests.
-void UseViewerWideKernel(bool use);
 
 /// Longitude L and latitude F (1/256 panorama pixels) of the rays of a row. Writes n rounded
 /// up to a multiple of 8 entries of each (the rays past n continue the row).

@@ -36,7 +36,7 @@ TEST(Brightness, PreviewWritesOnlyThePlacedCopyAndSetsSliders) {
         FillNoise(e.master[k], uint32_t(k + 1));
         e.placed[k] = e.master[k];
     }
-    const std::vector<uint32_t> master2 = e.master[1].pixels;
+    const PixelWords master2 = e.master[1].pixels;
     e.brightness[0] = 90;
     e.brightness[1] = 100;
     std::map<int32_t, int32_t> sliders;
@@ -55,14 +55,14 @@ TEST(Brightness, PreviewWritesOnlyThePlacedCopyAndSetsSliders) {
     Undo(e);
     EXPECT_EQ(e.placed[1].pixels, e.master[1].pixels);
     PreviewBrightness(e, 2);
-    const std::vector<uint32_t> previewed = e.placed[1].pixels;
+    const PixelWords previewed = e.placed[1].pixels;
     FixBrightness(e);
     EXPECT_EQ(e.placed[1].pixels, previewed);  // fixing leaves the placed copies alone
     EXPECT_EQ(e.master[1].pixels, previewed);
     Undo(e);
     EXPECT_EQ(e.placed[1].pixels, previewed);
 
-    const std::vector<uint32_t> before = e.placed[2].pixels;
+    const PixelWords before = e.placed[2].pixels;
     PreviewBrightness(e, 0);
     PreviewBrightness(e, 4);
     EXPECT_EQ(e.placed[2].pixels, before);
@@ -122,7 +122,7 @@ TEST(Normalize, GainsDrawEachChannelToTheCommonTarget) {
 TEST(Normalize, PreviewAndFix) {
     const uint32_t band[3] = {Grey(80), Grey(100), Grey(120)};
     Engine e = NormalizeEngine(band, Grey(60));
-    const std::vector<uint32_t> master0 = e.master[0].pixels;
+    const PixelWords master0 = e.master[0].pixels;
     Normalize(e, 0);
     EXPECT_EQ(e.master[0].pixels, master0);
     EXPECT_NE(e.placed[0].pixels, master0);
@@ -148,7 +148,7 @@ TEST(Normalize, NoBandOrZeroMeanLeavesPicturesAlone) {
         }
         for (int32_t y = c.n - 201; y < c.n; ++y)
             for (int32_t x = 199; x <= c.n - 201; ++x) e.placed[0].At(x, y) = e.master[0].At(x, y) = c.band0;
-        const std::vector<uint32_t> master0 = e.master[0].pixels, placed0 = e.placed[0].pixels;
+        const PixelWords master0 = e.master[0].pixels, placed0 = e.placed[0].pixels;
         Normalize(e, 0);
         Normalize(e, 1);
         EXPECT_EQ(e.master[0].pixels, master0) << c.n;
@@ -170,7 +170,7 @@ TEST(ColourThreads, ParallelEqualsSerial) {
         PreviewBrightness(e, 1);
         PreviewBrightness(e, 3);
         Normalize(e, 0);
-        std::vector<uint32_t> out = e.placed[0].pixels;
+        PixelWords out = e.placed[0].pixels;
         out.insert(out.end(), e.placed[2].pixels.begin(), e.placed[2].pixels.end());
         FixBrightness(e);
         Normalize(e, 1);
@@ -178,7 +178,7 @@ TEST(ColourThreads, ParallelEqualsSerial) {
         out.insert(out.end(), e.panorama.pixels.begin(), e.panorama.pixels.end());
         return out;
     };
-    const std::vector<uint32_t> serial = run(1);
+    const PixelWords serial = run(1);
     EXPECT_EQ(run(2), serial);
     EXPECT_EQ(run(3), serial);
     SetThreadCount(0);

@@ -13,7 +13,7 @@
 #include "core/formats/bmp_writer.h"
 #include "core/formats/jpeg_encoder.h"
 #include "core/formats/jpeg_forward.h"
-#include "core/formats/jpeg_forward_wide.h"
+#include "tests/core/wide_kernels.h"
 #include "core/formats/jpeg_huffman.h"
 #include "core/formats/jpeg_tables.h"
 #include "test_pictures.h"
@@ -282,10 +282,9 @@ TEST(JpegEncoder, TwentyFourBitRowsGiveTheSameFile) {
 
 // The vectorised colour conversion and DCT against the plain per-pixel conversion and the
 // extended-precision DCT, block by block, on noise and on smooth pictures.
-TEST(JpegEncoder, ForwardPassMatchesThePlainReference) {
-    for (int picture = 0; picture < 4; ++picture) {
-        jpeg::UseWideKernel(picture < 2);  // the 256-bit kernel where the processor has it, then the 128-bit one
-        const PixelImage image = picture % 2 == 0 ? Noise(83, 45, 11) : testing::GradientPicture(83, 45);
+void ExpectForwardPassMatchesThePlainReference() {
+    for (int picture = 0; picture < 2; ++picture) {
+        const PixelImage image = picture == 0 ? Noise(83, 45, 11) : testing::GradientPicture(83, 45);
         const jpeg::QuantTables q = jpeg::ScaleQuantTables(100);
         jpeg::CoefficientPlanes planes;
         const jpeg::SourceRows rows{reinterpret_cast<const uint8_t*>(image.pixels.data()), 83 * 4, 4, 83, 45};
@@ -304,19 +303,34 @@ TEST(JpegEncoder, ForwardPassMatchesThePlainReference) {
                     jpeg::Quantise(s[c], q.divisor[c == 0 ? 0 : 1], want);
                     const int16_t* got = planes.Block(c, bx, by);
                     for (int k = 0; k < 64; ++k)
-                        ASSERT_EQ(got[k], want[k]) << "component " << c << " block " << bx << "," << by << " k " << k;
+                        ASSERT_EQ(got[k], want[k]) << "picture " << picture << " component " << c << " block " << bx
+                                                   << "," << by << " k " << k;
                 }
             }
     }
-    jpeg::UseWideKernel(true);
+}
+
+TEST(JpegEncoder, NarrowForwardPassMatchesThePlainReference) {
+    const testing::ScopedWideKernels narrow(false);
+    ExpectForwardPassMatchesThePlainReference();
+}
+
+TEST(JpegEncoder, WideForwardPassMatchesThePlainReference) {
+    SKIP_WITHOUT_AVX2();
+    const testing::ScopedWideKernels wide(true);
+    ExpectForwardPassMatchesThePlainReference();
 }
 
 TEST(JpegEncoder, WideAndNarrowKernelsGiveTheSameFile) {
+    SKIP_WITHOUT_AVX2();
     for (int quality : {50, 95, 100}) {
         const PixelImage picture = quality == 95 ? testing::GradientPicture(203, 101) : Noise(96, 64, uint32_t(quality));
-        jpeg::UseWideKernel(false);
-        const std::vector<uint8_t> narrow = Encode(picture, quality);
-        jpeg::UseWideKernel(true);
+        std::vector<uint8_t> narrow;
+        {
+            const testing::ScopedWideKernels off(false);
+            narrow = Encode(picture, quality);
+        }
+        const testing::ScopedWideKernels on(true);
         EXPECT_EQ(Encode(picture, quality), narrow) << "quality " << quality;
     }
 }

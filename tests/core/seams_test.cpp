@@ -8,6 +8,7 @@
 #include "core/engine/pipeline.h"
 #include "core/engine/seams.h"
 #include "tests/core/engine_fixture.h"
+#include "tests/core/wide_kernels.h"
 
 namespace rr {
 namespace {
@@ -226,7 +227,7 @@ TEST(SeamGaussian, OffRestoresAndUniformSorvisStayExact) {
     FillNoise(e.placed[1], 2);
     FillNoise(e.placed[2], 3);
     BlendSeams(e);
-    const std::vector<uint32_t> plain = e.panorama.pixels;
+    const PixelWords plain = e.panorama.pixels;
     e.gaussian = 1;
     BlendSeams(e);
     EXPECT_NE(e.panorama.pixels, plain);
@@ -241,7 +242,7 @@ TEST(SeamGaussian, OffRestoresAndUniformSorvisStayExact) {
         u.seamWidth = s;
         u.gaussian = 0;
         BlendSeams(u);
-        const std::vector<uint32_t> unsmoothed = u.panorama.pixels;
+        const PixelWords unsmoothed = u.panorama.pixels;
         u.gaussian = 1;
         BlendSeams(u);
         EXPECT_EQ(u.panorama.pixels, unsmoothed) << s;
@@ -347,7 +348,7 @@ TEST(SeamMask, ClearMaskZeroesEveryWordAndReblends) {
 
 TEST(SeamBlend, UnknownSeamOrUnallocatedImagesDoNothing) {
     Engine e = SeamEngine(10, 50, 90);
-    const std::vector<uint32_t> before = e.panorama.pixels;
+    const PixelWords before = e.panorama.pixels;
     BlendSeam(e, 0);
     BlendSeam(e, 4);
     EXPECT_EQ(e.panorama.pixels, before);
@@ -364,7 +365,7 @@ TEST(SeamAssembly, PenOneThroughTheAssembly) {
     for (int i = 0; i < 3; ++i) FillNoise(e.placed[i], uint32_t(60 + i));
     e.clearLogic = 1;
     AssemblePanorama(e);
-    const std::vector<uint32_t> plain = e.panorama.pixels;
+    const PixelWords plain = e.panorama.pixels;
     Fill(e.mask, MaskWord(255, 1));
     AssemblePanorama(e);
     ASSERT_EQ(e.X3, 50);
@@ -399,7 +400,7 @@ TEST(SeamThreads, ParallelEqualsSerial) {
         Fill(e.panorama, 0);
         SetThreadCount(1);
         BlendSeams(e);
-        const std::vector<uint32_t> serial = e.panorama.pixels;
+        const PixelWords serial = e.panorama.pixels;
         for (int threads : {2, 3}) {
             Fill(e.panorama, 0);
             SetThreadCount(threads);
@@ -408,6 +409,36 @@ TEST(SeamThreads, ParallelEqualsSerial) {
         }
     }
     SetThreadCount(0);
+}
+
+// The wide ramp against the plain one, byte for byte: every seam width, sizes whose ramps
+// are and are not whole groups of four, colour offsets that saturate, Sorvis moved up and down.
+TEST(SeamWide, WideRampEqualsPlain) {
+    SKIP_WITHOUT_AVX2();
+    struct Case { int32_t n; float width; int32_t red, green, blue, y2, y3; };
+    const Case cases[] = {{64, 0.30f, 0, 0, 0, 1, 1},        {101, 0.40f, -20, 5, 1, 3, -2},
+                          {302, 0.45f, 200, -200, 30, 1, 1}, {777, 0.48f, 7, 0, -9, -4, 6}};
+    for (const Case& c : cases) {
+        Engine e = MakeEngine(c.n);
+        for (int i = 0; i < 3; ++i) FillNoise(e.placed[i], uint32_t(21 + i));
+        e.seamWidth = c.width;
+        e.offsetRed = c.red;
+        e.offsetGreen = c.green;
+        e.offsetBlue = c.blue;
+        e.Y2 = c.y2;
+        e.Y3 = c.y3;
+        PixelWords plain;
+        {
+            const testing::ScopedWideKernels off(false);
+            Fill(e.panorama, 0);
+            BlendSeams(e);
+            plain = e.panorama.pixels;
+        }
+        const testing::ScopedWideKernels on(true);
+        Fill(e.panorama, 0);
+        BlendSeams(e);
+        EXPECT_EQ(e.panorama.pixels, plain) << "N " << c.n << " width " << c.width;
+    }
 }
 
 }  // namespace

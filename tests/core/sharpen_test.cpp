@@ -18,7 +18,7 @@ using testing::MakeEngine;
 TEST(Sharpen, FlatPanoramaIsUnchanged) {
     Engine e = MakeEngine(16);
     Fill(e.panorama, PackBGR(10, 128, 255, 77));
-    const std::vector<uint32_t> before = e.panorama.pixels;
+    const PixelWords before = e.panorama.pixels;
     Sharpen(e);
     EXPECT_EQ(e.panorama.pixels, before);
 }
@@ -49,13 +49,13 @@ TEST(Sharpen, TwiceSharpensTwiceAndTinyPanoramasAreLeftAlone) {
     Engine e = MakeEngine(16);
     FillNoise(e.panorama, 3);
     Sharpen(e);
-    const std::vector<uint32_t> once = e.panorama.pixels;
+    const PixelWords once = e.panorama.pixels;
     Sharpen(e);
     EXPECT_NE(e.panorama.pixels, once);
     for (int32_t n : {1, 2}) {
         Engine tiny = MakeEngine(n);
         FillNoise(tiny.panorama, 4);
-        const std::vector<uint32_t> before = tiny.panorama.pixels;
+        const PixelWords before = tiny.panorama.pixels;
         Sharpen(tiny);
         EXPECT_EQ(tiny.panorama.pixels, before);
     }
@@ -64,10 +64,10 @@ TEST(Sharpen, TwiceSharpensTwiceAndTinyPanoramasAreLeftAlone) {
 TEST(Sharpen, ParallelEqualsSerial) {
     Engine e = MakeEngine(1000);
     FillNoise(e.panorama, 9);
-    const std::vector<uint32_t> input = e.panorama.pixels;
+    const PixelWords input = e.panorama.pixels;
     SetThreadCount(1);
     Sharpen(e);
-    const std::vector<uint32_t> serial = e.panorama.pixels;
+    const PixelWords serial = e.panorama.pixels;
     for (int threads : {2, 3}) {
         e.panorama.pixels = input;
         SetThreadCount(threads);
@@ -86,7 +86,7 @@ TEST(Gaussian, ToggleReassembles) {
         e.placed[k] = e.master[k];
     }
     Undo(e);
-    const std::vector<uint32_t> plain = e.panorama.pixels;
+    const PixelWords plain = e.panorama.pixels;
     Sharpen(e);
     ToggleGaussian(e);
     EXPECT_EQ(e.gaussian, 1);

@@ -279,7 +279,7 @@ TEST(Transform, ParallelEqualsSerialAndProgress) {
         e.hooks.processPending = [&] { ++pending; };
         SetThreadCount(1);
         TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
-        const std::vector<uint32_t> serial = e.placed[0].pixels;
+        const PixelWords serial = e.placed[0].pixels;
         SetThreadCount(0);
         e.placed[0].pixels.assign(e.placed[0].pixels.size(), 0);
         TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
@@ -296,6 +296,61 @@ TEST(Transform, ParallelEqualsSerialAndProgress) {
         EXPECT_EQ(widths[32], 0);
         EXPECT_EQ(pending, 31);
     }
+}
+
+// Several pairs in one pass (RunStitching's three projections) give the bytes of one
+// transform per pair, for each model and for sizes around the threads' row blocks; the end
+// of the pass is reported once per pair and the 64-row counter ends as after the separate
+// transforms. Pairs of different sizes run one after the other.
+TEST(Transform, PairsInOnePassEqualOneTransformEach) {
+    struct Case { int32_t model; float param; int32_t n; };
+    const Case cases[] = {{kModelProjection, 1.02f, 7},    {kModelProjection, 0.87f, 301},
+                          {kModelRotation, -3.7f, 64},     {kModelLoadingScale, 0.91865f, 130},
+                          {kModelProjection, 1.0f, 1000}};
+    for (const Case& c : cases) {
+        Engine e;
+        SetWorkingSize(e, c.n);
+        e.projectionModel = c.model;
+        e.rotation[0] = c.param;
+        e.loadScaleX = e.loadScaleY = c.param;
+        e.angularSpan = 2.0 * kPi;
+        e.distHorz = c.param;
+        RecomputeScales(e);
+        for (int k = 0; k < 3; ++k) {
+            FillNoise(e.master[k], uint32_t(7 + k));
+            FillNoise(e.placed[k], uint32_t(70 + k));  // pixels without a neighbourhood keep these
+        }
+        Engine separate = e;
+        for (int k = 0; k < 3; ++k) TransformImage(separate, WholeImageRequest(separate.master[k], separate.placed[k]));
+        int ends = 0;
+        e.hooks.progress = [&](int32_t w) { ends += w == 0; };
+        const TransformRequest pairs[3] = {WholeImageRequest(e.master[0], e.placed[0]),
+                                           WholeImageRequest(e.master[1], e.placed[1]),
+                                           WholeImageRequest(e.master[2], e.placed[2])};
+        TransformImages(e, pairs, 3);
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(e.placed[k].pixels, separate.placed[k].pixels) << "model " << c.model << " N " << c.n << " pair " << k;
+        EXPECT_EQ(ends, 3);
+        EXPECT_EQ(e.progressRows, separate.progressRows);
+    }
+    // A pair of another size: one transform after the other.
+    Engine e;
+    SetWorkingSize(e, 40);
+    e.projectionModel = kModelLoadingScale;
+    e.loadScaleX = e.loadScaleY = 0.9f;
+    PixelImage small, smallOut;
+    small.Allocate(20, 20, kSpareRows);
+    smallOut.Allocate(20, 20, kSpareRows);
+    FillNoise(small, 5);
+    FillNoise(e.master[0], 6);
+    Engine separate = e;
+    PixelImage separateOut = smallOut;
+    TransformImage(separate, WholeImageRequest(separate.master[0], separate.placed[0]));
+    TransformImage(separate, WholeImageRequest(small, separateOut));
+    const TransformRequest mixed[2] = {WholeImageRequest(e.master[0], e.placed[0]), WholeImageRequest(small, smallOut)};
+    TransformImages(e, mixed, 2);
+    EXPECT_EQ(e.placed[0].pixels, separate.placed[0].pixels);
+    EXPECT_EQ(smallOut.pixels, separateOut.pixels);
 }
 
 // The logo band: widened request whose rows run on into the next row. Serial, inside the
@@ -445,7 +500,7 @@ TEST(Transform, PreviewsParallelEqualSerialAndKeptTables) {
     e.rotation[0] = 7.3f;
     auto run = [](Engine& en) {
         PreviewProjection(en);
-        std::vector<uint32_t> out = en.placed[2].pixels;
+        PixelWords out = en.placed[2].pixels;
         PreviewRotation(en);
         out.insert(out.end(), en.placed[1].pixels.begin(), en.placed[1].pixels.end());
         return out;

@@ -9,7 +9,7 @@
 #include "core/image/numerics.h"
 #include "core/viewer/viewer_motion.h"
 #include "core/viewer/viewer_render.h"
-#include "core/viewer/viewer_render_wide.h"
+#include "tests/core/wide_kernels.h"
 
 namespace rr {
 namespace {
@@ -115,7 +115,7 @@ TEST(ViewerRender, FlatPanoramaLosesOneStepOfTheWeights) {
     }
 }
 
-TEST(ViewerRender, FastRenderEqualsReference) {
+void ExpectFastRenderEqualsReference() {
     const int32_t W = 1000, H = 500;
     PixelImage pano;
     pano.Allocate(W, H, kSpareRows);
@@ -129,8 +129,7 @@ TEST(ViewerRender, FastRenderEqualsReference) {
                           {-180, 0, 100, 640, 480},     {30, 60, 65, 640, 480},
                           {90, 90, 65, 13, 9},          {-179.9f, -45, 24.63f, 7, 5},
                           {180, 0, 65, 1, 1},           {-120, -89.9f, 100.49f, 3, 5}};
-    for (const bool wide : {false, true}) {  // the 256-bit pass where the processor has it, then the plain one
-        UseViewerWideKernel(wide);
+    {
         for (const Case& c : cases) {
             ViewerState fast = MakeViewer(W, H, c.wv, c.hv);
             fast.yaw = c.yaw;
@@ -140,10 +139,20 @@ TEST(ViewerRender, FastRenderEqualsReference) {
             ViewerState ref = fast;
             RasterizeViewer(fast, pano);
             RasterizeViewerReference(ref, pano);
-            ASSERT_EQ(fast.frame, ref.frame) << "yaw " << c.yaw << " pitch " << c.pitch << " wide " << wide;
+            ASSERT_EQ(fast.frame, ref.frame) << "yaw " << c.yaw << " pitch " << c.pitch;
         }
     }
-    UseViewerWideKernel(true);
+}
+
+TEST(ViewerRender, NarrowRenderEqualsReference) {
+    const testing::ScopedWideKernels narrow(false);
+    ExpectFastRenderEqualsReference();
+}
+
+TEST(ViewerRender, WideRenderEqualsReference) {
+    SKIP_WITHOUT_AVX2();
+    const testing::ScopedWideKernels wide(true);
+    ExpectFastRenderEqualsReference();
 }
 
 TEST(ViewerRender, NothingIsDrawnFromAPanoramaTheTablesDoNotFit) {

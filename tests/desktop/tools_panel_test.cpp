@@ -352,7 +352,7 @@ TEST_F(PanelTest, StepsOfEachKindChangeThePictures) {
     LoadSet();
     Engine& e = app_->engine;
     app_->settings.live.compileMode = 2;
-    std::vector<uint32_t> pano = e.panorama.pixels;
+    PixelWords pano = e.panorama.pixels;
 
     // Move: Sorvi 2 five pixels right changes the panorama.
     e.selected = kSelectSorvi2;
@@ -362,7 +362,7 @@ TEST_F(PanelTest, StepsOfEachKindChangeThePictures) {
     EXPECT_NE(e.panorama.pixels, pano);
 
     // Rotate: a preview into the placed copy, the master untouched; the fix bakes it in.
-    const std::vector<uint32_t> master2 = e.master[1].pixels;
+    const PixelWords master2 = e.master[1].pixels;
     Click(2, 3013);
     EXPECT_FALSE(PlacedEqualsMaster(1));
     EXPECT_EQ(e.master[1].pixels, master2);
@@ -371,7 +371,7 @@ TEST_F(PanelTest, StepsOfEachKindChangeThePictures) {
     EXPECT_FLOAT_EQ(e.rotation[1], 0.0f);
 
     // Brightness: the placed copy of Sorvi 3 previews the offset; the fix writes the master.
-    const std::vector<uint32_t> master3 = e.master[2].pixels;
+    const PixelWords master3 = e.master[2].pixels;
     Panel(1)->Slider(601)->triggerAction(QAbstractSlider::SliderPageStepSub);  // 122: +6
     EXPECT_EQ(e.brightness[2], 122);
     EXPECT_FALSE(PlacedEqualsMaster(2));
@@ -401,7 +401,7 @@ TEST_F(PanelTest, StepsOfEachKindChangeThePictures) {
     // Distances: "Stitch" previews and reads "Ready"; the fix runs the stitching.
     Click(2, 581);
     EXPECT_EQ(LabelEverywhere(4007), QStringLiteral("Ready"));
-    const std::vector<uint32_t> master1 = e.master[0].pixels;
+    const PixelWords master1 = e.master[0].pixels;
     Click(2, 582);
     EXPECT_EQ(LabelEverywhere(4007), QStringLiteral("Stitch"));
     EXPECT_EQ(LabelEverywhere(4004), QStringLiteral("1.000"));
@@ -423,7 +423,7 @@ TEST_F(PanelTest, DeferredRotationFixRunsOnceWhenTheKindChanges) {
     app_->settings.live.compileMode = 1;
     e.lastKind = 0;
     e.selected = kSelectSorvi2;
-    const std::vector<uint32_t> master2 = e.master[1].pixels;
+    const PixelWords master2 = e.master[1].pixels;
     for (int i = 0; i < 3; ++i) Click(2, 3013);
     EXPECT_EQ(e.master[1].pixels, master2);
     EXPECT_FLOAT_EQ(e.rotation[1], 1.5f);
@@ -432,7 +432,7 @@ TEST_F(PanelTest, DeferredRotationFixRunsOnceWhenTheKindChanges) {
     EXPECT_FLOAT_EQ(e.rotation[1], 0.0f);
     EXPECT_EQ(e.lastKind, 10);
     // Brightness again: the same kind, nothing is fixed.
-    const std::vector<uint32_t> master1 = e.master[0].pixels;
+    const PixelWords master1 = e.master[0].pixels;
     Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(e.master[0].pixels, master1);
     EXPECT_EQ(e.brightness[0], 137);

@@ -1,0 +1,325 @@
+// The two nearest-neighbour previews: the projection of all three Sorvis and the rotation
+// of the selected one (or of all three), each followed by the assembly of the panorama.
+// Their tables (q of the projection, radius and angle of the rotation) are kept in the
+// engine's preview cache while the sizes and angles they depend on stay the same.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "core/engine/pipeline.h"
+#include "core/engine/preview_rows.h"
+#include "core/engine/transform.h"
+#include "core/engine/transform_common.h"
+#include "core/image/cpu_features.h"
+#include "core/image/parallel.h"
+
+namespace rr {
+
+using namespace transform_detail;
+
+namespace {
+
+// q of model 0 for every pixel of the preview grid (dx = x - half, dy = y - half). q depends
+// on the angles only, so it is kept while radians per pixel, half pi and N stay the same.
+const std::vector<float>& ProjectionQ(Engine& e, const std::vector<double>& sinA, const std::vector<double>& cosA,
+                                      const std::vector<double>& sinB, const std::vector<double>& cosB) {
+    PreviewCache& c = e.previewCache;
+    const int32_t N = e.N;
+    if (c.projN == N && c.projRadiansPerPixel == e.radiansPerPixel && c.projHalfPi == e.halfPi &&
+        c.q.size() == size_t(N) * N)
+        return c.q;
+    c.q.assign(size_t(N) * N, 0.0f);
+    ForEachRowBlock(0, N, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            float* q = c.q.data() + size_t(y) * N;
+            const float fy = static_cast<float>(cosB[y]);
+            for (int32_t x = 0; x < N; ++x) {
+                const float fx = static_cast<float>(sinA[x] * sinB[y]);
+                const float fz = static_cast<float>(cosA[x] * sinB[y]);
+                const float rho = static_cast<float>(std::sqrt(double(fx) * double(fx) + double(fy) * double(fy)));
+                q[x] = rho == 0.0f ? 1.0f : static_cast<float>(std::atan(double(rho) / double(fz)) / double(rho));
+            }
+        }
+    }, 8);
+    c.projN = N;
+    c.projRadiansPerPixel = e.radiansPerPixel;
+    c.projHalfPi = e.halfPi;
+    return c.q;
+}
+
+// Radius and angle of every (i, j), 1 <= i, j <= half, row-major by i.
+void RotationTables(Engine& e) {
+    PreviewCache& c = e.previewCache;
+    const int32_t half = e.half;
+    if (c.rotHalf == half && c.radius.size() == size_t(half) * half) return;
+    c.radius.assign(size_t(half) * half, 0.0f);
+    c.angle.assign(size_t(half) * half, 0.0);
+    ForEachRowBlock(1, half + 1, [&](int32_t i0, int32_t i1) {
+        for (int32_t i = i0; i < i1; ++i)
+            for (int32_t j = 1; j <= half; ++j) {
+                const size_t idx = size_t(i - 1) * half + (j - 1);
+                c.radius[idx] = static_cast<float>(std::sqrt(double(i) * i + double(j) * j));
+                c.angle[idx] = std::atan2(double(j), double(i));
+            }
+    }, 8);
+    c.rotHalf = half;
+}
+
+bool WorkingImagesFit(const Engine& e) {
+    for (int k = 0; k < 3; ++k)
+        if (e.master[k].width != e.N || e.master[k].height < e.N || e.placed[k].width != e.N ||
+            e.placed[k].height < e.N || e.master[k].pixels.size() < size_t(e.N) * e.N ||
+            e.placed[k].pixels.size() < size_t(e.N) * e.N)
+            return false;
+    return e.N >= 1;
+}
+
+}  // namespace
+
+void PreviewProjection(Engine& e) {
+    const int32_t N = e.N, half = e.half;
+    if (WorkingImagesFit(e)) {
+        std::vector<double> sinA(N), cosA(N), sinB(N), cosB(N);
+        for (int32_t i = 0; i < N; ++i) {
+            const float d = static_cast<float>(i - half);
+            const double a = AngleA(e, d), b = AngleB(e, d);
+            sinA[i] = std::sin(a);
+            cosA[i] = std::cos(a);
+            sinB[i] = std::sin(b);
+            cosB[i] = std::cos(b);
+        }
+        const std::vector<float>& qs = ProjectionQ(e, sinA, cosA, sinB, cosB);
+        const double hls = e.horzLensScale, vls = e.vertLensScale;
+        const bool wide = WideKernelsEnabled();
+        // Bands of rows, copied in tiles of columns: a tile's source pixels lie close
+        // together, so the copies stay within a few pages of each master.
+        constexpr int32_t kBand = 16, kTile = 64;
+        const int32_t bands = (N + kBand - 1) / kBand;
+        ForEachRowBlock(0, bands, [&](int32_t b0, int32_t b1) {
+            std::vector<uint32_t> from(static_cast<size_t>(kBand) * N);
+            for (int32_t band = b0; band < b1; ++band) {
+                const int32_t y0 = band * kBand, y1 = std::min(N, y0 + kBand);
+                for (int32_t y = y0; y < y1; ++y) {
+                    ProjectionRow row;
+                    row.sinA = sinA.data();
+                    row.sinB = sinB[y];
+                    row.fy = static_cast<float>(cosB[y]);
+                    row.q = qs.data() + size_t(y) * N;
+                    row.hls = hls;
+                    row.vls = vls;
+                    row.half = half;
+                    row.N = N;
+                    uint32_t* f = from.data() + size_t(y - y0) * N;
+                    if (wide)
+                        ProjectionRowIndicesWide(row, f);
+                    else
+                        ProjectionRowIndices(row, f);
+                }
+                for (int32_t x0 = 0; x0 < N; x0 += kTile) {
+                    const int32_t x1 = std::min(N, x0 + kTile);
+                    for (int k = 0; k < 3; ++k) {
+                        const uint32_t* src = e.master[k].pixels.data();
+                        for (int32_t y = y0; y < y1; ++y) {
+                            const uint32_t* f = from.data() + size_t(y - y0) * N;
+                            uint32_t* dst = e.placed[k].Row(y);
+                            for (int32_t x = x0; x < x1; ++x) dst[x] = src[f[x]];
+                        }
+                    }
+                }
+            }
+        }, 1);
+    }
+    AssemblePanorama(e);
+}
+
+namespace {
+
+// The rotated offset (rx, ry) of every pair (i, j), 1 <= i, j <= half, of the rotation
+// preview by the angle phi (radians, float).
+class RotatedOffsets {
+public:
+    RotatedOffsets(const Engine& e, float phi)
+        : c_(e.previewCache), half_(e.half), phi_(phi), fast_(std::fabs(double(phi)) <= 4.0),
+          cphi_(std::cos(double(phi))), sphi_(std::sin(double(phi))) {}
+
+    // nint(r cos alpha), nint(r sin alpha) with alpha = angle + phi rounded to float.
+    void Exact(int32_t i, int32_t j, int32_t& rx, int32_t& ry) const {
+        const size_t idx = size_t(i - 1) * half_ + (j - 1);
+        const double r = c_.radius[idx];
+        const float alpha = static_cast<float>(c_.angle[idx] + double(phi_));
+        rx = NintFast(std::clamp(r * std::cos(double(alpha)), -1.0e9, 1.0e9));
+        ry = NintFast(std::clamp(r * std::sin(double(alpha)), -1.0e9, 1.0e9));
+    }
+
+    // The same without a library call: alpha = angle + phi + d with a tiny d (the float
+    // rounding), the cosine and sine of angle + phi come from i, j and phi by the addition
+    // theorem, and a second-order Taylor step covers d. That lies within about 1e-10
+    // pixel of r cos(alpha) and r sin(alpha); only a value within 1e-6 of a half, where
+    // the rounding could differ, is computed exactly. For |phi| > 4 (d grows) every pair
+    // is computed exactly.
+    void operator()(int32_t i, int32_t j, int32_t& rx, int32_t& ry) const {
+        if (!fast_) return Exact(i, j, rx, ry);
+        const size_t idx = size_t(i - 1) * half_ + (j - 1);
+        const double r = c_.radius[idx];
+        const double sum = c_.angle[idx] + double(phi_);
+        const double d = double(static_cast<float>(sum)) - sum;
+        const double inv = 1.0 / std::sqrt(double(i) * i + double(j) * j);
+        const double cs = (double(i) * cphi_ - double(j) * sphi_) * inv;
+        const double sn = (double(i) * sphi_ + double(j) * cphi_) * inv;
+        const double h = 0.5 * d * d;
+        const double x = r * (cs - sn * d - cs * h);
+        const double y = r * (sn + cs * d - sn * h);
+        if (NearHalf(x) || NearHalf(y) || !(std::fabs(d) < 1.0e-6)) return Exact(i, j, rx, ry);
+        rx = NintFast(x);
+        ry = NintFast(y);
+    }
+
+private:
+    static bool NearHalf(double x) { return std::fabs(x - std::floor(x) - 0.5) < 1.0e-6; }
+
+    const PreviewCache& c_;
+    int32_t half_;
+    float phi_;
+    bool fast_;
+    double cphi_, sphi_;
+};
+
+// The Sorvis the rotation preview turns: the selected one, or all three in multi mode.
+struct RotationTargets {
+    int32_t N = 0, half = 0;
+    int sel = 0;
+    bool multi = false;
+    bool Turns(int k) const { return multi || k == sel; }
+};
+
+// The four pixels of pair (i, j) with offset (rx, ry), one per quarter, through the
+// clamping of source and destination coordinates.
+void WritePair(const RotationTargets& t, const uint32_t* m, uint32_t* p, int32_t i, int32_t j, int32_t rx,
+               int32_t ry) {
+    const int32_t N = t.N, half = t.half;
+    auto src = [N](int32_t v) { return std::clamp(v, 3, N - 3); };
+    auto dst = [N](int32_t v) { return std::clamp(v, 1, N - 3); };
+    const size_t n = size_t(N);
+    p[size_t(dst(half + j)) * n + dst(half + i)] = m[size_t(src(half + ry)) * n + src(half + rx)];
+    p[size_t(dst(half + 1 - j)) * n + dst(half + 1 - i)] = m[size_t(src(half + 1 - ry)) * n + src(half + 1 - rx)];
+    p[size_t(dst(half + 1 - i)) * n + dst(half + j)] = m[size_t(src(half + 1 - rx)) * n + src(half + ry)];
+    p[size_t(dst(half + i)) * n + dst(half + 1 - j)] = m[size_t(src(half + rx)) * n + src(half + 1 - ry)];
+}
+
+// Below N = 8 the quarters may meet: the literal order, pair after pair.
+void RotateLiteral(Engine& e, const RotationTargets& t, const RotatedOffsets& offsets) {
+    for (int32_t i = 1; i <= t.half; ++i)
+        for (int32_t j = 1; j <= t.half; ++j) {
+            int32_t rx, ry;
+            offsets.Exact(i, j, rx, ry);
+            for (int k = 0; k < 3; ++k)
+                if (t.Turns(k)) WritePair(t, e.master[k].pixels.data(), e.placed[k].pixels.data(), i, j, rx, ry);
+        }
+}
+
+// The pairs i0..i1 x j0..j1 of one tile with their offsets (row-major by i, kTileStride apart).
+constexpr int32_t kRotationTile = 32;
+constexpr int32_t kTileStride = kRotationTile + 3;
+
+struct RotationTile {
+    int32_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+    int32_t rxs[kTileStride * kTileStride], rys[kTileStride * kTileStride];
+    int32_t Rx(int32_t i, int32_t j) const { return rxs[(i - i0) * kTileStride + (j - j0)]; }
+    int32_t Ry(int32_t i, int32_t j) const { return rys[(i - i0) * kTileStride + (j - j0)]; }
+};
+
+// Fills the tile's offsets and returns the largest |rx|, |ry| among them.
+int32_t TileOffsets(const RotatedOffsets& offsets, RotationTile& tile) {
+    int32_t reach = 0;
+    for (int32_t i = tile.i0; i <= tile.i1; ++i)
+        for (int32_t j = tile.j0; j <= tile.j1; ++j) {
+            int32_t& rx = tile.rxs[(i - tile.i0) * kTileStride + (j - tile.j0)];
+            int32_t& ry = tile.rys[(i - tile.i0) * kTileStride + (j - tile.j0)];
+            offsets(i, j, rx, ry);
+            reach = std::max({reach, std::abs(rx), std::abs(ry)});
+        }
+    return reach;
+}
+
+// A tile no clamping touches: the pixels are copied through plain offsets from the centre,
+// quarter by quarter.
+void CopyTileUnclamped(const RotationTargets& t, const RotationTile& tile, const uint32_t* m, uint32_t* p) {
+    const ptrdiff_t n = t.N;
+    const uint32_t* mc = m + t.half * n + t.half;  // the centre pixel
+    uint32_t* pc = p + t.half * n + t.half;
+    for (int32_t i = tile.i0; i <= tile.i1; ++i) {
+        const int32_t* tx = tile.rxs + (i - tile.i0) * kTileStride - tile.j0;
+        const int32_t* ty = tile.rys + (i - tile.i0) * kTileStride - tile.j0;
+        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[j * n + i] = mc[ty[j] * n + tx[j]];
+        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[(1 - j) * n + 1 - i] = mc[(1 - ty[j]) * n + 1 - tx[j]];
+        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[(1 - i) * n + j] = mc[(1 - tx[j]) * n + ty[j]];
+        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[i * n + 1 - j] = mc[tx[j] * n + 1 - ty[j]];
+    }
+}
+
+// From N = 8 on the four pixels of a pair lie in four separate quarters, also after the
+// clamping, and a pixel is written by several pairs only through the clamping of the last
+// three i or j (i, j >= half - 2), which form a rectangle of pairs whose largest (i, j)
+// writes last. The pairs go in square tiles (so the source reads of a tile stay in a small
+// rotated window), tiles in the order i, j and pairs in a tile in the order i, j: that
+// rectangle's largest pair still writes last. The last tile of each index reaches from at
+// most half - 2 to half, so the rectangle lies in tiles of one band of i, and bands of i
+// run on separate threads.
+void RotateTiles(Engine& e, const RotationTargets& t, const RotatedOffsets& offsets) {
+    const int32_t half = t.half;
+    const int32_t tiles = (half - 3) / kRotationTile + 1;
+    auto first = [](int32_t k) { return 1 + k * kRotationTile; };
+    auto last = [&](int32_t k) { return k == tiles - 1 ? half : first(k) + kRotationTile - 1; };
+    ForEachRowBlock(0, tiles, [&](int32_t t0, int32_t t1) {
+        RotationTile tile;
+        for (int32_t ti = t0; ti < t1; ++ti) {
+            tile.i0 = first(ti);
+            tile.i1 = last(ti);
+            for (int32_t tj = 0; tj < tiles; ++tj) {
+                tile.j0 = first(tj);
+                tile.j1 = last(tj);
+                const int32_t reach = TileOffsets(offsets, tile);
+                // No clamping touches a tile whose pairs stay below half - 2 and whose
+                // offsets stay within half - 4.
+                const bool clamped = tile.i1 > half - 3 || tile.j1 > half - 3 || reach > half - 4;
+                for (int k = 0; k < 3; ++k) {
+                    if (!t.Turns(k)) continue;
+                    const uint32_t* m = e.master[k].pixels.data();
+                    uint32_t* p = e.placed[k].pixels.data();
+                    if (!clamped) {
+                        CopyTileUnclamped(t, tile, m, p);
+                        continue;
+                    }
+                    for (int32_t i = tile.i0; i <= tile.i1; ++i)
+                        for (int32_t j = tile.j0; j <= tile.j1; ++j) WritePair(t, m, p, i, j, tile.Rx(i, j), tile.Ry(i, j));
+                }
+            }
+        }
+    }, 1);
+}
+
+}  // namespace
+
+void PreviewRotation(Engine& e) {
+    if (e.hooks.setPriority) e.hooks.setPriority(PriorityClass::High);
+    RotationTargets t;
+    t.N = e.N;
+    t.half = e.half;
+    t.sel = SelectedIndex(e);
+    t.multi = e.multiMode == 1;
+    if (WorkingImagesFit(e) && t.N >= 6) {
+        RotationTables(e);
+        const RotatedOffsets offsets(e, e.rotation[t.sel] * kPreviewDegToRad);
+        if (t.N < 8)
+            RotateLiteral(e, t, offsets);
+        else
+            RotateTiles(e, t, offsets);
+    }
+    if (e.hooks.showSelectedValues) e.hooks.showSelectedValues();
+    AssemblePanorama(e);
+    if (e.hooks.setPriority) e.hooks.setPriority(PriorityClass::Normal);
+}
+
+}  // namespace rr
