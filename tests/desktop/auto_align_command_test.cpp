@@ -36,7 +36,7 @@ TEST(AutoAlignCommand, AlignsTheSetAndOneUndoTakesItBack) {
     // The panorama from row 2 up: rows 0 and 1 keep whatever a placement at row 0 left there,
     // as after moving a Sorvi down and up again by hand.
     auto upper = [&] { return std::vector<uint32_t>(e.panorama.pixels.begin() + 2 * e.W, e.panorama.pixels.begin() + size_t(e.W) * e.H); };
-    const std::vector<uint32_t> master2 = e.master[1].pixels;
+    const PixelWords master2 = e.master[1].pixels;
     const std::vector<uint32_t> panorama = upper();
     Dispatch(app, 619);
     EXPECT_EQ(e.busy, 0);

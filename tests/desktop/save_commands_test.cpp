@@ -90,7 +90,7 @@ TEST_F(SaveCommands, WriteFailureIsSaidOnceAndWritesNothing) {
     QFile blocker(Path("notafolder"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const std::vector<uint32_t> before = app().engine.panorama.pixels;
+    const PixelWords before = app().engine.panorama.pixels;
     const SettingsRecord settingsBefore = app().settings.live;
     struct Case { const char* name; int32_t mode; };
     for (const Case& c : {Case{"notafolder/pano.jpg", 0}, Case{"notafolder/pano.bmp", 0},
