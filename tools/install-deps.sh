@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs
-  fonts-dejavu-core
+  fonts-dejavu-core clang-format
 )
 if [ "${1:-}" = "--desktop" ]; then
   packages+=(xvfb xauth imagemagick xdotool gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
