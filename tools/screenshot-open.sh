@@ -3,9 +3,8 @@
 # build/screenshots/ (set_dialog.png, positioning_landscape.png, positioning_portrait.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --build build -j2 --target desktop_tests reriradi-cli
+cmake --build build -j2 --target reriradi-screenshots
 out="$PWD/build/screenshots"
-mkdir -p "$out"
-RERIRADI_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24" build/desktop_tests --gtest_filter='OpenScreenshots.*'
+RERIRADI_SCREENSHOTS="$out" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" build/reriradi-screenshots --gtest_filter='OpenScreenshots.*'
 ls -l "$out"

@@ -3,9 +3,8 @@
 #   tools/screenshot-tools.sh [folder]   (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out="${1:-build/screenshots}"
-cmake --build build -j2 --target desktop_tests > /dev/null
-mkdir -p "$out"
-RERIRADI_SCREENSHOTS="$(realpath "$out")" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24" build/desktop_tests --gtest_filter='ToolsScreenshots.*'
+out="$(realpath -m "${1:-build/screenshots}")"
+cmake --build build -j2 --target reriradi-screenshots > /dev/null
+RERIRADI_SCREENSHOTS="$out" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" build/reriradi-screenshots --gtest_filter='ToolsScreenshots.*'
 ls -l "$out"

@@ -5,8 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-build/screenshots/views}")"
-mkdir -p "$out"
-cmake --build build -j2 --target desktop_tests reriradi-cli
+cmake --build build -j2 --target reriradi-screenshots
 RERIRADI_SCREENSHOTS="$out" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24" build/desktop_tests --gtest_filter='ViewScreenshots.*'
+  xvfb-run -a -s "-screen 0 1280x1024x24" build/reriradi-screenshots --gtest_filter='ViewScreenshots.*'
 echo "screenshots in $out"

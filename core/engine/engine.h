@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine/hooks.h"
+#include "core/image/numerics.h"
 #include "core/image/pixel_image.h"
 #include "core/settings/settings.h"
 
@@ -93,7 +94,7 @@ struct Engine {
     float subPixelY[3] = {0.0f, 0.0f, 0.0f};  ///< (up); 0 after every stitching
     float loadScaleX = 1.0f;
     float loadScaleY = 1.0f;
-    float halfPi = 1.5707963f;
+    float halfPi = kHalfPiF;                 ///< polar angle of the middle row
 
     // ---- colour and brightness ----
     int32_t brightness[3] = {127, 127, 127};  ///< Sorvi 1..3

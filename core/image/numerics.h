@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace rr {
 
@@ -21,8 +22,11 @@ inline constexpr int32_t SatS16(int32_t v) { return v < -32768 ? -32768 : (v > 3
 /// Unsigned byte saturation, as the narrowing of 16-bit lanes to bytes does.
 inline constexpr uint8_t SatU8(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-/// pi as the program uses it in double precision, and 2 pi held in single precision.
-inline constexpr double kPi = 3.14159265358979323846;
+/// pi in double precision, the one definition every other angle constant derives from.
+inline constexpr double kPi = std::numbers::pi;
+/// pi / 2 and 2 pi held in single precision: each the float32 nearest to the exact value
+/// (pi / 2 is 0x3FC90FDB, not the 1.5707963f a short decimal gives, one step below).
+inline constexpr float kHalfPiF = static_cast<float>(kPi / 2.0);
 inline constexpr float kTwoPiF = static_cast<float>(2.0 * kPi);
 
 }  // namespace rr

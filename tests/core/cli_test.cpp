@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "core/engine/engine.h"
 #include "core/formats/bmp_reader.h"
+#include "core/formats/decoded_picture.h"
 #include "core/fisheye/open_set.h"
 #include "core/fisheye/sample_scene.h"
 #include "core/settings/settings.h"
@@ -139,12 +141,26 @@ TEST(ReriradiCli, SampleCompilesIntoItsScene) {
                           "assembled.bmp"})
         EXPECT_TRUE(fs::exists(set / "dump" / f)) << f;
 
-    // JPEG output decodes to the same panorama within JPEG's error.
+    // JPEG output decodes to the same panorama within JPEG's error: the channels differ by
+    // less than 1.5 on average (about 0.8 measured) and none by more than 40 (22 measured).
     ASSERT_EQ(Cli("compile -o pano.jpg fish_0001.jpg fish_0002.jpg fish_0003.jpg", set).code, 0);
     const std::vector<uint8_t> jpeg = ReadBytes((set / "pano.jpg").string());
-    ASSERT_GT(jpeg.size(), 100u);
-    EXPECT_EQ(jpeg[0], 0xFF);
-    EXPECT_EQ(jpeg[1], 0xD8);
+    DecodedPicture decoded;
+    ASSERT_TRUE(DecodePicture(decoded, jpeg));
+    ASSERT_EQ(decoded.image.width, pano.width);
+    ASSERT_EQ(decoded.image.height, pano.height);
+    double sum = 0;
+    int64_t far = 0;
+    for (int32_t y = 0; y < pano.height; ++y)
+        for (int32_t x = 0; x < pano.width; ++x)
+            for (int shift : {0, 8, 16}) {
+                const int d = std::abs(int((pano.At(x, y) >> shift) & 0xFF) - int((decoded.image.At(x, y) >> shift) & 0xFF));
+                sum += d;
+                far += d > 40;
+            }
+    const double channels = 3.0 * pano.width * pano.height;
+    EXPECT_LT(sum / channels, 1.5);
+    EXPECT_EQ(far, 0);
 
     // An output that cannot be written: named, and nothing else is touched.
     fs::create_directories(set / "locked.jpg");

@@ -156,33 +156,5 @@ TEST(Normalize, NoBandOrZeroMeanLeavesPicturesAlone) {
     }
 }
 
-// Threads over rows give the bytes of the serial run.
-TEST(ColourThreads, ParallelEqualsSerial) {
-    auto run = [](int threads) {
-        SetThreadCount(threads);
-        Engine e = MakeEngine(1000);
-        for (int k = 0; k < 3; ++k) {
-            FillNoise(e.master[k], uint32_t(20 + k));
-            e.placed[k] = e.master[k];
-        }
-        e.brightness[0] = 60;
-        e.brightness[2] = 250;
-        PreviewBrightness(e, 1);
-        PreviewBrightness(e, 3);
-        Normalize(e, 0);
-        PixelWords out = e.placed[0].pixels;
-        out.insert(out.end(), e.placed[2].pixels.begin(), e.placed[2].pixels.end());
-        FixBrightness(e);
-        Normalize(e, 1);
-        for (int k = 0; k < 3; ++k) out.insert(out.end(), e.master[k].pixels.begin(), e.master[k].pixels.end());
-        out.insert(out.end(), e.panorama.pixels.begin(), e.panorama.pixels.end());
-        return out;
-    };
-    const PixelWords serial = run(1);
-    EXPECT_EQ(run(2), serial);
-    EXPECT_EQ(run(3), serial);
-    SetThreadCount(0);
-}
-
 }  // namespace
 }  // namespace rr

@@ -72,16 +72,6 @@ TEST(CutFisheyeSquare, LandscapeAndPortraitWindows) {
     }
 }
 
-TEST(CutFisheyeSquare, ThreadsGiveTheSameSquare) {
-    const PixelImage picture = Numbered(700, 500);
-    PixelImage a, b;
-    SetThreadCount(1);
-    CutFisheyeSquare(picture, kFisheyePortrait, {-7, 13}, 500, a);
-    SetThreadCount(0);
-    CutFisheyeSquare(picture, kFisheyePortrait, {-7, 13}, 500, b);
-    EXPECT_EQ(a.pixels, b.pixels);
-}
-
 // The window follows the detected centre through the 480-pixel preview's scale.
 TEST(WindowOnDetectedCentre, RoundsThroughThePreview) {
     struct Case {

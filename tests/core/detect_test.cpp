@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/image/parallel.h"
 #include "core/fisheye/detect.h"
 
 namespace rr {
@@ -47,20 +46,14 @@ TEST(DetectFisheyeCircle, PortraitTurnsTheCentre) {
     EXPECT_FLOAT_EQ(d.zoom, 0.534f);
 }
 
-// Threads change nothing; an off-centre disc is found where it is; tiny, empty and
-// mismatched pictures never read outside a picture and fall back to the picture centre.
-TEST(DetectFisheyeCircle, ThreadsSizesAndFallbacks) {
+// An off-centre disc is found where it is; tiny and empty pictures never read outside a
+// picture and fall back to the picture centre. (Threads: threads_test.cpp.)
+TEST(DetectFisheyeCircle, OffCentreDiscAndTinyPictures) {
     const PixelImage disc = Disc(1600, 1200, 900, 560, 520);
-    SetThreadCount(1);
-    const CircleDetection serial = DetectFisheyeCircle(disc, disc, disc, 2);
-    SetThreadCount(0);
-    const CircleDetection parallel = DetectFisheyeCircle(disc, disc, disc, 2);
-    EXPECT_EQ(serial.cx, parallel.cx);
-    EXPECT_EQ(serial.cy, parallel.cy);
-    EXPECT_EQ(serial.zoom, parallel.zoom);
-    EXPECT_NEAR(serial.cx, 900, 4);
-    EXPECT_NEAR(serial.cy, 560, 6);
-    EXPECT_NEAR(serial.zoom, 2 * 520 / 1200.0, 0.02);
+    const CircleDetection found = DetectFisheyeCircle(disc, disc, disc, 2);
+    EXPECT_NEAR(found.cx, 900, 4);
+    EXPECT_NEAR(found.cy, 560, 6);
+    EXPECT_NEAR(found.zoom, 2 * 520 / 1200.0, 0.02);
 
     for (auto [w, h] : {std::pair{1, 1}, std::pair{30, 20}, std::pair{320, 9}, std::pair{0, 0}}) {
         PixelImage p;
@@ -69,10 +62,29 @@ TEST(DetectFisheyeCircle, ThreadsSizesAndFallbacks) {
         EXPECT_TRUE(d.zoom >= 0.2f && d.zoom <= 2.0f) << w << "x" << h;
         EXPECT_EQ(d.cx, int32_t(std::nearbyint(w / 2.0)));
     }
-    PixelImage small;
-    small.Allocate(400, 300);
-    const CircleDetection mixed = DetectFisheyeCircle(disc, small, disc, 2);  // no crash, a result
-    EXPECT_GE(mixed.cx, 0);
+}
+
+// A second picture of another size is read aligned at the top-left corner and counts as
+// black where it has no pixels: a white 1000 x 700 picture (covering the disc's upper left
+// part) acts as a 1600 x 1200 one that is white in its top-left 1000 x 700 corner.
+TEST(DetectFisheyeCircle, SmallerPictureCountsAsBlackBeyondItsEdges) {
+    const PixelImage disc = Disc(1600, 1200, 900, 560, 520);
+    PixelImage small, padded;
+    small.Allocate(1000, 700);
+    padded.Allocate(1600, 1200);
+    for (int32_t y = 0; y < 700; ++y)
+        for (int32_t x = 0; x < 1000; ++x) {
+            small.At(x, y) = PackBGR(255, 255, 255);
+            padded.At(x, 1200 - 700 + y) = PackBGR(255, 255, 255);
+        }
+    const CircleDetection mixed = DetectFisheyeCircle(disc, small, disc, 2);
+    const CircleDetection same = DetectFisheyeCircle(disc, padded, disc, 2);
+    EXPECT_EQ(mixed.cx, same.cx);
+    EXPECT_EQ(mixed.cy, same.cy);
+    EXPECT_EQ(mixed.zoom, same.zoom);
+    // ... and differs from what the whole disc gives, so the small picture was read.
+    const CircleDetection whole = DetectFisheyeCircle(disc, disc, disc, 2);
+    EXPECT_TRUE(mixed.cx != whole.cx || mixed.cy != whole.cy || mixed.zoom != whole.zoom);
 }
 
 }  // namespace

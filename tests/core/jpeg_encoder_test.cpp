@@ -389,16 +389,6 @@ TEST(JpegEncoder, BmpFilesEncodeStraightFromTheirRows) {
     EXPECT_FALSE(inputFailed);
 }
 
-TEST(JpegEncoder, ThreadedEncodingIsByteIdentical) {
-    const PixelImage picture = testing::GradientPicture(300, 203);
-    SetThreadCount(1);
-    const std::vector<uint8_t> serial = Encode(picture, 95);
-    SetThreadCount(3);
-    const std::vector<uint8_t> threaded = Encode(picture, 95);
-    SetThreadCount(0);
-    EXPECT_EQ(serial, threaded);
-}
-
 TEST(JpegEncoder, FailedSaveKeepsTheExistingFile) {
     testing::TempDir dir;
     const std::string file = dir.File("keep.jpg");

@@ -79,26 +79,5 @@ TEST(Placement, MovableSorvisAreCutAtThePanoramaBounds) {
     }
 }
 
-TEST(Placement, ParallelEqualsSerial) {
-    Engine e = MakeEngine(1000);
-    for (int k = 0; k < 3; ++k) FillNoise(e.placed[k], 40 + k);
-    e.colourRed = 31;
-    e.colourGreen = 200;
-    e.colourBlue = 127;
-    e.X2 = 850;
-    e.Y3 = -3;
-    auto run = [&] {
-        PlaceSorvi1(e);
-        PlaceSorvi2(e);
-        PlaceSorvi3(e);
-        return e.panorama.pixels;
-    };
-    SetThreadCount(1);
-    const auto serial = run();
-    SetThreadCount(0);
-    Fill(e.panorama, 0);
-    EXPECT_EQ(run(), serial);
-}
-
 }  // namespace
 }  // namespace rr

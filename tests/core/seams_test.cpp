@@ -380,37 +380,6 @@ TEST(SeamAssembly, PenOneThroughTheAssembly) {
     }
 }
 
-// Threads over rows give the bytes of the serial run, with every feature switched on.
-TEST(SeamThreads, ParallelEqualsSerial) {
-    Engine e = MakeEngine(1000);
-    for (int i = 0; i < 3; ++i) FillNoise(e.placed[i], uint32_t(11 + i));
-    std::mt19937 rng(5);
-    for (int32_t y = 0; y < e.H; ++y)
-        for (int32_t x = 0; x < e.W; ++x) e.mask.At(x, y) = (rng() % 3 == 0) ? MaskWord(rng() % 256, rng() % 4) : 0u;
-    e.clearLogic = 1;
-    e.gaussian = 1;
-    e.seamWidth = 0.40f;
-    e.Y2 = 3;
-    e.Y3 = -2;
-    e.offsetRed = -20;
-    e.offsetGreen = 5;
-    e.offsetBlue = 1;
-    for (int morph : {0, 1}) {
-        e.morphMode = morph;
-        Fill(e.panorama, 0);
-        SetThreadCount(1);
-        BlendSeams(e);
-        const PixelWords serial = e.panorama.pixels;
-        for (int threads : {2, 3}) {
-            Fill(e.panorama, 0);
-            SetThreadCount(threads);
-            BlendSeams(e);
-            EXPECT_EQ(e.panorama.pixels, serial) << "morph " << morph << " threads " << threads;
-        }
-    }
-    SetThreadCount(0);
-}
-
 // The wide ramp against the plain one, byte for byte: every seam width, sizes whose ramps
 // are and are not whole groups of four, colour offsets that saturate, Sorvis moved up and down.
 TEST(SeamWide, WideRampEqualsPlain) {

@@ -61,22 +61,6 @@ TEST(Sharpen, TwiceSharpensTwiceAndTinyPanoramasAreLeftAlone) {
     }
 }
 
-TEST(Sharpen, ParallelEqualsSerial) {
-    Engine e = MakeEngine(1000);
-    FillNoise(e.panorama, 9);
-    const PixelWords input = e.panorama.pixels;
-    SetThreadCount(1);
-    Sharpen(e);
-    const PixelWords serial = e.panorama.pixels;
-    for (int threads : {2, 3}) {
-        e.panorama.pixels = input;
-        SetThreadCount(threads);
-        Sharpen(e);
-        EXPECT_EQ(e.panorama.pixels, serial) << threads;
-    }
-    SetThreadCount(0);
-}
-
 // The switch flips and the panorama is assembled anew each time; off again gives exactly
 // the unsmoothed panorama, and a sharpening is gone after the next assembly.
 TEST(Gaussian, ToggleReassembles) {

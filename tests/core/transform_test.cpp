@@ -254,9 +254,10 @@ TEST(Transform, ModelGeometry) {
     EXPECT_EQ(dst.At(40, 20), 0xFF0000FFu);
 }
 
-// Threads over rows give the bytes of the serial run; progress comes every 64 rows, on the
-// calling thread, the counter carrying over from one transform to the next.
-TEST(Transform, ParallelEqualsSerialAndProgress) {
+// Progress comes every 64 rows, on the calling thread while the rows run on several, the
+// counter carrying over from one transform to the next. (That threads give the serial bytes is
+// checked with the other threaded operations in threads_test.cpp.)
+TEST(Transform, ProgressEvery64RowsOnTheCallingThread) {
     struct Case { int32_t model; float param; };
     for (Case c : {Case{kModelProjection, 1.02f}, Case{kModelRotation, -3.7f}, Case{kModelLoadingScale, 0.91865f}}) {
         Engine e;
@@ -277,14 +278,11 @@ TEST(Transform, ParallelEqualsSerialAndProgress) {
         };
         int pending = 0;
         e.hooks.processPending = [&] { ++pending; };
-        SetThreadCount(1);
+        SetThreadCount(3);
         TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
-        const PixelWords serial = e.placed[0].pixels;
+        TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
         SetThreadCount(0);
-        e.placed[0].pixels.assign(e.placed[0].pixels.size(), 0);
-        TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
-        EXPECT_EQ(e.placed[0].pixels, serial) << "model " << c.model;
-        EXPECT_FALSE(otherThread);
+        EXPECT_FALSE(otherThread) << "model " << c.model;
         // First run: reports after rows 63, 127, ..., 959 (15), then 0. The counter stands at
         // 40 afterwards, so the second run reports after rows 23, 87, ..., 983 (16), then 0.
         ASSERT_EQ(widths.size(), 15u + 1 + 16 + 1);
@@ -486,9 +484,8 @@ TEST(Transform, PreviewRotationMatchesLiteralOrder) {
     }
 }
 
-// Both previews on a real-sized picture: threads give the serial bytes, and the kept tables
-// give what a fresh engine computes.
-TEST(Transform, PreviewsParallelEqualSerialAndKeptTables) {
+// Both previews on a real-sized picture: the kept tables give what a fresh engine computes.
+TEST(Transform, PreviewsKeptTablesGiveTheFreshResult) {
     Engine e;
     SetWorkingSize(e, 1000);
     for (int k = 0; k < 3; ++k) testing::FillNoise(e.master[k], 51 + k);
@@ -506,10 +503,7 @@ TEST(Transform, PreviewsParallelEqualSerialAndKeptTables) {
         return out;
     };
     Engine fresh = e;
-    SetThreadCount(1);
-    const auto serial = run(e);
-    SetThreadCount(0);
-    EXPECT_EQ(run(e), serial);
+    run(e);  // fills the kept tables
     // Change the distances and the angle: the kept tables must give the fresh result.
     e.distHorz = fresh.distHorz = 1.3f;
     RecomputeScales(e);

@@ -1,7 +1,8 @@
-// Draws the tools panel's picture-button bitmaps and writes them as 24-bit BMP files.
-//   g++ -std=c++20 -O2 resources/panel_bitmaps.cpp -o /tmp/panel_bitmaps && /tmp/panel_bitmaps resources/panel
-// (tools/gen-panel-bitmaps.sh does exactly that). Plain C++, no library: a few drawing
-// primitives and a 5 x 7 pixel font are enough for arrows, fisheye symbols and short words.
+// Draws the tools panel's picture-button bitmaps and writes them as 24-bit BMP files, at
+// build time (reriradi_resgen). Plain C++, no library: a few drawing primitives and a 5 x 7
+// pixel font are enough for arrows, fisheye symbols and short words.
+
+#include "bitmaps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,8 +156,7 @@ void Fisheye(Canvas& cv, double cx, double cy, double r, Rgb ring) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const std::string dir = argc > 1 ? argv[1] : ".";
+bool WritePanelBitmaps(const std::string& dir) {
     int failures = 0;
     auto save = [&](const Canvas& cv, const char* name) {
         if (!WriteBmp(cv, dir + "/" + name + ".bmp")) {
@@ -313,5 +313,5 @@ int main(int argc, char** argv) {
         cv.Line(19, 5, 5, 16, 3, kRed);
         save(cv, "pen_c");
     }
-    return failures == 0 ? 0 : 1;
+    return failures == 0;
 }

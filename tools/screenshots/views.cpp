@@ -1,6 +1,5 @@
 // Screenshots of the strip window and the viewer with a compiled sample set, for a person to
-// look at. Runs only when RERIRADI_SCREENSHOTS names a folder (tools/screenshot-views.sh runs
-// it under Xvfb); skipped otherwise.
+// look at.
 
 #include <gtest/gtest.h>
 
@@ -17,14 +16,14 @@
 #include "tests/desktop/view_test_support.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
+#include "tools/screenshots/folder.h"
 
 namespace rr {
 namespace {
 
 TEST(ViewScreenshots, StripAndViewerWithACompiledSample) {
-    const char* out = std::getenv("RERIRADI_SCREENSHOTS");
-    if (!out || !*out) GTEST_SKIP() << "set RERIRADI_SCREENSHOTS to a folder to take screenshots";
-    const std::string dir = std::string(out) + "/sample";
+    const QString folder = ShotFolder();
+    const std::string dir = folder.toStdString() + "/sample";
     const std::string cmd = std::string(RERIRADI_CLI) + " sample --size 1200x900 '" + dir + "' > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
 
@@ -59,7 +58,6 @@ TEST(ViewScreenshots, StripAndViewerWithACompiledSample) {
     RepaintViews(app);
     QTest::qWait(300);
 
-    const QString folder = QString::fromLocal8Bit(out);
     EXPECT_TRUE(strip->grab().save(folder + "/strip_window.png"));
     EXPECT_TRUE(viewer->grab().save(folder + "/viewer_window.png"));
     if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -1,6 +1,5 @@
 // Pictures of the tools panel beside the strip window with a compiled sample, and of the
-// options dialog, for a person to look at. Runs only when RERIRADI_SCREENSHOTS names a folder
-// (tools/screenshot-tools.sh sets it, under Xvfb); skipped otherwise.
+// options dialog, for a person to look at.
 
 #include <gtest/gtest.h>
 
@@ -22,14 +21,13 @@
 #include "core/settings/settings.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
+#include "tools/screenshots/folder.h"
 
 namespace rr {
 namespace {
 
 TEST(ToolsScreenshots, ToolsPanelWithACompiledSampleAndOptionsDialog) {
-    const QString folder = qEnvironmentVariable("RERIRADI_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "set RERIRADI_SCREENSHOTS to a folder to take screenshots";
-    QDir().mkpath(folder);
+    const QString folder = ShotFolder();
     const std::string dir = folder.toStdString() + "/tools_sample";
     const std::string cmd = std::string(RERIRADI_CLI) + " sample --size 1200x900 '" + dir + "' > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -1,10 +1,8 @@
 // Draws the nine keypad bitmaps of the positioning dialog (LEFT, RIGHT, UP, DOWN, STOP,
-// CENTER, DLEFT, DRIGHT, BRIT) as 32 x 32 pixel 24-bit BMP files.
-//
-//   g++ -std=c++20 -O2 -o /tmp/positioning_bitmaps resources/positioning_bitmaps.cpp
-//   /tmp/positioning_bitmaps resources/positioning
-//
-// The results are kept in resources/positioning/ and embedded by resources/positioning.qrc.
+// CENTER, DLEFT, DRIGHT, BRIT) as 32 x 32 pixel 24-bit BMP files, at build time
+// (reriradi_resgen).
+
+#include "bitmaps.h"
 
 #include <cmath>
 #include <cstdint>
@@ -172,12 +170,7 @@ bool WriteBmp(const std::string& path, const Canvas& c) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+bool WritePositioningBitmaps(const std::string& dir) {
     struct Item {
         const char* name;
         Canvas canvas;
@@ -189,7 +182,7 @@ int main(int argc, char** argv) {
     for (const auto& it : items)
         if (!WriteBmp(dir + "/" + it.name + ".bmp", it.canvas)) {
             std::fprintf(stderr, "cannot write %s/%s.bmp\n", dir.c_str(), it.name);
-            return 1;
+            return false;
         }
-    return 0;
+    return true;
 }

@@ -1,5 +1,4 @@
-// Pictures of the set dialog and the positioning dialog for a person to look at. Runs only
-// when RERIRADI_SCREENSHOT_DIR names a folder (tools/screenshot-open.sh, under Xvfb).
+// Pictures of the set dialog and the positioning dialog, for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +17,7 @@
 #include "tests/desktop/open_fixtures.h"
 #include "core/fisheye/detect.h"
 #include "desktop/dialogs/positioning_dialog.h"
+#include "tools/screenshots/folder.h"
 
 namespace rr {
 namespace {
@@ -30,17 +30,17 @@ void Settle() {
 }
 
 TEST(OpenScreenshots, SetAndPositioningDialogs) {
-    const QString out = qEnvironmentVariable("RERIRADI_SCREENSHOT_DIR");
-    if (out.isEmpty()) GTEST_SKIP() << "set RERIRADI_SCREENSHOT_DIR to take screenshots";
-    QDir().mkpath(out);
+    const QString out = ShotFolder();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QProcess cli;
     cli.start(RERIRADI_CLI, {"sample", dir.path()});
     const bool sample = cli.waitForFinished(120000) && cli.exitCode() == 0;
-    if (!sample)
-        for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"})
+    if (!sample) {
+        for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"}) {
             ASSERT_TRUE(testing::WriteDiscPicture(dir.filePath(n), 1200, 900));
+        }
+    }
 
     auto app = std::make_unique<App>();
     testing::PointAppAt(*app, dir.path());
