@@ -33,15 +33,15 @@ using testing::MakeEngine;
 
 using Bytes = std::vector<uint8_t>;
 
-template <typename T>
-void Append(Bytes& out, const std::vector<T>& v) {
+template <typename T, typename A>
+void Append(Bytes& out, const std::vector<T, A>& v) {
     const size_t at = out.size();
     out.resize(at + v.size() * sizeof(T));
     if (!v.empty()) std::memcpy(out.data() + at, v.data(), v.size() * sizeof(T));
 }
 
-template <typename T>
-Bytes BytesOf(const std::vector<T>& v) {
+template <typename T, typename A = std::allocator<T>>
+Bytes BytesOf(const std::vector<T, A>& v) {
     Bytes out;
     Append(out, v);
     return out;
