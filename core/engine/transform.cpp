@@ -180,8 +180,8 @@ void TransformRow(const Job& j, int32_t y) {
     }
 }
 
-void ReportProgress(Engine& e, int32_t width) {
-    if (e.hooks.progress) e.hooks.progress(width);
+void ReportProgress(Engine& e, double fractionDone) {
+    if (e.hooks.progress) e.hooks.progress(fractionDone);
 }
 
 }  // namespace
@@ -320,12 +320,12 @@ void TransformImage(Engine& e, const TransformRequest& req) {
         e.progressRows += yEnd - y;
         if (e.progressRows >= 64) {
             e.progressRows = 0;
-            ReportProgress(e, nint(112.0 * (yEnd - 1) / span));
+            ReportProgress(e, double(yEnd - 1) / span);
             if (e.hooks.processPending) e.hooks.processPending();
         }
         y = yEnd;
     }
-    ReportProgress(e, 0);
+    if (e.hooks.progressEnded) e.hooks.progressEnded();
 }
 
 namespace {

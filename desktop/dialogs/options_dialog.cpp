@@ -24,6 +24,7 @@
 #include "desktop/platform/dialog_units.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
+#include "desktop/ids.h"
 #include "desktop/commands/dispatch.h"
 #include "core/engine/colour.h"
 #include "core/engine/pipeline.h"
@@ -258,34 +259,34 @@ private:
     void Command(int32_t id) {
         PlaySound(app_, "mouse");
         switch (id) {
-            case 610:  // Ok
+            case kOptOk:
                 ReadIntoRecord();
                 RefreshCheckMarks(app_);
                 done(QDialog::Accepted);
                 ApplyLoadDirectory(app_.settings);
                 break;
-            case 611:  // Cansel
+            case kOptCancel:
                 done(QDialog::Rejected);
                 break;
-            case 613:  // Save
+            case kOptSave:
                 ReadIntoRecord();
                 RefreshCheckMarks(app_);
                 WriteSettingsFile(app_.settings);
                 app_.settings.currentLoadDir = FieldText(app_.settings.live.loadDir);
                 break;
-            case 612:  // Default
+            case kOptDefault:
                 ResetToDefaults(app_.settings);
                 FillFromRecord();
                 RefreshCheckMarks(app_);
                 break;
-            case 3590:  // Current position
+            case kOptCurrentPosition:
                 CapturePlacement(app_.settings, app_.engine);
                 Edit(3300)->setText(QString::number(app_.settings.live.xPosSorvi3));
                 Edit(3301)->setText(QString::number(app_.settings.live.xPosSorvi2));
                 break;
-            case 3800:
-            case 3801:
-                Edit(id == 3800 ? 3700 : 3701)->setText(BrowseFolder(this, QDir::currentPath()));
+            case kOptBrowseLoad:
+            case kOptBrowseSave:
+                Edit(id == kOptBrowseLoad ? 3700 : 3701)->setText(BrowseFolder(this, QDir::currentPath()));
                 break;
             default:
                 break;

@@ -9,6 +9,10 @@
 #include <QImage>
 #include <QString>
 
+#include "core/fisheye/cutout.h"
+#include "core/fisheye/detect.h"
+#include "core/image/pixel_image.h"
+
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -17,13 +21,11 @@ namespace rr {
 
 struct App;
 
-/// Positions picture `fileName` (slot 1..3 of the set) and cuts its N x N source square.
-/// For the set's first picture it runs the circle detection, sizes the working images, and
-/// shows the positioning dialog until STOP (result 1) or its close command (result 0); later
-/// pictures are cut with the window chosen for the first. A blank or missing name returns 1
-/// and changes nothing, except for the set's first picture, which must prepare the working
-/// size: a first picture that is missing or cannot be decoded returns 0 (set abandoned).
-int32_t PositionFisheye(App& app, const std::string& fileName, int32_t slot);
+/// The positioning of a set's first picture (OpenSetCalls::position): shows the positioning
+/// dialog over `shown` (the picture as displayed) with the detection `detected`, starting
+/// from the saved window, until STOP (returns 1, `window` := the window chosen) or its close
+/// command (returns 0: the set is abandoned). The working images are already sized.
+int32_t PositionFisheye(App& app, const PixelImage& shown, const CircleDetection& detected, SquareWindow& window);
 
 /// A value in the format "-####;+####": zero and positive values behind "-", negative ones
 /// behind "+" without their own sign (35 -> "-35", -35 -> "+35", 0 -> "-0").

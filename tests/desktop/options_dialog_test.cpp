@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "desktop/platform/dialog_units.h"
+#include "desktop/ids.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
 #include "desktop/dialogs/options_dialog.h"
@@ -230,7 +231,7 @@ TEST_F(OptionsTest, SeamChoiceReachesEveryToolsPanel) {
         d->findChild<QComboBox*>(QStringLiteral("3305"))->setCurrentIndex(0);
         Press(d, 610);
     });
-    for (int i : {kMainWindow, kStripWindow}) EXPECT_EQ(app_->windows[i].toolsPanel->Combo(604)->currentText(), QStringLiteral(".30"));
+    for (int i : {kMainWindow, kStripWindow}) EXPECT_EQ(app_->windows[i].toolsPanel->Combo(kPanelSeamList)->currentText(), QStringLiteral(".30"));
     EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.30f);
     delete app_->windows[kStripWindow].toolsPanel;
     delete app_->windows[kMainWindow].toolsPanel;
