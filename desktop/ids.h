@@ -140,9 +140,43 @@ enum OptionsControl : int32_t {
     kOptCancel = 611,
     kOptDefault = 612,
     kOptSave = 613,
+    kOptAutoMode = 3012,
+    kOptAutoRotate = 3013,
+    kOptXPosSorvi3 = 3300,
+    kOptXPosSorvi2 = 3301,
+    kOptRotateAngle = 3302,
+    kOptDistanceHorz = 3303,
+    kOptDistanceVert = 3304,
+    kOptSeamList = 3305,
+    kOptLens = 3306,
+    kOptCompileList = 3308,
+    kOptFisheyeList = 3309,
+    kOptViewerSizeList = 3311,
+    kOptQualityList = 3314,
+    kOptAutoLock = 3424,
+    kOptNormalize = 3425,
     kOptCurrentPosition = 3590,
+    kOptLoadDir = 3700,
+    kOptSaveDir = 3701,
     kOptBrowseLoad = 3800,
     kOptBrowseSave = 3801,
+    kOptSoundOff = 3840,
+};
+
+/// Controls of the fisheye set dialog.
+enum SetDialogControl : int32_t {
+    kSetFolderLabel = 2001,
+    kSetBrowse = 2002,
+    kSetListCaption = 2003,
+    kSetPreviewCaption = 2004,
+    kSetSizeLabel = 2005,
+    kSetModeList = 2008,
+    kSetOpen = 2010,
+    kSetAutomatic = 2011,
+    kSetName1 = 2101,  ///< 2101..2103: the names of pictures 1 to 3
+    kSetNamesGroup = 2104,
+    kSetPicture1 = 2121,  ///< 2121..2123: the buttons choosing pictures 1 to 3
+    kSetList = 2250,
 };
 
 }  // namespace rr

@@ -14,6 +14,7 @@
 #include "core/fisheye/set_naming.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/ids.h"
 #include "desktop/dialogs/positioning_dialog.h"
 #include "desktop/dialogs/set_dialog.h"
 #include "desktop/panels/tools_panel.h"
@@ -54,7 +55,7 @@ void CreateViews(App& app) {
 // window's zoom, and the views repainted empty.
 void ShowNewSize(App& app, int32_t width, int32_t height) {
     if (app.mainWindow)
-        if (QLabel* label = app.mainWindow->Label(505))
+        if (QLabel* label = app.mainWindow->Label(kMainSizeLabel))
             label->setText(QStringLiteral(" Size of fisheye:") + QString::number(width) + QStringLiteral(" x ") +
                            QString::number(height) + QStringLiteral(" pixel"));
     FitStripZoom(app);

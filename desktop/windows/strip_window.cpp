@@ -139,7 +139,7 @@ void StripWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
 void StripWindow::resizeEvent(QResizeEvent* event) { QDialog::resizeEvent(event); }
 
 bool StripWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && !app_.engine.busy) ShowSelectedValues(app_, 2);
+    if (event->type() == QEvent::WindowActivate && !app_.engine.busy) ShowSelectedValues(app_, kStripWindow);
     return QDialog::event(event);
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "desktop/dialogs/set_dialog.h"
+#include "desktop/ids.h"
 #include "tests/desktop/open_fixtures.h"
 #include "desktop/dialogs/positioning_dialog.h"
 
@@ -169,7 +170,7 @@ TEST_F(SetDialogFixture, BrowseListsTheChosenFolder) {
             QMetaObject::invokeMethod(fd, "accept");
         }
     });
-    QTest::mouseClick(d->findChild<QPushButton*>("2002"), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QPushButton*>(QString::number(kSetBrowse)), Qt::LeftButton);
     EXPECT_EQ(QString::fromStdString(app->settings.currentLoadDir), other + "/");
     EXPECT_EQ(d->dirLabel->text(), other + "/");
     EXPECT_EQ(ListTexts(d->list), QStringList{"dsc_0007.jpg"});
