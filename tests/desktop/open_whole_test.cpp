@@ -201,7 +201,7 @@ TEST(WholeOpen, SetTooLargeForTheMemoryLeavesTheOpenSetAlone) {
     const QString message = OpenThrough(app, big.path());
     setrlimit(RLIMIT_AS, &before);
 
-    EXPECT_TRUE(message.contains("memory")) << message.toStdString();
+    EXPECT_TRUE(message.contains("not enough memory for a set of this size")) << message.toStdString();
     EXPECT_EQ(app.engine.N, 216);
     EXPECT_TRUE(app.engine.panorama.pixels == panorama);
     EXPECT_EQ(app.mainWindow->windowTitle(), title);
