@@ -41,7 +41,7 @@ void FixBrightness(Engine& e);
 /// With N <= 400 (no band) or a band mean of 0 the pictures stay as they are.
 void Normalize(Engine& e, int32_t fix);
 
-/// Colour adjustment red, green, blue := 127 and the sliders 490..492 with them.
+/// Colour adjustment red, green, blue := 127, reported through colourChanged.
 void ResetColourAdjustment(Engine& e);
 
 }  // namespace rr

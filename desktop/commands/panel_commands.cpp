@@ -1,6 +1,7 @@
-// What the tools panels' controls do: commands, trackbars, lists, and the deferred
-// recompilation of the automatic compile mode. The engine does the work; this file only
-// changes the shared values, picks the engine step and keeps the three panels in step.
+// What the tools panels' controls do: commands (in groups by what they act on), trackbars
+// and lists. The engine does the work, the deferred recompile of the automatic compile mode
+// included; this file only changes the shared values, picks the engine step and keeps the
+// three panels in step.
 
 #include <QApplication>
 #include <QComboBox>
