@@ -91,18 +91,6 @@ OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::arra
         result.detected = true;
     }
 
-    engine.settings = &settings;
-    try {
-        SetWorkingSize(engine, N);
-    } catch (const std::bad_alloc&) {
-        result.file = outcome[0].file;
-        result.reason = "not enough memory for a set of this size";
-        return result;
-    }
-    engine.busy = 1;
-    result.N = N;
-    if (calls.sized) calls.sized(decoded[0].image.width, decoded[0].image.height);
-
     // The window of the set: the positioning dialog, or the saved window, or the window on
     // the detected circle with the detected zoom.
     SquareWindow window{rec.savedShiftX, rec.savedShiftY};
@@ -119,7 +107,6 @@ OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::arra
         if (done == 0) {
             result.abandoned = true;
             result.window = window;
-            engine.busy = 0;
             return result;
         }
     } else if (rec.autoLock == 1) {
@@ -127,6 +114,19 @@ OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::arra
         window = WindowOnDetectedCentre(result.detection.cx, result.detection.cy, shownHeight, N);
     }
     result.window = window;
+
+    // Only now the engine changes: the working images of the new size replace the old ones.
+    engine.settings = &settings;
+    try {
+        SetWorkingSize(engine, N);
+    } catch (const std::bad_alloc&) {
+        result.file = outcome[0].file;
+        result.reason = "not enough memory for a set of this size";
+        return result;
+    }
+    engine.busy = 1;
+    result.N = N;
+    if (calls.sized) calls.sized(decoded[0].image.width, decoded[0].image.height);
 
     // Cut and load each slot; a picture is released once it is cut.
     for (int32_t slot = 1; slot <= 3; ++slot) {

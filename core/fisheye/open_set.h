@@ -21,11 +21,11 @@ namespace rr {
 
 /// What the caller adds to an opening. Every member is optional.
 struct OpenSetCalls {
-    /// After the working images were sized for the set's square (SetWorkingSize), before the
-    /// positioning: the first picture's width and height as stored in its file.
+    /// After the working images were sized for the set's square (SetWorkingSize), once the
+    /// window is chosen: the first picture's width and height as stored in its file.
     std::function<void(int32_t width, int32_t height)> sized;
-    /// The positioning dialog. Called once, for the first picture, after the working images
-    /// were sized for its square (SetWorkingSize): `shown` is the picture as displayed
+    /// The positioning dialog. Called once, for the first picture, before the engine changes
+    /// (abandoning the set leaves the engine as it was): `shown` is the picture as displayed
     /// (turned a quarter turn in portrait mode), `detected` the circle detection, `window`
     /// holds the saved window (`savedShiftX`, `savedShiftY`) and receives the chosen one. The
     /// dialog may change the live record's `savedZoom` and `autoLock`, as its buttons do.

@@ -46,7 +46,9 @@ int32_t PositionFisheye(App& app, const PixelImage& shown, const CircleDetection
     app.detectedZoom = detected.zoom;
     app.shiftX = window.shiftX;
     app.shiftY = window.shiftY;
+    app.engine.busy = 1;
     const int32_t result = RunPositioningDialog(app);
+    app.engine.busy = 0;
     app.positioningDone = 1;
     window = SquareWindow{app.shiftX, app.shiftY};
     EmptyDecodedPicture(app.decoded);

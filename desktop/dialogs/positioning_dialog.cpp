@@ -71,13 +71,19 @@ PositioningPane::PositioningPane(App& app, PositioningDialog& dialog, QWidget* p
     stretched_ = StretchedPicture(app_.decoded.image, portrait ? 480 : 640, portrait ? 640 : 480);
 }
 
-float PositioningPane::Scale() const { return static_cast<float>(app_.engine.N) / 480.0f; }
+// The square's side: the picture's height as stored (the shown width in portrait mode).
+int32_t PositioningPane::Side() const {
+    const PixelImage& shown = app_.decoded.image;
+    return Portrait(app_) ? shown.width : shown.height;
+}
+
+float PositioningPane::Scale() const { return static_cast<float>(Side()) / 480.0f; }
 
 QPoint PositioningPane::SquareCorner() {
     const float s = Scale();
     if (app_.settings.live.autoLock == 1) {
         const int32_t H = app_.decoded.image.height;
-        const SquareWindow w = WindowOnDetectedCentre(app_.detectedX, app_.detectedY, H, app_.engine.N);
+        const SquareWindow w = WindowOnDetectedCentre(app_.detectedX, app_.detectedY, H, Side());
         app_.shiftX = w.shiftX;
         app_.shiftY = w.shiftY;
         return QPoint(nint(double(app_.detectedX) / double(s) - 240.0),

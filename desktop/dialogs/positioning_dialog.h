@@ -24,7 +24,8 @@ struct App;
 /// The positioning of a set's first picture (OpenSetCalls::position): shows the positioning
 /// dialog over `shown` (the picture as displayed) with the detection `detected`, starting
 /// from the saved window, until STOP (returns 1, `window` := the window chosen) or its close
-/// command (returns 0: the set is abandoned). The working images are already sized.
+/// command (returns 0: the set is abandoned). The set open before is still in place; nothing
+/// else runs meanwhile (the busy flag is set while the dialog shows).
 int32_t PositionFisheye(App& app, const PixelImage& shown, const CircleDetection& detected, SquareWindow& window);
 
 /// A value in the format "-####;+####": zero and positive values behind "-", negative ones
@@ -38,6 +39,8 @@ class PositioningDialog;
 class PositioningPane : public QFrame {
 public:
     PositioningPane(App& app, PositioningDialog& dialog, QWidget* parent);
+    /// The side of the square window in picture pixels.
+    int32_t Side() const;
     /// s: picture pixels per preview pixel.
     float Scale() const;
     /// Top-left corner of the square in pane pixels; moves the window onto the detected centre

@@ -82,6 +82,7 @@ inline std::shared_ptr<bool> AnswerOpen(App& app, int32_t positioning, std::shar
                 auto* d = static_cast<PositioningDialog*>(pd);
                 if (positioning == 0) d->close();
                 else d->Click(positioning);
+                QTimer::singleShot(10, *step);  // a message may follow
                 return;
             }
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && w->objectName() == "openError") {

@@ -72,22 +72,31 @@ TEST(WholeOpen, SampleSetCompilesIntoItsScene) {
     for (const char* sound : {"name", "cont", "load", "ok", "mouse"}) EXPECT_TRUE(shell.sounds.contains(sound)) << sound;
 }
 
-// Closing the positioning dialog abandons the set quietly: no message, nothing busy.
-TEST(WholeOpen, ClosingThePositioningAbandonsTheSet) {
+// Closing the positioning dialog abandons the new set quietly: no message, nothing busy, and
+// the set open before stays as it was.
+TEST(WholeOpen, ClosingThePositioningKeepsTheOpenSet) {
     testing::ShellFixture shell;
     App& app = *shell.app;
-    QTemporaryDir dir;
+    QTemporaryDir good, dir;
+    ASSERT_FALSE(WriteSample(good.path(), "264x216").isEmpty()) << "reriradi-cli sample failed";
+    LoadAtStartup(app.settings, good.path().toStdString());
+    ASSERT_EQ(OpenThrough(app, good.path()), "");
     for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"})
         ASSERT_TRUE(testing::WriteDiscPicture(dir.filePath(n), 64, 48));
-    const QString title = app.mainWindow->windowTitle();
+    const std::vector<uint32_t> panorama = app.engine.panorama.pixels;
+    const QString title = app.mainWindow->windowTitle(), size = app.mainWindow->Label(kMainSizeLabel)->text();
+
     EXPECT_EQ(OpenThrough(app, dir.path(), 0), "");
     EXPECT_EQ(app.positioningDone, 1);
     EXPECT_EQ(app.engine.busy, 0);
     EXPECT_EQ(app.loading, 0);
+    EXPECT_EQ(app.engine.N, 216);
+    EXPECT_TRUE(app.engine.panorama.pixels == panorama);
     EXPECT_EQ(app.mainWindow->windowTitle(), title);
+    EXPECT_EQ(app.mainWindow->Label(kMainSizeLabel)->text(), size);
 }
 
-// Writes the first `bytes` bytes of a disc picture, as a copy broken off in transfer.
+// Writes the first half of a disc picture, as a copy broken off in transfer.
 bool WriteTruncated(const QString& path, int w, int h) {
     if (!testing::WriteDiscPicture(path, w, h)) return false;
     QFile f(path);
