@@ -37,11 +37,14 @@ static CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
     auto report = [&](double value) {
         if (job.progress) job.progress(value);
     };
-    // The engine reports the progress bar's width, 0..112, and 0 when a transform ends.
+    // The engine reports the fraction of rows done of each transform, and its end.
     int transforms = 0;
-    engine->hooks.progress = [&](int32_t width) {
-        if (width == 0) ++transforms;
-        report(0.05 + 0.15 * (std::min(transforms, 6) + (width == 0 ? 0.0 : std::min(1.0, width / 112.0))));
+    engine->hooks.progress = [&](double fractionDone) {
+        report(0.05 + 0.15 * (std::min(transforms, 6) + std::min(1.0, fractionDone)));
+    };
+    engine->hooks.progressEnded = [&] {
+        ++transforms;
+        report(0.05 + 0.15 * std::min(transforms, 6));
     };
 
     OpenSetCalls calls;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/engine/engine.h"
@@ -43,6 +44,10 @@ struct WindowEntry {
 };
 
 struct App {
+    App() { engine.settings = &settings; }
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
     // ---- core state ----
     Engine engine;
     Settings settings;
@@ -55,6 +60,12 @@ struct App {
     MainWindow* mainWindow = nullptr;
     StripWindow* stripWindow = nullptr;
     ViewerWindow* viewerWindow = nullptr;
+
+    // ---- the tools panels as the windows reach them (filled in when a panel is built) ----
+    /// Sets label `id` on the tools panel of window `index` (1 main, 2 strip, 3 viewer).
+    std::function<void(int32_t index, int32_t id, const QString& text)> setPanelLabel;
+    /// Repaints the tools panel of window `index`.
+    std::function<void(int32_t index)> repaintPanel;
 
     // ---- shell flags (the busy flag is engine.busy) ----
     int32_t exiting = 0;

@@ -13,5 +13,7 @@ struct App;
 
 /// Points the engine's hooks at the progress label, tools panels, views and priority calls.
 void InstallEngineHooks(App& app);
+/// The part of it that keeps the tools panels' labels and trackbars in step with the engine.
+void InstallPanelHooks(App& app);
 
 }  // namespace rr

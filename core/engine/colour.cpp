@@ -42,6 +42,18 @@ bool IsSorviSized(const Engine& e, const PixelImage& img) {
 
 }  // namespace
 
+int32_t& ValueOf(Engine& e, AdjustedValue v) {
+    switch (v) {
+        case AdjustedValue::Brightness1: return e.brightness[0];
+        case AdjustedValue::Brightness2: return e.brightness[1];
+        case AdjustedValue::Brightness3: return e.brightness[2];
+        case AdjustedValue::Red: return e.colourRed;
+        case AdjustedValue::Green: return e.colourGreen;
+        case AdjustedValue::Blue: return e.colourBlue;
+    }
+    return e.colourBlue;
+}
+
 uint32_t AddBrightness(uint32_t pixel, int32_t d) {
     const int32_t d16 = SatS16(d);
     return PackBGR(SatU8(SatS16(BlueOf(pixel) + d16)), SatU8(SatS16(GreenOf(pixel) + d16)),
@@ -56,8 +68,7 @@ void PreviewBrightness(Engine& e, int32_t i) {
         const ByteTable t = OffsetTable(128 - e.brightness[i - 1]);
         MapChannels(master, placed, t, t, t);
     }
-    if (e.hooks.panelSlider)
-        for (int32_t k = 0; k < 3; ++k) e.hooks.panelSlider(kSliderBrightness1 + k, e.brightness[k]);
+    if (e.hooks.brightnessChanged) e.hooks.brightnessChanged(e.brightness);
     AssemblePanorama(e);
 }
 
@@ -119,11 +130,7 @@ void Normalize(Engine& e, int32_t fix) {
 
 void ResetColourAdjustment(Engine& e) {
     e.colourRed = e.colourGreen = e.colourBlue = 127;
-    if (e.hooks.panelSlider) {
-        e.hooks.panelSlider(kSliderRed, 127);
-        e.hooks.panelSlider(kSliderGreen, 127);
-        e.hooks.panelSlider(kSliderBlue, 127);
-    }
+    if (e.hooks.colourChanged) e.hooks.colourChanged(e.colourRed, e.colourGreen, e.colourBlue);
 }
 
 }  // namespace rr

@@ -8,11 +8,15 @@
 
 namespace rr {
 
-/// Tools panel trackbar identifiers the colour operations set through EngineHooks::panelSlider.
-inline constexpr int32_t kSliderBrightness1 = 599;  ///< 600 and 601 follow for Sorvi 2 and 3
-inline constexpr int32_t kSliderRed = 490;
-inline constexpr int32_t kSliderGreen = 491;
-inline constexpr int32_t kSliderBlue = 492;
+/// The values the user adjusts with a slider: the brightness of each Sorvi and the colour
+/// adjustment of the whole panorama (each 0..255, 127 at the start).
+enum class AdjustedValue { Brightness1, Brightness2, Brightness3, Red, Green, Blue };
+
+/// The engine's value behind an adjustment.
+int32_t& ValueOf(Engine& e, AdjustedValue v);
+
+/// Whether the value is a Sorvi's brightness (previewed per Sorvi) rather than a colour.
+inline constexpr bool IsBrightness(AdjustedValue v) { return v <= AdjustedValue::Brightness3; }
 
 /// Gain constant of the normalisation: each channel is drawn to 0.37 x the sum of the three
 /// Sorvis' band means (1.11 x their average).
@@ -23,7 +27,7 @@ inline constexpr float kNormalizeGain = 0.37f;
 uint32_t AddBrightness(uint32_t pixel, int32_t d);
 
 /// Placed copy of Sorvi i (1..3) := its master with the offset 128 - brightness[i - 1];
-/// sets the brightness sliders 599..601 to the three values; AssemblePanorama.
+/// reports the three brightness values (brightnessChanged); AssemblePanorama.
 /// Any other i does nothing.
 void PreviewBrightness(Engine& e, int32_t i);
 
@@ -37,7 +41,7 @@ void FixBrightness(Engine& e);
 /// With N <= 400 (no band) or a band mean of 0 the pictures stay as they are.
 void Normalize(Engine& e, int32_t fix);
 
-/// Colour adjustment red, green, blue := 127 and the sliders 490..492 with them.
+/// Colour adjustment red, green, blue := 127, reported through colourChanged.
 void ResetColourAdjustment(Engine& e);
 
 }  // namespace rr

@@ -15,10 +15,8 @@ void DeferredRecompile(Engine& e, const std::function<void(const char* name, boo
     switch (e.lastKind) {
         case kPendingBrightness:
             FixBrightness(e);
-            for (int i = 0; i < 3; ++i) {
-                e.brightness[i] = 127;
-                if (e.hooks.panelSlider) e.hooks.panelSlider(599 + i, 127);
-            }
+            e.brightness[0] = e.brightness[1] = e.brightness[2] = 127;
+            if (e.hooks.brightnessChanged) e.hooks.brightnessChanged(e.brightness);
             play("AUTO");
             break;
         case kPendingRotation1:

@@ -18,8 +18,8 @@ inline constexpr int32_t kPendingDistances = 60;
 
 /// Runs the full step of the last kind when the pending kind differs from it and the compile
 /// mode (`compileMode` of the engine's settings; automatic without settings) is automatic:
-/// 10 fixes the brightness (and resets the three brightness values to 127 and their
-/// sliders), 12..14 fix the rotation of Sorvi 1..3, 60 runs the stitching. Then last kind :=
+/// 10 fixes the brightness (and resets the three brightness values to 127, reported through
+/// brightnessChanged), 12..14 fix the rotation of Sorvi 1..3, 60 runs the stitching. Then last kind :=
 /// pending kind, pending kind := 0, the panorama is assembled, and the selected Sorvi is
 /// restored. In manual mode, or when the kinds are equal, nothing happens.
 /// `sound` plays a sound by name ("AUTO"); it may be empty.

@@ -18,24 +18,35 @@ struct Rgb {
 };
 
 struct EngineHooks {
-    /// Progress bar label: background colour, text colour and text (e.g. " Stitching").
+    /// A phase of work starts: its caption (e.g. " Stitching") with the background and text
+    /// colours that mark it.
     std::function<void(Rgb background, Rgb text, const std::string& caption)> progressLabel;
-    /// Progress bar label size while a transform runs: `width` in dialog units (0 to 112;
-    /// 0 after the last row), height always 8 dialog units. Called every 64 rows on the
-    /// thread that called the transform, then processPending is called.
-    std::function<void(int32_t width)> progress;
+    /// Progress of a running transform: the fraction of its rows done (0 to 1). Called every
+    /// 64 rows on the thread that called the transform, then processPending is called.
+    std::function<void(double fractionDone)> progress;
+    /// A transform ended: nothing is in progress any more.
+    std::function<void()> progressEnded;
     /// Let pending user-interface events be processed (every 64 rows of a transform).
     std::function<void()> processPending;
-    /// Sets the text of label `id` (4003, 4004, 4005, 4006, 4007, 596, ...) on all three
-    /// tools panels.
-    std::function<void(int32_t id, const std::string& text)> panelLabel;
-    /// Sets trackbar `id` (599 to 601 brightness, colour sliders) on all three tools panels.
-    std::function<void(int32_t id, int32_t value)> panelSlider;
-    /// Recolours the three multiplier labels of every tools panel as when the panel was built.
-    std::function<void()> recolourMultipliers;
+    /// The vertical and horizontal distances in force changed (or were confirmed).
+    std::function<void(float vert, float horz)> distancesChanged;
+    /// The stitching became ready (`ready`: the distances were accepted and previewed) or was
+    /// reset to its start (`ready` false: the stitching runs from scratch next time).
+    std::function<void(bool ready)> stitchReady;
+    /// The rotations were reset to 0 (after a stitching or a fixed rotation).
+    std::function<void()> rotationReset;
+    /// Single (false) or multi (true) Sorvi mode was set by the engine.
+    std::function<void(bool multi)> multiModeChanged;
+    /// The brightness values of the three Sorvis changed (`values` holds them in Sorvi order).
+    std::function<void(const int32_t (&values)[3])> brightnessChanged;
+    /// The colour adjustment values (red, green, blue) changed.
+    std::function<void(int32_t red, int32_t green, int32_t blue)> colourChanged;
+    /// A new working size: every value shown for the set starts again (rotation 0, view zoom
+    /// 1, the step multiplier's marks as at the start). Only while views exist.
+    std::function<void()> valuesReset;
     /// Redraws the strip window and the viewer from the panorama (stamps the logo band first).
     std::function<void()> repaintViews;
-    /// Shows the selected Sorvi's position and rotation on the strip window's tools panel.
+    /// Shows the selected Sorvi's position and rotation where the user sees them.
     std::function<void()> showSelectedValues;
     /// Rebuilds the viewer's lookup tables for a new panorama size.
     std::function<void()> buildViewerTables;
@@ -44,7 +55,7 @@ struct EngineHooks {
     std::function<void()> resetViewer;
     /// Sets the strip window's zoom back to 1.0 (full engine reset).
     std::function<void()> resetStripZoom;
-    /// The strip window's private message 3017, sent after every stitching and fixed rotation.
+    /// A stitching or a fixed rotation ended: the views may follow the new panorama.
     std::function<void()> stitchDone;
     /// Raise or restore the process priority class; failures are ignored.
     std::function<void(PriorityClass)> setPriority;

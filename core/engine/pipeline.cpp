@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "core/engine/colour.h"
 #include "core/image/numerics.h"
@@ -18,10 +19,6 @@ const SettingsRecord& Live(const Engine& e) {
     return e.settings ? e.settings->live : defaults;
 }
 
-void PanelLabel(Engine& e, int32_t id, const std::string& text) {
-    if (e.hooks.panelLabel) e.hooks.panelLabel(id, text);
-}
-
 void SetPriority(Engine& e, PriorityClass c) {
     if (e.hooks.setPriority) e.hooks.setPriority(c);
 }
@@ -34,9 +31,12 @@ void StitchDone(Engine& e) {
     if (e.hooks.stitchDone) e.hooks.stitchDone();
 }
 
-void DistanceLabels(Engine& e) {
-    PanelLabel(e, 4004, FormatDistance(e.distVert));
-    PanelLabel(e, 4005, FormatDistance(e.distHorz));
+void DistancesChanged(Engine& e) {
+    if (e.hooks.distancesChanged) e.hooks.distancesChanged(e.distVert, e.distHorz);
+}
+
+void StitchReady(Engine& e, bool ready) {
+    if (e.hooks.stitchReady) e.hooks.stitchReady(ready);
 }
 
 // Copies a whole working image, spare rows included.
@@ -78,6 +78,18 @@ void RecomputeScales(Engine& e) {
 
 void SetWorkingSize(Engine& e, int32_t n) {
     if (n < 2) n = 2;
+    // The nine new images are made before anything changes: when the memory does not hold
+    // them, std::bad_alloc leaves the engine as it was.
+    struct {
+        PixelImage master[3], placed[3], panorama, mask, source;
+    } images;
+    for (int k = 0; k < 3; ++k) {
+        images.master[k].Allocate(n, n, kSpareRows);
+        images.placed[k].Allocate(n, n, kSpareRows);
+    }
+    images.panorama.Allocate(2 * n, n, kSpareRows);
+    images.mask.Allocate(2 * n, n, kSpareRows);
+    images.source.Allocate(n, n, 0);
     ResetColourAdjustment(e);
     e.angularSpan = 1.0;
     e.distVert = 1.0f;
@@ -90,12 +102,12 @@ void SetWorkingSize(Engine& e, int32_t n) {
     RecomputeScales(e);
     e.pendingKind = 0;
     for (int k = 0; k < 3; ++k) {
-        e.master[k].Allocate(n, n, kSpareRows);
-        e.placed[k].Allocate(n, n, kSpareRows);
+        e.master[k] = std::move(images.master[k]);
+        e.placed[k] = std::move(images.placed[k]);
     }
-    e.panorama.Allocate(e.W, e.H, kSpareRows);
-    e.mask.Allocate(e.W, e.H, kSpareRows);
-    e.source.Allocate(n, n, 0);
+    e.panorama = std::move(images.panorama);
+    e.mask = std::move(images.mask);
+    e.source = std::move(images.source);
     e.selected = kSelectSorvi1;
     ResetEngine(e);
     if (e.hooks.buildViewerTables) e.hooks.buildViewerTables();
@@ -178,8 +190,8 @@ void AcceptDistances(Engine& e) {
     if (e.angularSpan < 1.0) e.angularSpan = 1.0;
     if (e.angularSpan > static_cast<double>(kTwoPiF)) e.angularSpan = static_cast<double>(kTwoPiF);
     RecomputeScales(e);
-    DistanceLabels(e);
-    PanelLabel(e, 4007, "Ready");
+    DistancesChanged(e);
+    StitchReady(e, true);
     PreviewProjection(e);
 }
 
@@ -192,14 +204,14 @@ void ResetStitchParameters(Engine& e) {
     e.loadScaleX = 1.0f;
     e.loadScaleY = 1.0f;
     RecomputeScales(e);
-    PanelLabel(e, 4003, "0.00");
-    DistanceLabels(e);
-    PanelLabel(e, 4007, "Stitch");
+    if (e.hooks.rotationReset) e.hooks.rotationReset();
+    DistancesChanged(e);
+    StitchReady(e, false);
 }
 
 void ResetEngine(Engine& e) {
     e.multiMode = 0;
-    PanelLabel(e, 596, "single");
+    if (e.hooks.multiModeChanged) e.hooks.multiModeChanged(false);
     if (e.hooks.resetViewer) e.hooks.resetViewer();
     e.brightness[0] = e.brightness[1] = e.brightness[2] = 127;
     const SettingsRecord& s = Live(e);
@@ -214,13 +226,10 @@ void ResetEngine(Engine& e) {
     e.loadScaleX = 1.0f;
     e.loadScaleY = 1.0f;
     if (e.viewsExist) {
-        PanelLabel(e, 4003, "0.00");
-        PanelLabel(e, 4006, "1.00");
-        if (e.hooks.recolourMultipliers) e.hooks.recolourMultipliers();
-        DistanceLabels(e);
-        PanelLabel(e, 4007, "Stitch");
-        if (e.hooks.panelSlider)
-            for (int32_t id = 599; id <= 601; ++id) e.hooks.panelSlider(id, 127);
+        if (e.hooks.valuesReset) e.hooks.valuesReset();
+        DistancesChanged(e);
+        StitchReady(e, false);
+        if (e.hooks.brightnessChanged) e.hooks.brightnessChanged(e.brightness);
     }
 }
 

@@ -12,7 +12,8 @@ namespace rr {
 /// Prepares every working image for the square side `n` (at least 2): resets the colour
 /// adjustment, distances and angular span, sets N, half, W, H and the wrap column, discards
 /// and reallocates every image zero-filled (the imposition mask included), selects Sorvi 1,
-/// runs ResetEngine, rebuilds the viewer tables and the panorama header.
+/// runs ResetEngine, rebuilds the viewer tables and the panorama header. The new images are
+/// allocated first: when they do not fit in memory, std::bad_alloc leaves the engine unchanged.
 void SetWorkingSize(Engine& e, int32_t n);
 
 /// Which Sorvi (1..3) slot `slot` (1..3) feeds: slot 1 -> Sorvi 1, 2 -> 3, 3 -> 2.
@@ -41,8 +42,8 @@ void FixRotation(Engine& e);
 /// recomputes the scales, shows "Ready" and previews the projection.
 void AcceptDistances(Engine& e);
 
-/// Rotations 0; distances, angular span and loading scales 1.0; labels "0.00", the two
-/// distances, "Stitch".
+/// Rotations 0; distances, angular span and loading scales 1.0; reports the rotation reset,
+/// the distances and the stitching back at its start.
 void ResetStitchParameters(Engine& e);
 
 /// Full reset after SetWorkingSize: viewer, multi mode, brightness, start places of Sorvi 2

@@ -88,4 +88,19 @@ void PlaceSorvi1(Engine& e) {
 void PlaceSorvi2(Engine& e) { PlaceMovable(e, e.placed[1], e.X2, e.Y2); }
 void PlaceSorvi3(Engine& e) { PlaceMovable(e, e.placed[2], e.X3, e.Y3); }
 
+void MoveSideways(Engine& e, int32_t dx) {
+    if (e.selected == kSelectSorvi2) {
+        e.X2 += dx;
+        if (e.multiMode == 1) e.X3 += dx;
+    } else if (e.selected == kSelectSorvi3) {
+        e.X3 += dx;
+        if (e.multiMode == 1) e.X2 += dx;
+    }
+}
+
+void MoveUpDown(Engine& e, int32_t dy) {
+    if (e.selected == kSelectSorvi2) e.Y2 += dy;
+    if (e.selected == kSelectSorvi3) e.Y3 += dy;
+}
+
 }  // namespace rr

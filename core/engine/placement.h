@@ -22,4 +22,10 @@ void PlaceSorvi1(Engine& e);
 void PlaceSorvi2(Engine& e);
 void PlaceSorvi3(Engine& e);
 
+/// Moves the selected Sorvi 2 or 3 sideways by `dx` panorama columns; in multi mode the
+/// other one moves along. Sorvi 1 does not move.
+void MoveSideways(Engine& e, int32_t dx);
+/// Moves the selected Sorvi 2 or 3 by `dy` rows (up for positive dy, rows counting upwards).
+void MoveUpDown(Engine& e, int32_t dy);
+
 }  // namespace rr

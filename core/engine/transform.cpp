@@ -142,8 +142,8 @@ bool SameGeometry(const TransformRequest& a, const TransformRequest& b) {
            a.shiftY == b.shiftY && b.dst && b.src;
 }
 
-void ReportProgress(Engine& e, int32_t width) {
-    if (e.hooks.progress) e.hooks.progress(width);
+void ReportProgress(Engine& e, double fractionDone) {
+    if (e.hooks.progress) e.hooks.progress(fractionDone);
 }
 
 }  // namespace
@@ -300,14 +300,15 @@ void TransformImages(Engine& e, const TransformRequest* reqs, int32_t count) {
         e.progressRows += yEnd - y;
         if (e.progressRows >= 64) {
             e.progressRows = 0;
-            ReportProgress(e, nint(112.0 * (yEnd - 1) / span));
+            ReportProgress(e, double(yEnd - 1) / span);
             if (e.hooks.processPending) e.hooks.processPending();
         }
         y = yEnd;
     }
     // The 64-row counter and the end reports as after one transform per pair.
     e.progressRows = static_cast<int32_t>((int64_t(startRows) + int64_t(count) * req.dstHeight) % 64);
-    for (int32_t k = 0; k < count; ++k) ReportProgress(e, 0);
+    if (e.hooks.progressEnded)
+        for (int32_t k = 0; k < count; ++k) e.hooks.progressEnded();
 }
 
 }  // namespace rr

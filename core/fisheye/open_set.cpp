@@ -1,5 +1,6 @@
 #include "core/fisheye/open_set.h"
 
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -20,10 +21,20 @@ struct ReadOutcome {
     std::string reason;  // empty when the picture was decoded
 };
 
+// Runs on a thread of its own: nothing may escape it.
 ReadOutcome ReadPicture(const std::string& name, DecodedPicture& picture) {
     ReadOutcome o;
-    if (!ReadPictureFile(name, picture, o.file, o.reason) && o.reason.empty()) o.reason = "cannot be read";
+    try {
+        if (!ReadPictureFile(name, picture, o.file, o.reason) && o.reason.empty()) o.reason = "cannot be read";
+    } catch (const std::bad_alloc&) {
+        if (o.file.empty()) o.file = name;
+        o.reason = "not enough memory to read this picture";
+    }
     return o;
+}
+
+std::string SizeText(const PixelImage& image) {
+    return std::to_string(image.width) + " x " + std::to_string(image.height);
 }
 
 void Sound(const OpenSetCalls& calls, const char* name, bool wait) {
@@ -60,6 +71,16 @@ OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::arra
         result.reason = "picture too small for a fisheye set";
         return result;
     }
+    // One window cuts all three pictures: a picture of another size would be cut beside its
+    // circle.
+    for (size_t k = 1; k < 3; ++k) {
+        if (decoded[k].image.width != decoded[0].image.width || decoded[k].image.height != decoded[0].image.height) {
+            result.file = outcome[k].file;
+            result.reason = SizeText(decoded[k].image) + " pixels, not the " + SizeText(decoded[0].image) +
+                            " of the set's first picture";
+            return result;
+        }
+    }
 
     const int32_t mode = rec.fisheyeMode;
     const bool portrait = mode == kFisheyePortrait;
@@ -69,11 +90,6 @@ OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::arra
         result.detection = DetectFisheyeCircle(decoded[0].image, decoded[1].image, decoded[2].image, mode);
         result.detected = true;
     }
-
-    engine.settings = &settings;
-    engine.busy = 1;
-    SetWorkingSize(engine, N);
-    result.N = N;
 
     // The window of the set: the positioning dialog, or the saved window, or the window on
     // the detected circle with the detected zoom.
@@ -91,7 +107,6 @@ OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::arra
         if (done == 0) {
             result.abandoned = true;
             result.window = window;
-            engine.busy = 0;
             return result;
         }
     } else if (rec.autoLock == 1) {
@@ -99,6 +114,19 @@ OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::arra
         window = WindowOnDetectedCentre(result.detection.cx, result.detection.cy, shownHeight, N);
     }
     result.window = window;
+
+    // Only now the engine changes: the working images of the new size replace the old ones.
+    engine.settings = &settings;
+    try {
+        SetWorkingSize(engine, N);
+    } catch (const std::bad_alloc&) {
+        result.file = outcome[0].file;
+        result.reason = "not enough memory for a set of this size";
+        return result;
+    }
+    engine.busy = 1;
+    result.N = N;
+    if (calls.sized) calls.sized(decoded[0].image.width, decoded[0].image.height);
 
     // Cut and load each slot; a picture is released once it is cut.
     for (int32_t slot = 1; slot <= 3; ++slot) {

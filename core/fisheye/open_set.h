@@ -21,8 +21,11 @@ namespace rr {
 
 /// What the caller adds to an opening. Every member is optional.
 struct OpenSetCalls {
-    /// The positioning dialog. Called once, for the first picture, after the working images
-    /// were sized for its square (SetWorkingSize): `shown` is the picture as displayed
+    /// After the working images were sized for the set's square (SetWorkingSize), once the
+    /// window is chosen: the first picture's width and height as stored in its file.
+    std::function<void(int32_t width, int32_t height)> sized;
+    /// The positioning dialog. Called once, for the first picture, before the engine changes
+    /// (abandoning the set leaves the engine as it was): `shown` is the picture as displayed
     /// (turned a quarter turn in portrait mode), `detected` the circle detection, `window`
     /// holds the saved window (`savedShiftX`, `savedShiftY`) and receives the chosen one. The
     /// dialog may change the live record's `savedZoom` and `autoLock`, as its buttons do.
@@ -63,10 +66,10 @@ struct OpenSetResult {
 
 /// Opens the set of `pictures` (full paths; names are matched on disk without regard to
 /// case) into `engine`, reading and changing `settings.live` as the positioning does
-/// (`savedZoom` when auto lock is on). Every picture is read and decoded before the engine is
-/// touched: a missing or undecodable picture fails the opening with the engine unchanged.
-/// Pictures of another size than the first are cut with the first picture's window. The
-/// engine must point at `settings`. Runs on the calling thread (the engine's row loops use
+/// (`savedZoom` when auto lock is on). Every picture is read, decoded and checked before the
+/// engine is touched: a missing or undecodable picture, a picture of another size than the
+/// first, or a set whose working images do not fit in memory fails the opening with the
+/// engine unchanged, naming the picture and the reason. Runs on the calling thread (the engine's row loops use
 /// the worker threads); independent engines may be opened on several threads at once.
 OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::array<std::string, 3>& pictures,
                              const OpenSetCalls& calls = {});

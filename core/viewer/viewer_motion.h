@@ -34,7 +34,7 @@ void ViewerStop(ViewerState& v);
 /// What a render did before drawing.
 struct ViewStep {
     bool paint = true;        ///< false: the drag ended outside the window, nothing is drawn
-    bool writeLabel = false;  ///< a zoom step ran: write ViewerZoomLabel(fov) into label 4006
+    bool writeLabel = false;  ///< a zoom step ran: the zoom shown (ViewerZoomLabel(fov)) must follow
 };
 
 /// Steps 1 to 3 of a render: ends a drag whose pointer left the window, turns the view by the

@@ -46,7 +46,7 @@ void RasterizeViewer(ViewerState& v, const PixelImage& panorama);
 /// table); the reference that RasterizeViewer must equal byte for byte.
 void RasterizeViewerReference(ViewerState& v, const PixelImage& panorama);
 
-/// Text of the zoom label 4006 for a field of view (degrees): fov * 0.01428 as "0.00".
+/// The zoom as shown for a field of view (degrees): fov * 0.01428 as "0.00".
 std::string ViewerZoomLabel(float fov);
 
 }  // namespace rr

@@ -20,6 +20,7 @@
 #include "desktop/platform/shell_open.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
+#include "desktop/ids.h"
 #include "desktop/windows/main_window.h"
 #include "desktop/commands/open_command.h"
 #include "desktop/dialogs/options_dialog.h"
@@ -31,7 +32,7 @@
 namespace rr {
 namespace {
 
-// The maker's web page (command 479).
+// The maker's web page (the web page command).
 constexpr const char* kWebPage = "https://reriradi.example.org/";
 
 QString ProgramFile(const App& app, const char* name) {
@@ -114,7 +115,7 @@ void SetCheck(App& app, Popup popup, int position, bool on) {
 
 void GaussianCommand(App& app) {
     ToggleGaussian(app.engine);
-    if (app.mainWindow) app.mainWindow->CommandAction(618)->setChecked(app.engine.gaussian == 1);
+    if (app.mainWindow) app.mainWindow->CommandAction(kCmdGaussian)->setChecked(app.engine.gaussian == 1);
 }
 
 }  // namespace
@@ -127,119 +128,156 @@ bool ViewerSizeOf(int32_t index, int32_t& width, int32_t& height) {
     return true;
 }
 
-void Dispatch(App& app, int32_t command) {
-    if (app.engine.busy) return;
-    PlaySound(app, "mouse");
-    SettingsRecord& live = app.settings.live;
+namespace {
+
+// The File menu: open, info, undo, logo, save, exit.
+bool FileCommand(App& app, int32_t command) {
     switch (command & 0xFFFF) {
-        case 402:
+        case kCmdOpen:
             OpenFisheyes(app);
-            break;
-        case 409:
+            return true;
+        case kCmdInfo:
             if (!app.infoGuard) {
                 app.infoGuard = 1;
                 ShowInfo(app);
                 app.infoGuard = 0;
             }
-            break;
-        case 429:
+            return true;
+        case kCmdUndo:
             UpdateAllWindows(app);
             if (!UndoAutoAlign(app)) Undo(app.engine);
-            break;
-        case 430:
+            return true;
+        case kCmdAddLogo:
             if (!app.logoGuard) {
                 app.logoGuard = 1;
                 ShowLogoDialog(app);
                 app.logoGuard = 0;
             }
-            break;
-        case 410:
+            return true;
+        case kCmdSave:
             UpdateAllWindows(app);
             app.engine.pendingKind = 0;
-            DeferredRecompile(app);
+            RunDeferredRecompile(app);
             SaveImage(app);
-            break;
-        case 404:
+            return true;
+        case kCmdExit:
             if (!app.asking) AskExit(app);
-            break;
-        case 405:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The Help menu and the programs beside this one.
+bool HelpCommand(App& app, int32_t command) {
+    switch (command & 0xFFFF) {
+        case kCmdHelpContents:
             OpenDocument(ProgramFile(app, "hv_st.pdf"));
-            break;
-        case 406:
+            return true;
+        case kCmdEquipmentDocument:
             OpenDocument(ProgramFile(app, "equipment.pdf"));
-            break;
-        case 407:
+            return true;
+        case kCmdQuickStart:
             OpenDocument(ProgramFile(app, "quickstart.pdf"));
-            break;
-        case 479:
+            return true;
+        case kCmdWebPage:
             PlaySound(app, "join");
             OpenWebPage(QString::fromLatin1(kWebPage));
-            break;
-        case 442:
+            return true;
+        case kCmdAbout:
             ShowAbout(app);
-            break;
-        case 444:
+            return true;
+        case kCmdEmblemer:
+            StartProgram(ProgramFile(app, "Emblemer"));
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The Modes menu: compile mode, fisheye mode, viewer size.
+bool ModeCommand(App& app, int32_t command) {
+    SettingsRecord& live = app.settings.live;
+    switch (command & 0xFFFF) {
+        case kCmdCompileAutomatic:
             live.compileMode = 1;
             RefreshCheckMarks(app);
-            break;
-        case 445:
+            return true;
+        case kCmdCompileManual:
             live.compileMode = 2;
             RefreshCheckMarks(app);
-            break;
-        case 522:
+            return true;
+        case kCmdPortrait:
             live.fisheyeMode = 1;
             RefreshCheckMarks(app);
-            break;
-        case 523:
+            return true;
+        case kCmdLandscape:
             live.fisheyeMode = 2;
             RefreshCheckMarks(app);
-            break;
-        case 509: case 510: case 511: case 512: case 513: case 514:
-            live.viewerSize = command - 508;
+            return true;
+        case kCmdViewerSize1: case kCmdViewerSize1 + 1: case kCmdViewerSize1 + 2:
+        case kCmdViewerSize1 + 3: case kCmdViewerSize1 + 4: case kCmdViewerSize6:
+            live.viewerSize = command - (kCmdViewerSize1 - 1);
             ApplyViewerSize(app);
-            break;
-        case 478:
-            app.tooltipsOff = ToggleCheck(app, 478) ? 8 : 0;
-            break;
-        case 3020:
-            app.seamLineOff = ToggleCheck(app, 3020) ? 8 : 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The Options menu and the tools: switches, the options dialog, user settings files, sharpen.
+bool OptionsCommand(App& app, int32_t command) {
+    SettingsRecord& live = app.settings.live;
+    switch (command & 0xFFFF) {
+        case kCmdTooltips:
+            app.tooltipsOff = ToggleCheck(app, kCmdTooltips) ? 8 : 0;
+            return true;
+        case kCmdSeamLine:
+            app.seamLineOff = ToggleCheck(app, kCmdSeamLine) ? 8 : 0;
             RedrawStripWindow(app);
-            break;
-        case 487:
-            live.soundOff = ToggleCheck(app, 487) ? 0 : 1;
-            break;
-        case 488:
-            app.panoMetadata = !ToggleCheck(app, 488);
-            break;
-        case 594:
+            return true;
+        case kCmdSoundOff:
+            live.soundOff = ToggleCheck(app, kCmdSoundOff) ? 0 : 1;
+            return true;
+        case kCmdPanoMetadata:
+            app.panoMetadata = !ToggleCheck(app, kCmdPanoMetadata);
+            return true;
+        case kCmdOptions:
             if (!app.optionsGuard) {
                 app.optionsGuard = 1;
                 RunOptionsDialog(app);
                 app.optionsGuard = 0;
             }
-            break;
-        case 614:
-            StartProgram(ProgramFile(app, "Emblemer"));
-            break;
-        case 615:
+            return true;
+        case kCmdSharpen:
             Sharpen(app.engine);
             RepaintViews(app);
-            break;
-        case 618:
+            return true;
+        case kCmdGaussian:
             GaussianCommand(app);
-            break;
-        case 619:
+            return true;
+        case kCmdAutoAlign:
             AutoAlignCommand(app);
-            break;
-        case 616:
+            return true;
+        case kCmdLoadUserIni:
             LoadUserIniCommand(app);
-            break;
-        case 617:
+            return true;
+        case kCmdSaveUserIni:
             SaveUserIniCommand(app);
-            break;
+            return true;
         default:
-            break;
+            return false;
     }
+}
+
+}  // namespace
+
+void Dispatch(App& app, int32_t command) {
+    if (app.engine.busy) return;
+    PlaySound(app, "mouse");
+    // Each menu's group answers its commands; unknown identifiers do nothing.
+    if (!FileCommand(app, command) && !HelpCommand(app, command) && !ModeCommand(app, command))
+        OptionsCommand(app, command);
     if (app.mainWindow) app.mainWindow->SyncBusyCursor();
 }
 
@@ -282,8 +320,10 @@ void EnableLoadedCommands(App& app) {
     MainWindow* mw = app.mainWindow;
     if (!mw) return;
     mw->Menu(Popup::ViewerSize)->menuAction()->setEnabled(true);
-    for (int32_t c : {429, 430, 410, 615, 618, 619, 616, 617}) mw->CommandAction(c)->setEnabled(true);
-    for (int32_t b : {410, 429, 430, 615}) mw->ToolButton(b)->setEnabled(true);
+    for (int32_t c : {kCmdUndo, kCmdAddLogo, kCmdSave, kCmdSharpen, kCmdGaussian, kCmdAutoAlign, kCmdLoadUserIni,
+                      kCmdSaveUserIni})
+        mw->CommandAction(c)->setEnabled(true);
+    for (int32_t b : {kCmdSave, kCmdUndo, kCmdAddLogo, kCmdSharpen}) mw->ToolButton(b)->setEnabled(true);
 }
 
 void UpdateAllWindows(App& app) {

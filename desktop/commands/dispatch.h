@@ -25,5 +25,8 @@ void ApplyViewerSize(App& app);
 void EnableLoadedCommands(App& app);
 void UpdateAllWindows(App& app);
 void ExitSequence(App& app);
+/// Runs the engine's deferred recompile (the step still pending for the last kind of
+/// adjustment in the automatic compile mode) with the program's sounds.
+void RunDeferredRecompile(App& app);
 
 }  // namespace rr

@@ -1,15 +1,25 @@
 #include "desktop/commands/open_command.h"
 
+#include <array>
+#include <new>
+#include <string>
+
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
 #include <QWidget>
 
-#include "desktop/dialogs/set_dialog.h"
-#include "desktop/platform/sound.h"
+#include "core/fisheye/open_set.h"
+#include "core/fisheye/set_naming.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
-#include "core/fisheye/open_set.h"
-#include "desktop/windows/main_window.h"
+#include "desktop/ids.h"
+#include "desktop/dialogs/positioning_dialog.h"
+#include "desktop/dialogs/set_dialog.h"
 #include "desktop/panels/tools_panel.h"
+#include "desktop/platform/sound.h"
+#include "desktop/windows/main_window.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
 
@@ -43,15 +53,60 @@ void CreateViews(App& app) {
     app.engine.panoramaHeader.height = app.engine.H;
 }
 
-// Everything after the set is loaded (the pipeline's steps after loading, shared with the
-// command-line tool): the first panorama, its rotation and normalisation. The desktop adds
-// the strip window's zoom, the focus and the sounds.
-void AfterLoad(App& app) {
+// The working images were made for the new set (all black): the size label, the strip
+// window's zoom, and the views repainted empty.
+void ShowNewSize(App& app, int32_t width, int32_t height) {
+    if (app.mainWindow)
+        if (QLabel* label = app.mainWindow->Label(kMainSizeLabel))
+            label->setText(QStringLiteral(" Size of fisheye:") + QString::number(width) + QStringLiteral(" x ") +
+                           QString::number(height) + QStringLiteral(" pixel"));
     FitStripZoom(app);
+    if (app.engine.viewsExist == 0) return;
+    for (int i : {kStripWindow, kViewerWindow, kMainWindow}) {
+        if (QWidget* w = app.windows[i].window) {
+            w->update();
+            QCoreApplication::processEvents();
+        }
+    }
+    for (int i : {kStripWindow, kViewerWindow, kMainWindow})
+        if (QWidget* w = app.windows[i].window) w->repaint();
+}
+
+// A set that cannot be opened: which picture and why, in a short message.
+void TellCannotOpen(App& app, const std::string& file, const std::string& reason) {
+    const QString name = file.empty() ? QStringLiteral("The set") : QFileInfo(QString::fromStdString(file)).fileName();
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProductTitle),
+                    name + QStringLiteral(": ") + QString::fromStdString(reason), QMessageBox::Ok, app.mainWindow);
+    box.setObjectName(QStringLiteral("openError"));
+    box.exec();
+}
+
+// Opens the chosen pictures through the one opening of a set, with the program's dialogs,
+// views and sounds. The current set is left as it was when the pictures cannot be used.
+OpenSetResult OpenChosenSet(App& app, const std::array<std::string, 3>& pictures) {
     OpenSetCalls calls;
+    calls.sized = [&app](int32_t width, int32_t height) { ShowNewSize(app, width, height); };
+    calls.position = [&app](const PixelImage& shown, const CircleDetection& detected, SquareWindow& window) {
+        return PositionFisheye(app, shown, detected, window);
+    };
+    calls.slotLoaded = [&app](int32_t, const PixelImage&) { UpdateAllWindows(app); };
+    calls.loaded = [&app] {
+        app.loading = 0;
+        if (!app.engine.viewsExist) CreateViews(app);
+        FitStripZoom(app);
+    };
     calls.beforeStitching = [&app] { FocusStrip(app); };
     calls.sound = [&app](const char* name, bool wait) { PlaySound(app, name, wait); };
-    CompileLoadedSet(app.engine, app.settings, calls);
+    try {
+        return OpenFisheyeSet(app.engine, app.settings, pictures, calls);
+    } catch (const std::bad_alloc&) {
+        // Whatever was not yet allocated: the program goes on with what it has.
+        OpenSetResult r;
+        r.file = pictures[0];
+        r.reason = "not enough memory for a set of this size";
+        app.engine.busy = 0;
+        return r;
+    }
 }
 
 }  // namespace
@@ -70,17 +125,31 @@ void OpenFisheyes(App& app) {
     UpdateAllWindows(app);
     PlaySound(app, "name");
 
-    if (LoadFisheyeSet(app) == 1) {
+    std::array<std::string, 3> pictures;
+    std::string setName;
+    if (!ChooseFisheyeSet(app, pictures, setName)) {
         app.engine.busy = 0;
         app.loading = 0;
-        app.setDialog = nullptr;
         return;
     }
-    app.loading = 0;
-    app.setDialog = nullptr;
+    QCoreApplication::processEvents();
+    PlaySound(app, "cont");
 
-    if (!app.engine.viewsExist) CreateViews(app);
-    AfterLoad(app);  // ends with the busy flag and the kinds cleared
+    const OpenSetResult opened = OpenChosenSet(app, pictures);
+    app.loading = 0;
+    if (!opened.opened) {
+        app.engine.busy = 0;
+        UpdateAllWindows(app);
+        if (!opened.abandoned) TellCannotOpen(app, opened.file, opened.reason);
+        return;
+    }
+    for (int32_t k = 0; k < 3; ++k) {
+        std::string real;
+        app.setFileNames[k] = ResolveOnDisk(pictures[k], real) ? real : pictures[k];
+    }
+    if (!setName.empty())
+        if (QWidget* main = app.windows[kMainWindow].window)
+            main->setWindowTitle(QStringLiteral(" Sorvi ") + QString::fromStdString(setName));
     EnableLoadedCommands(app);
     if (app.mainWindow) app.mainWindow->SyncBusyCursor();
     PlaySound(app, "mouse");

@@ -1,6 +1,7 @@
-// What the tools panels' controls do: commands, trackbars, lists, and the deferred
-// recompilation of the automatic compile mode. The engine does the work; this file only
-// changes the shared values, picks the engine step and keeps the three panels in step.
+// What the tools panels' controls do: commands (in groups by what they act on), trackbars
+// and lists. The engine does the work, the deferred recompile of the automatic compile mode
+// included; this file only changes the shared values, picks the engine step and keeps the
+// three panels in step.
 
 #include <QApplication>
 #include <QComboBox>
@@ -9,10 +10,14 @@
 
 #include "core/engine/engine.h"
 #include "desktop/platform/failure_message.h"
+#include "core/viewer/viewer_state.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/ids.h"
 #include "core/engine/colour.h"
+#include "core/engine/deferred_recompile.h"
+#include "core/engine/placement.h"
 #include "core/engine/pipeline.h"
 #include "core/engine/seams.h"
 #include "core/engine/transform.h"
@@ -44,40 +49,24 @@ void FocusWindow(App& app, int32_t index, bool showNormal) {
     w->setFocus();
 }
 
-// The shared value a trackbar adjusts.
-int32_t* TrackbarValue(Engine& e, int32_t id) {
+// The engine value behind a trackbar of the panels; false for any other control.
+bool SliderValue(int32_t id, AdjustedValue& value) {
     switch (id) {
-        case 599: return &e.brightness[0];
-        case 600: return &e.brightness[1];
-        case 601: return &e.brightness[2];
-        case 490: return &e.colourRed;
-        case 491: return &e.colourGreen;
-        case 492: return &e.colourBlue;
-        default: return nullptr;
+        case kPanelBrightness1: value = AdjustedValue::Brightness1; return true;
+        case kPanelBrightness2: value = AdjustedValue::Brightness2; return true;
+        case kPanelBrightness3: value = AdjustedValue::Brightness3; return true;
+        case kPanelRed: value = AdjustedValue::Red; return true;
+        case kPanelGreen: value = AdjustedValue::Green; return true;
+        case kPanelBlue: value = AdjustedValue::Blue; return true;
+        default: return false;
     }
-}
-
-// Moves Sorvi 2 or 3 sideways by `dx`; in multi mode the other one moves along.
-void MoveSideways(Engine& e, int32_t dx) {
-    if (e.selected == kSelectSorvi2) {
-        e.X2 += dx;
-        if (e.multiMode == 1) e.X3 += dx;
-    } else if (e.selected == kSelectSorvi3) {
-        e.X3 += dx;
-        if (e.multiMode == 1) e.X2 += dx;
-    }
-}
-
-void MoveUpDown(Engine& e, int32_t dy) {
-    if (e.selected == kSelectSorvi2) e.Y2 += dy;
-    if (e.selected == kSelectSorvi3) e.Y3 += dy;
 }
 
 // A distance step: the change is computed wider and stored as float32.
 void StepDistance(App& app, float& distance, double delta) {
     Hourglass wait;
-    app.engine.pendingKind = 60;
-    DeferredRecompile(app);
+    app.engine.pendingKind = kPendingDistances;
+    RunDeferredRecompile(app);
     distance = float(double(distance) + delta);
     AcceptDistances(app.engine);
 }
@@ -90,55 +79,28 @@ void SetPenList(App& app, int32_t id, int32_t row) {
 
 }  // namespace
 
-void DeferredRecompile(App& app) {
-    Engine& e = app.engine;
-    const int32_t remembered = e.selected;
-    if (app.settings.live.compileMode == 2 || e.pendingKind == e.lastKind) return;
-    switch (e.lastKind) {
-        case 10:
-            FixBrightness(e);
-            e.brightness[0] = e.brightness[1] = e.brightness[2] = 127;
-            SyncBrightnessTrackbars(app);
-            PlaySound(app, "auto");
-            break;
-        case 12:
-        case 13:
-        case 14:
-            e.selected = e.lastKind - 10;  // 12 -> code 2 (Sorvi 1), 13 -> 3, 14 -> 4
-            PlaySound(app, "auto");
-            FixRotation(e);
-            break;
-        case 60:
-            PlaySound(app, "auto");
-            RunStitching(e);
-            break;
-        default:
-            break;
-    }
-    e.lastKind = e.pendingKind;
-    e.pendingKind = 0;
-    AssemblePanorama(e);
-    e.selected = remembered;
+void RunDeferredRecompile(App& app) {
+    DeferredRecompile(app.engine, [&app](const char* name, bool wait) { PlaySound(app, name, wait); });
 }
 
-void PanelCommand(App& app, int32_t index, int32_t id) {
+namespace {
+
+// The step multiplier and the selection of the Sorvi worked on.
+bool SelectionCommand(App& app, int32_t index, int32_t id) {
     Engine& e = app.engine;
-    if (e.busy != 0 || e.viewsExist == 0) return;
-    const int32_t step = app.stepMultiplier;
-    const bool strip = index == kStripWindow, viewer = index == kViewerWindow;
     switch (id) {
-        case 551:
-        case 552:
-        case 553:
-            app.stepMultiplier = id == 551 ? 1 : id == 552 ? 3 : 5;
+        case kPanelMultiplier1:
+        case kPanelMultiplier3:
+        case kPanelMultiplier5:
+            app.stepMultiplier = id == kPanelMultiplier1 ? 1 : id == kPanelMultiplier3 ? 3 : 5;
             PlaySound(app, "mouse");
             RecolourMultipliers(app);
             RepaintPanel(app, index);
-            break;
-        case 424:
-        case 425:
-        case 427: {
-            const int32_t k = id == 424 ? 1 : id == 425 ? 2 : 3;
+            return true;
+        case kPanelSelectSorvi1:
+        case kPanelSelectSorvi2:
+        case kPanelSelectSorvi3: {
+            const int32_t k = id == kPanelSelectSorvi1 ? 1 : id == kPanelSelectSorvi2 ? 2 : 3;
             PlaySound(app, "put");
             e.selected = k + 1;
             AssemblePanorama(e);
@@ -146,185 +108,258 @@ void PanelCommand(App& app, int32_t index, int32_t id) {
             FocusWindow(app, kStripWindow, false);
             if (QWidget* w = app.windows[kStripWindow].window)
                 w->setWindowTitle(QStringLiteral("Sorvi ") + QStringLiteral("area") + QStringLiteral(" #%1").arg(k));
-            break;
+            return true;
         }
-        case 415:
-        case 416:
+        default:
+            return false;
+    }
+}
+
+// The arrow pad: on the strip window's panel it moves Sorvi 2 or 3 and zooms the strip; on
+// the viewer's panel it starts and stops the viewer's motion.
+bool ArrowCommand(App& app, int32_t index, int32_t id) {
+    Engine& e = app.engine;
+    const int32_t step = app.stepMultiplier;
+    const bool strip = index == kStripWindow, viewer = index == kViewerWindow;
+    switch (id) {
+        case kPanelLeft:
+        case kPanelRight:
             if (strip) {
                 Hourglass wait;
-                MoveSideways(e, id == 415 ? -step : step);
+                MoveSideways(e, id == kPanelLeft ? -step : step);
                 AssemblePanorama(e);
             } else if (viewer) {
-                SetViewerMotion(app, id == 415 ? 37 : 39);
+                SetViewerMotion(app, id == kPanelLeft ? kViewLeft : kViewRight);
                 FocusWindow(app, kViewerWindow, false);
             }
-            break;
-        case 413:
-        case 414:
+            return true;
+        case kPanelUp:
+        case kPanelDown:
             if (strip) {
                 Hourglass wait;
-                MoveUpDown(e, id == 413 ? step : -step);
+                MoveUpDown(e, id == kPanelUp ? step : -step);
                 AssemblePanorama(e);
             } else if (viewer) {
-                SetViewerMotion(app, id == 413 ? 38 : 40);
+                SetViewerMotion(app, id == kPanelUp ? kViewUp : kViewDown);
                 FocusWindow(app, kViewerWindow, false);
             }
-            break;
-        case 411:
-        case 412:
+            return true;
+        case kPanelZoomOut:
+        case kPanelZoomIn:
             if (strip) {
-                app.stripZoom = float(double(app.stripZoom) + (id == 411 ? 1 : -1) * step * 0.1);
+                app.stripZoom = float(double(app.stripZoom) + (id == kPanelZoomOut ? 1 : -1) * step * 0.1);
                 UpdateStripRanges(app, false);
             } else if (viewer) {
-                SetViewerMotion(app, id == 411 ? 17 : 16);
+                SetViewerMotion(app, id == kPanelZoomOut ? kViewZoomOut : kViewZoomIn);
             }
-            break;
-        case 417:
+            return true;
+        case kPanelStop:
             if (viewer) {
                 StopViewerMotion(app);
                 FocusWindow(app, kViewerWindow, false);
             }
-            break;
-        case 3013:
-        case 3014: {
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Rotation steps and their fix, the focus buttons and the fitted zoom.
+bool RotationOrWindowCommand(App& app, int32_t index, int32_t id) {
+    Engine& e = app.engine;
+    const int32_t step = app.stepMultiplier;
+    switch (id) {
+        case kPanelRotateRight:
+        case kPanelRotateLeft: {
             Hourglass wait;
-            const int32_t k = e.selected - 2;
-            if (k < 0 || k > 2) break;
+            const int32_t k = e.selected - kSelectSorvi1;
+            if (k < 0 || k > 2) return true;
             // A pending fix of another kind runs first, so that it cannot swallow this step
             // (a fixed rotation resets every rotation to 0).
-            e.pendingKind = 10 + e.selected;
-            DeferredRecompile(app);
-            e.rotation[k] = float(double(e.rotation[k]) + (id == 3013 ? 1 : -1) * step * 0.1);
+            e.pendingKind = kPendingRotation1 + k;
+            RunDeferredRecompile(app);
+            e.rotation[k] = float(double(e.rotation[k]) + (id == kPanelRotateRight ? 1 : -1) * step * 0.1);
             PreviewRotation(e);
-            break;
+            return true;
         }
-        case 3015:
+        case kPanelFixRotation:
+            RunDeferredRecompile(app);
+            FixRotation(e);
+            e.pendingKind = kPendingNone;
+            return true;
+        case kPanelFocusStrip:
             ShowSelectedValues(app, index);
             FocusWindow(app, kStripWindow, true);
-            break;
-        case 3016:
+            return true;
+        case kPanelFocusViewer:
             FocusWindow(app, kViewerWindow, true);
-            break;
-        case 432:
-            DeferredRecompile(app);
-            FixRotation(e);
-            e.pendingKind = 0;
-            break;
-        case 602: {
+            return true;
+        case kPanelFitZoom: {
             Hourglass wait;
             FitStripZoom(app);
-            break;
+            return true;
         }
-        case 596:
+        default:
+            return false;
+    }
+}
+
+// The mode switches: single/multi, morphing, the clear logic.
+bool ModeCommand(App& app, int32_t id) {
+    Engine& e = app.engine;
+    switch (id) {
+        case kPanelSingleMulti:
             PlaySound(app, "mouse");
             e.multiMode = 1 - e.multiMode;
-            SetPanelLabel(app, 596, e.multiMode == 1 ? QStringLiteral("multi") : QStringLiteral("single"));
-            break;
-        case 603:
+            ShowMultiMode(app, e.multiMode == 1);
+            return true;
+        case kPanelMorph:
             PlaySound(app, "mouse");
             e.morphMode = 1 - e.morphMode;
-            SetPanelLabel(app, 603, e.morphMode == 1 ? QStringLiteral("morph ON") : QStringLiteral("morph OFF"));
+            SetPanelLabel(app, kPanelMorph, e.morphMode == 1 ? QStringLiteral("morph ON") : QStringLiteral("morph OFF"));
             RepaintPanel(app, kStripWindow);
             AssemblePanorama(e);
-            break;
-        case 578:
-        case 579:
-            StepDistance(app, e.distHorz, (id == 578 ? 1 : -1) * step * 0.005);
-            break;
-        case 581:
-        case 580:
-            StepDistance(app, e.distVert, (id == 581 ? 1 : -1) * step * 0.005);
-            break;
-        case 582:
+            return true;
+        case kPanelClearLogic: {
+            Hourglass wait;
+            e.clearLogic = 1 - e.clearLogic;
+            if (e.clearLogic == 1) {
+                SetPanelLabel(app, kPanelClearLogic, QStringLiteral("ON"));
+                PlaySound(app, "manual");
+            } else {
+                SetPanelLabel(app, kPanelClearLogic, QStringLiteral("OFF"));
+                PlaySound(app, "mouse");
+            }
+            RepaintPanel(app, kStripWindow);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// The distances, the stitching and saving the placement.
+bool DistanceCommand(App& app, int32_t id) {
+    Engine& e = app.engine;
+    const int32_t step = app.stepMultiplier;
+    switch (id) {
+        case kPanelHorzMore:
+        case kPanelHorzLess:
+            StepDistance(app, e.distHorz, (id == kPanelHorzMore ? 1 : -1) * step * 0.005);
+            return true;
+        case kPanelVertMore:
+        case kPanelVertLess:
+            StepDistance(app, e.distVert, (id == kPanelVertMore ? 1 : -1) * step * 0.005);
+            return true;
+        case kPanelStitch:
             RunStitching(e);
-            e.pendingKind = 0;
-            break;
-        case 4007: {
+            e.pendingKind = kPendingNone;
+            return true;
+        case kPanelAcceptDistances: {
             Hourglass wait;
             PlaySound(app, "ok");
-            e.pendingKind = 60;
-            DeferredRecompile(app);
+            e.pendingKind = kPendingDistances;
+            RunDeferredRecompile(app);
             AcceptDistances(e);
-            break;
+            return true;
         }
-        case 464:
+        case kPanelSaveDistances:
             PlaySound(app, "ok");
             CapturePlacement(app.settings, e);
             app.settings.live.distanceHorz = e.distHorz;
             app.settings.live.distanceVert = e.distVert;
             RefreshCheckMarks(app);
             WriteSettingsFileOrTell(app.settings, app.windows[kMainWindow].window);
-            break;
-        case 428: {
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Brightness and colour: normalisation, fixes and resets.
+bool ColourCommand(App& app, int32_t id) {
+    Engine& e = app.engine;
+    switch (id) {
+        case kPanelFixBrightnessNormalised: {
             PlaySound(app, "ok");
             Hourglass wait;
             Normalize(e, 1);
-            break;
+            return true;
         }
-        case 5089: {
+        case kPanelNormalise: {
             PlaySound(app, "mouse");
             Hourglass wait;
             Normalize(e, 0);
-            break;
+            return true;
         }
-        case 598: {
+        case kPanelFixBrightness: {
             PlaySound(app, "ok");
             Hourglass wait;
             FixBrightness(e);
             e.brightness[0] = e.brightness[1] = e.brightness[2] = 127;
             SyncBrightnessTrackbars(app);
-            break;
+            return true;
         }
-        case 5181:
-        case 5182:
-        case 5183:
-            e.brightness[id - 5181] = 127;
-            PreviewBrightness(e, id - 5180);
-            break;
-        case 3231:
-        case 3232:
-        case 3233:
-            *TrackbarValue(e, 490 + (id - 3231)) = 127;
-            SetPanelSlider(app, 490 + (id - 3231), 127);
+        case kPanelResetBrightness1:
+        case kPanelResetBrightness2:
+        case kPanelResetBrightness3:
+            e.brightness[id - kPanelResetBrightness1] = 127;
+            PreviewBrightness(e, id - kPanelResetBrightness1 + 1);
+            return true;
+        case kPanelResetRed:
+        case kPanelResetGreen:
+        case kPanelResetBlue: {
+            const AdjustedValue colours[3] = {AdjustedValue::Red, AdjustedValue::Green, AdjustedValue::Blue};
+            ValueOf(e, colours[id - kPanelResetRed]) = 127;
+            SetPanelSlider(app, kPanelRed + (id - kPanelResetRed), 127);
             AssemblePanorama(e);
-            break;
-        case 4008: {
-            Hourglass wait;
-            e.clearLogic = 1 - e.clearLogic;
-            if (e.clearLogic == 1) {
-                SetPanelLabel(app, 4008, QStringLiteral("ON"));
-                PlaySound(app, "manual");
-            } else {
-                SetPanelLabel(app, 4008, QStringLiteral("OFF"));
-                PlaySound(app, "mouse");
-            }
-            RepaintPanel(app, kStripWindow);
-            break;
+            return true;
         }
-        case 3030:
-        case 3022:
-        case 3023:
-        case 3024:
-        case 3025:
-            e.penKind = id == 3030 ? 0 : id - 3021;
-            break;
-        case 3027:
-            ClearMask(e);
-            break;
         default:
-            break;
+            return false;
     }
+}
+
+// The imposition pens and the mask.
+bool PenCommand(App& app, int32_t id) {
+    Engine& e = app.engine;
+    switch (id) {
+        case kPanelPenStandard:
+        case kPanelPenSorvi1:
+        case kPanelPenSorvi2:
+        case kPanelPenSorvi3:
+        case kPanelPenEraser:
+            e.penKind = id == kPanelPenStandard ? 0 : id - (kPanelPenSorvi1 - 1);
+            return true;
+        case kPanelClearMask:
+            ClearMask(e);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void PanelCommand(App& app, int32_t index, int32_t id) {
+    if (app.engine.busy != 0 || app.engine.viewsExist == 0) return;
+    // Each group answers the controls it knows; the first that knows the control runs it.
+    if (SelectionCommand(app, index, id) || ArrowCommand(app, index, id) || RotationOrWindowCommand(app, index, id))
+        return;
+    if (ModeCommand(app, id) || DistanceCommand(app, id) || ColourCommand(app, id)) return;
+    PenCommand(app, id);
 }
 
 void PanelTrackbar(App& app, int32_t index, int32_t id, TrackbarCode code, int32_t position) {
     (void)index;
     Engine& e = app.engine;
     if (e.busy != 0 || e.viewsExist == 0) return;
-    int32_t* value = TrackbarValue(e, id);
-    if (!value) return;
-    e.pendingKind = 10;
-    DeferredRecompile(app);
-    const bool brightness = id >= 599 && id <= 601;
+    AdjustedValue adjusted;
+    if (!SliderValue(id, adjusted)) return;
+    int32_t* value = &ValueOf(e, adjusted);
+    e.pendingKind = kPendingBrightness;
+    RunDeferredRecompile(app);
+    const bool brightness = IsBrightness(adjusted);
     const int32_t step = brightness ? app.stepMultiplier : 3 * app.stepMultiplier;
     switch (code) {
         case kTrackPageLeft: *value -= step; break;
@@ -335,7 +370,7 @@ void PanelTrackbar(App& app, int32_t index, int32_t id, TrackbarCode code, int32
     }
     Hourglass wait;
     if (brightness) {
-        PreviewBrightness(e, id - 598);
+        PreviewBrightness(e, id - kPanelBrightness1 + 1);
     } else {
         SetPanelSlider(app, id, *value);
         AssemblePanorama(e);
@@ -351,20 +386,20 @@ void PanelListChosen(App& app, int32_t index, int32_t id, int32_t row) {
     if (!list || row < 0 || row >= list->count()) return;
     Hourglass wait;
     switch (id) {
-        case 604:
+        case kPanelSeamList:
             PlaySound(app, "mouse");
             e.seamWidth = list->itemText(row).toFloat();
             app.settings.live.seamIndex = row;
             SelectPanelSeam(app, row);
             AssemblePanorama(e);
             break;
-        case 4010:
+        case kPanelPenSize:
             app.penSize = list->itemText(row).toInt();
-            SetPenList(app, 4010, row);
+            SetPenList(app, kPanelPenSize, row);
             break;
-        case 4011:
+        case kPanelPenSoftness:
             app.penSoftness = list->itemText(row).toInt();
-            SetPenList(app, 4011, row);
+            SetPenList(app, kPanelPenSoftness, row);
             break;
         default:
             break;

@@ -25,6 +25,7 @@
 #include "desktop/platform/failure_message.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
+#include "desktop/ids.h"
 #include "desktop/commands/dispatch.h"
 #include "core/engine/colour.h"
 #include "core/engine/pipeline.h"
@@ -93,62 +94,62 @@ const Item kLayout[] = {
     {3103, Kind::Group, "Auto modes", 6, 185, 382, 55},
 
     {3000, Kind::Label, " X pos SORVI 3", 9, 18, 58, 10},
-    {3300, Kind::Edit, "", 67, 18, 30, 10},
+    {kOptXPosSorvi3, Kind::Edit, "", 67, 18, 30, 10},
     {3500, Kind::Label, " X positions for left side Sorvi 3 [-100 to 100]", 97, 18, 216, 10},
     {3001, Kind::Label, " X pos SORVI 2", 9, 29, 58, 10},
-    {3301, Kind::Edit, "", 67, 29, 30, 10},
+    {kOptXPosSorvi2, Kind::Edit, "", 67, 29, 30, 10},
     {3501, Kind::Label, " X positions for left side Sorvi 2 [-100 to 100]", 97, 29, 216, 10},
-    {3590, Kind::Button, "Current position", 315, 18, 67, 20},
+    {kOptCurrentPosition, Kind::Button, "Current position", 315, 18, 67, 20},
     {3002, Kind::Label, " Rotate angle", 9, 40, 58, 10},
-    {3302, Kind::Edit, "", 67, 40, 30, 10},
+    {kOptRotateAngle, Kind::Edit, "", 67, 40, 30, 10},
     {3502, Kind::Label, " value of angle for rotate all Sorvis, in auto mode [-2 to 2]", 97, 40, 285, 10},
     {3003, Kind::Label, " Distance horz", 9, 51, 58, 10},
-    {3303, Kind::Edit, "", 67, 51, 30, 10},
+    {kOptDistanceHorz, Kind::Edit, "", 67, 51, 30, 10},
     {3503, Kind::Label, " horizontal value for \"barrel\" transfer in auto mode [1.00 to 1.20]", 97, 51, 285, 10},
     {3004, Kind::Label, " Distance vert", 9, 62, 58, 10},
-    {3304, Kind::Edit, "", 67, 62, 30, 10},
+    {kOptDistanceVert, Kind::Edit, "", 67, 62, 30, 10},
     {3504, Kind::Label, " vertical value for \"barrel\" transfer in auto mode [1.00 to 1.20]", 97, 62, 285, 10},
 
     {3005, Kind::Label, " Seam", 9, 90, 58, 12},
-    {3305, Kind::List, ".30|.40|.45|.48", 67, 90, 30, 12},
+    {kOptSeamList, Kind::List, ".30|.40|.45|.48", 67, 90, 30, 12},
     {3505, Kind::Label, " size of seam 0.30, 0.40 ,0.45, for true imposing of colors", 97, 90, 285, 12},
     {3006, Kind::Label, " Lens", 9, 103, 58, 12},
-    {3306, Kind::Edit, "", 67, 103, 30, 12},
+    {kOptLens, Kind::Edit, "", 67, 103, 30, 12},
     {3506, Kind::Label, " value of the lens distance size, for any cameras", 97, 103, 285, 12},
     {3008, Kind::Label, " Compile", 9, 116, 58, 12},
-    {3308, Kind::List, "Automatically|Manually", 67, 116, 78, 12},
+    {kOptCompileList, Kind::List, "Automatically|Manually", 67, 116, 78, 12},
     {3508, Kind::Label, " Compile mode, use manual mode only if you have good skill", 145, 116, 237, 12},
     {3009, Kind::Label, " Fisheye mode", 9, 129, 58, 12},
-    {3309, Kind::List, "Portrait|Landscape", 67, 129, 78, 12},
+    {kOptFisheyeList, Kind::List, "Portrait|Landscape", 67, 129, 78, 12},
     {3509, Kind::Label, " \"fisheye\" mode", 145, 129, 237, 12},
 
     {3011, Kind::Label, " Viewer size ", 9, 160, 58, 12},
-    {3311, Kind::List, "300x224|320x240|360x270|400x300|480x360|640x480", 67, 160, 78, 12},
+    {kOptViewerSizeList, Kind::List, "300x224|320x240|360x270|400x300|480x360|640x480", 67, 160, 78, 12},
     {3511, Kind::Label, " size of the viewer's window , for fast you can use small size", 145, 160, 237, 12},
 
-    {3012, Kind::Toggle, " run auto mode", 9, 197, 86, 12},
+    {kOptAutoMode, Kind::Toggle, " run auto mode", 9, 197, 86, 12},
     {3512, Kind::Label, " automaticaly mode, for correct \"fisheyes\"", 97, 197, 285, 12},
-    {3013, Kind::Toggle, " run auto rotate", 9, 210, 86, 12},
+    {kOptAutoRotate, Kind::Toggle, " run auto rotate", 9, 210, 86, 12},
     {3513, Kind::Label, " \xC3\xA0utomaticaly rotate mode", 97, 210, 285, 12},
-    {3424, Kind::Toggle, " run auto pos", 9, 223, 86, 12},
+    {kOptAutoLock, Kind::Toggle, " run auto pos", 9, 223, 86, 12},
     {3524, Kind::Label, " \xC3\xA0utomaticaly position mode", 97, 223, 285, 12},
 
     {3014, Kind::Label, " JPG save quality", 9, 250, 58, 12},
-    {3314, Kind::List, "65|70|75|80|85|90|95|100", 67, 250, 30, 12},
-    {3425, Kind::Toggle, " Normalize", 116, 250, 50, 13},
-    {3840, Kind::Toggle, "&Sound support OFF", 288, 250, 100, 13},
+    {kOptQualityList, Kind::List, "65|70|75|80|85|90|95|100", 67, 250, 30, 12},
+    {kOptNormalize, Kind::Toggle, " Normalize", 116, 250, 50, 13},
+    {kOptSoundOff, Kind::Toggle, "&Sound support OFF", 288, 250, 100, 13},
 
     {3802, Kind::Label, " Set load DIR ", 9, 270, 58, 11},
-    {3800, Kind::Button, "Browse...", 67, 269, 45, 12},
-    {3700, Kind::Edit, "", 9, 282, 379, 12},
+    {kOptBrowseLoad, Kind::Button, "Browse...", 67, 269, 45, 12},
+    {kOptLoadDir, Kind::Edit, "", 9, 282, 379, 12},
     {3803, Kind::Label, " Set save DIR ", 9, 297, 58, 11},
-    {3801, Kind::Button, "Browse...", 67, 296, 45, 12},
-    {3701, Kind::Edit, "", 9, 309, 379, 12},
+    {kOptBrowseSave, Kind::Button, "Browse...", 67, 296, 45, 12},
+    {kOptSaveDir, Kind::Edit, "", 9, 309, 379, 12},
 
-    {610, Kind::Button, "Ok", 200, 328, 40, 15},
-    {611, Kind::Button, "Cansel", 250, 328, 40, 15},
-    {613, Kind::Button, "Save", 300, 328, 40, 15},
-    {612, Kind::Button, "Default", 350, 328, 40, 15},
+    {kOptOk, Kind::Button, "Ok", 200, 328, 40, 15},
+    {kOptCancel, Kind::Button, "Cansel", 250, 328, 40, 15},
+    {kOptSave, Kind::Button, "Save", 300, 328, 40, 15},
+    {kOptDefault, Kind::Button, "Default", 350, 328, 40, 15},
 };
 
 
@@ -173,50 +174,50 @@ public:
 
     void FillFromRecord() {
         const SettingsRecord& r = app_.settings.live;
-        Edit(3300)->setText(QString::number(r.xPosSorvi3));
-        Edit(3301)->setText(QString::number(r.xPosSorvi2));
-        Edit(3302)->setText(QString::number(double(r.rotateAngle), 'f', 3));
-        Edit(3303)->setText(QString::number(double(r.distanceHorz), 'f', 3));
-        Edit(3304)->setText(QString::number(double(r.distanceVert), 'f', 3));
-        Edit(3306)->setText(QString::number(double(r.savedZoom), 'f', 3));
-        SelectEntry(List(3305), r.seamIndex + 1);
-        if (List(3305)->currentIndex() >= 0) app_.engine.seamWidth = List(3305)->currentText().toFloat();
-        SelectEntry(List(3308), r.compileMode);
-        SelectEntry(List(3309), r.fisheyeMode);
-        SelectEntry(List(3311), r.viewerSize);
-        SelectEntry(List(3314), r.jpegQuality);
-        Toggle(3012)->setChecked(r.autoMode == 1);
-        Toggle(3013)->setChecked(r.autoRotate == 1);
-        Toggle(3840)->setChecked(r.soundOff == 1);
-        Toggle(3424)->setChecked(r.autoLock == 1);
-        Toggle(3425)->setChecked(r.normalize == 1);
-        Edit(3700)->setText(QString::fromStdString(FieldText(r.loadDir)));
-        Edit(3701)->setText(QString::fromStdString(FieldText(r.saveDir)));
+        Edit(kOptXPosSorvi3)->setText(QString::number(r.xPosSorvi3));
+        Edit(kOptXPosSorvi2)->setText(QString::number(r.xPosSorvi2));
+        Edit(kOptRotateAngle)->setText(QString::number(double(r.rotateAngle), 'f', 3));
+        Edit(kOptDistanceHorz)->setText(QString::number(double(r.distanceHorz), 'f', 3));
+        Edit(kOptDistanceVert)->setText(QString::number(double(r.distanceVert), 'f', 3));
+        Edit(kOptLens)->setText(QString::number(double(r.savedZoom), 'f', 3));
+        SelectEntry(List(kOptSeamList), r.seamIndex + 1);
+        if (List(kOptSeamList)->currentIndex() >= 0) app_.engine.seamWidth = List(kOptSeamList)->currentText().toFloat();
+        SelectEntry(List(kOptCompileList), r.compileMode);
+        SelectEntry(List(kOptFisheyeList), r.fisheyeMode);
+        SelectEntry(List(kOptViewerSizeList), r.viewerSize);
+        SelectEntry(List(kOptQualityList), r.jpegQuality);
+        Toggle(kOptAutoMode)->setChecked(r.autoMode == 1);
+        Toggle(kOptAutoRotate)->setChecked(r.autoRotate == 1);
+        Toggle(kOptSoundOff)->setChecked(r.soundOff == 1);
+        Toggle(kOptAutoLock)->setChecked(r.autoLock == 1);
+        Toggle(kOptNormalize)->setChecked(r.normalize == 1);
+        Edit(kOptLoadDir)->setText(QString::fromStdString(FieldText(r.loadDir)));
+        Edit(kOptSaveDir)->setText(QString::fromStdString(FieldText(r.saveDir)));
     }
 
     void ReadIntoRecord() {
         SettingsRecord& r = app_.settings.live;
-        r.xPosSorvi3 = ReadXPosition(Edit(3300)->text());
-        r.xPosSorvi2 = ReadXPosition(Edit(3301)->text());
-        r.rotateAngle = ReadRotateAngle(Edit(3302)->text());
-        r.distanceHorz = ReadDistance(Edit(3303)->text());
-        r.distanceVert = ReadDistance(Edit(3304)->text());
-        r.savedZoom = ReadLens(Edit(3306)->text());
-        r.seamIndex = List(3305)->currentIndex();
+        r.xPosSorvi3 = ReadXPosition(Edit(kOptXPosSorvi3)->text());
+        r.xPosSorvi2 = ReadXPosition(Edit(kOptXPosSorvi2)->text());
+        r.rotateAngle = ReadRotateAngle(Edit(kOptRotateAngle)->text());
+        r.distanceHorz = ReadDistance(Edit(kOptDistanceHorz)->text());
+        r.distanceVert = ReadDistance(Edit(kOptDistanceVert)->text());
+        r.savedZoom = ReadLens(Edit(kOptLens)->text());
+        r.seamIndex = List(kOptSeamList)->currentIndex();
         // Without a selection the seam width in use stays as it is (a width of 0 means nothing).
-        if (r.seamIndex >= 0) app_.engine.seamWidth = List(3305)->currentText().toFloat();
+        if (r.seamIndex >= 0) app_.engine.seamWidth = List(kOptSeamList)->currentText().toFloat();
         SelectPanelSeam(app_, r.seamIndex);
-        r.compileMode = List(3308)->currentIndex() + 1;
-        r.fisheyeMode = List(3309)->currentIndex() + 1;
-        r.viewerSize = List(3311)->currentIndex() + 1;
-        r.jpegQuality = List(3314)->currentIndex() + 1;
-        r.autoMode = Toggle(3012)->isChecked() ? 1 : 0;
-        r.autoRotate = Toggle(3013)->isChecked() ? 1 : 0;
-        r.soundOff = Toggle(3840)->isChecked() ? 1 : 0;
-        r.autoLock = Toggle(3424)->isChecked() ? 1 : 0;
-        r.normalize = Toggle(3425)->isChecked() ? 1 : 0;
-        SetFieldText(r.loadDir, Edit(3700)->text().toStdString());
-        SetFieldText(r.saveDir, Edit(3701)->text().toStdString());
+        r.compileMode = List(kOptCompileList)->currentIndex() + 1;
+        r.fisheyeMode = List(kOptFisheyeList)->currentIndex() + 1;
+        r.viewerSize = List(kOptViewerSizeList)->currentIndex() + 1;
+        r.jpegQuality = List(kOptQualityList)->currentIndex() + 1;
+        r.autoMode = Toggle(kOptAutoMode)->isChecked() ? 1 : 0;
+        r.autoRotate = Toggle(kOptAutoRotate)->isChecked() ? 1 : 0;
+        r.soundOff = Toggle(kOptSoundOff)->isChecked() ? 1 : 0;
+        r.autoLock = Toggle(kOptAutoLock)->isChecked() ? 1 : 0;
+        r.normalize = Toggle(kOptNormalize)->isChecked() ? 1 : 0;
+        SetFieldText(r.loadDir, Edit(kOptLoadDir)->text().toStdString());
+        SetFieldText(r.saveDir, Edit(kOptSaveDir)->text().toStdString());
     }
 
 protected:
@@ -268,39 +269,39 @@ private:
     void Command(int32_t id) {
         PlaySound(app_, "mouse");
         switch (id) {
-            case 610:  // Ok
+            case kOptOk:
                 ReadIntoRecord();
                 RefreshCheckMarks(app_);
                 done(QDialog::Accepted);
                 ApplyLoadDirectory(app_.settings);
                 break;
-            case 611:  // Cansel
+            case kOptCancel:
                 done(QDialog::Rejected);
                 break;
-            case 613:  // Save
+            case kOptSave:
                 ReadIntoRecord();
                 FillFromRecord();  // the boxes show what was stored
                 RefreshCheckMarks(app_);
                 WriteSettingsFileOrTell(app_.settings, this);
                 app_.settings.currentLoadDir = FieldText(app_.settings.live.loadDir);
                 break;
-            case 612:  // Default
+            case kOptDefault:
                 ResetToDefaults(app_.settings);
                 FillFromRecord();
                 SelectPanelSeam(app_, app_.settings.live.seamIndex);  // the panels show the width in use
                 RefreshCheckMarks(app_);
                 break;
-            case 3590:  // Current position
+            case kOptCurrentPosition:
                 CapturePlacement(app_.settings, app_.engine);
-                Edit(3300)->setText(QString::number(app_.settings.live.xPosSorvi3));
-                Edit(3301)->setText(QString::number(app_.settings.live.xPosSorvi2));
+                Edit(kOptXPosSorvi3)->setText(QString::number(app_.settings.live.xPosSorvi3));
+                Edit(kOptXPosSorvi2)->setText(QString::number(app_.settings.live.xPosSorvi2));
                 break;
-            case 3800:
-            case 3801:
+            case kOptBrowseLoad:
+            case kOptBrowseSave:
             {
                 // A cancelled browser keeps the folder the box holds.
                 const QString folder = BrowseFolder(this, QDir::currentPath());
-                if (!folder.isEmpty()) Edit(id == 3800 ? 3700 : 3701)->setText(folder);
+                if (!folder.isEmpty()) Edit(id == kOptBrowseLoad ? kOptLoadDir : kOptSaveDir)->setText(folder);
                 break;
             }
             default:

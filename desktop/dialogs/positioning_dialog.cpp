@@ -17,6 +17,7 @@
 #include "desktop/platform/failure_message.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
+#include "desktop/ids.h"
 #include "desktop/tooltips.h"
 #include "core/settings/settings.h"
 #include "core/fisheye/cutout.h"
@@ -71,13 +72,19 @@ PositioningPane::PositioningPane(App& app, PositioningDialog& dialog, QWidget* p
     stretched_ = StretchedPicture(app_.decoded.image, portrait ? 480 : 640, portrait ? 640 : 480);
 }
 
-float PositioningPane::Scale() const { return static_cast<float>(app_.engine.N) / 480.0f; }
+// The square's side: the picture's height as stored (the shown width in portrait mode).
+int32_t PositioningPane::Side() const {
+    const PixelImage& shown = app_.decoded.image;
+    return Portrait(app_) ? shown.width : shown.height;
+}
+
+float PositioningPane::Scale() const { return static_cast<float>(Side()) / 480.0f; }
 
 QPoint PositioningPane::SquareCorner() {
     const float s = Scale();
     if (app_.settings.live.autoLock == 1) {
         const int32_t H = app_.decoded.image.height;
-        const SquareWindow w = WindowOnDetectedCentre(app_.detectedX, app_.detectedY, H, app_.engine.N);
+        const SquareWindow w = WindowOnDetectedCentre(app_.detectedX, app_.detectedY, H, Side());
         app_.shiftX = w.shiftX;
         app_.shiftY = w.shiftY;
         return QPoint(nint(double(app_.detectedX) / double(s) - 240.0),
@@ -182,15 +189,15 @@ PositioningDialog::PositioningDialog(App& app, QWidget* owner) : QDialog(owner),
         y += DluY(hDlu + 4);
     };
 
-    clockLabel = ColourLabel(this, 3200, QColor(0, 255, 0), QColor(0, 0, 127));
+    clockLabel = ColourLabel(this, kPosClock, QColor(0, 255, 0), QColor(0, 0, 127));
     row(clockLabel, 12);
-    autoLockLabel = ColourLabel(this, 2014, kYellow, QColor(255, 0, 0));
+    autoLockLabel = ColourLabel(this, kPosAutoLockLabel, kYellow, QColor(255, 0, 0));
     row(autoLockLabel, 12);
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
     for (int32_t k = 0; k < 3; ++k) {
         auto* b = new QPushButton(QStringLiteral("zoom+ 1x") + QString::number(k + 1), this);
-        b->setObjectName(QString::number(2031 + k));
+        b->setObjectName(QString::number(kPosZoomStep1 + k));
         b->setCheckable(true);
         b->setAutoDefault(false);
         b->setStyleSheet(QStringLiteral("QPushButton { color: rgb(255,255,0); background: rgb(0,0,255);"
@@ -200,17 +207,18 @@ PositioningDialog::PositioningDialog(App& app, QWidget* owner) : QDialog(owner),
         group->addButton(b);
         row(b, 12);
         stepButtons[k] = b;
-        connect(b, &QPushButton::clicked, this, [this, k] { Click(2031 + k); });
+        connect(b, &QPushButton::clicked, this, [this, k] { Click(kPosZoomStep1 + k); });
     }
-    zoomLabel = ColourLabel(this, 2004, kYellow, QColor(20, 50, 120));
+    zoomLabel = ColourLabel(this, kPosZoomLabel, kYellow, QColor(20, 50, 120));
     row(zoomLabel, 12);
 
     // Keypad: (DLEFT, UP, DRIGHT), (LEFT, STOP, RIGHT), (CENTER, DOWN, BRIT).
     const struct {
         int32_t id;
         const char* image;
-    } keys[9] = {{3013, "DLEFT"}, {413, "UP"},   {3014, "DRIGHT"}, {415, "LEFT"}, {417, "STOP"},
-                 {416, "RIGHT"},  {3012, "CENTER"}, {414, "DOWN"},  {431, "BRIT"}};
+    } keys[9] = {{kPosZoomLess, "DLEFT"}, {kPosUp, "UP"},       {kPosZoomMore, "DRIGHT"},
+                 {kPosLeft, "LEFT"},      {kPosStop, "STOP"},   {kPosRight, "RIGHT"},
+                 {kPosCentre, "CENTER"},  {kPosDown, "DOWN"},   {kPosAutoLock, "BRIT"}};
     const int key = std::min(inW / 3, DluY(22));
     const int keyX = inX + (inW - 3 * key) / 2;
     for (int i = 0; i < 9; ++i) {
@@ -224,15 +232,15 @@ PositioningDialog::PositioningDialog(App& app, QWidget* owner) : QDialog(owner),
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     frame->setGeometry(QRect(QPoint(paneRect.left(), belowY), DluSize(200, 26)));
-    xLabel = ColourLabel(this, 2001, kYellow, QColor(0, 0, 255));
+    xLabel = ColourLabel(this, kPosXLabel, kYellow, QColor(0, 0, 255));
     xLabel->setGeometry(QRect(QPoint(paneRect.left() + DluX(4), belowY + DluY(6)), DluSize(92, 14)));
-    yLabel = ColourLabel(this, 2002, kYellow, QColor(0, 0, 255));
+    yLabel = ColourLabel(this, kPosYLabel, kYellow, QColor(0, 0, 255));
     yLabel->setGeometry(QRect(QPoint(paneRect.left() + DluX(104), belowY + DluY(6)), DluSize(92, 14)));
     saveButton = new QPushButton(QStringLiteral("save"), this);
-    saveButton->setObjectName(QStringLiteral("2005"));
+    saveButton->setObjectName(QString::number(kPosSave));
     saveButton->setAutoDefault(false);
     saveButton->setGeometry(QRect(QPoint(paneRect.left() + DluX(210), belowY + DluY(6)), DluSize(50, 14)));
-    connect(saveButton, &QPushButton::clicked, this, [this] { Click(2005); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { Click(kPosSave); });
 
     InstallTooltips(app_, this, PositioningTooltips(),
                     [this](int32_t id) { return findChild<QWidget*>(QString::number(id)); });
@@ -287,24 +295,24 @@ void PositioningDialog::Click(int32_t id) {
     const float step = 0.001f * static_cast<float>(app_.zoomStep);
     bool moved = false;  // LEFT, RIGHT, UP, DOWN, DLEFT, DRIGHT
     switch (id) {
-        case 415: app_.shiftX -= 1; moved = true; break;
-        case 416: app_.shiftX += 1; moved = true; break;
-        case 413: app_.shiftY -= 1; moved = true; break;
-        case 414: app_.shiftY += 1; moved = true; break;
-        case 3013:
-        case 3014:
-            app_.zoom = id == 3013 ? app_.zoom - step : app_.zoom + step;
+        case kPosLeft: app_.shiftX -= 1; moved = true; break;
+        case kPosRight: app_.shiftX += 1; moved = true; break;
+        case kPosUp: app_.shiftY -= 1; moved = true; break;
+        case kPosDown: app_.shiftY += 1; moved = true; break;
+        case kPosZoomLess:
+        case kPosZoomMore:
+            app_.zoom = id == kPosZoomLess ? app_.zoom - step : app_.zoom + step;
             live.savedZoom = app_.zoom;
             moved = true;
             break;
-        case 3012:
+        case kPosCentre:
             PlaySound(app_, "mouse");
             app_.shiftX = live.savedShiftX;
             app_.shiftY = live.savedShiftY;
             app_.zoom = live.savedZoom;
             WriteZoomLabel();
             break;
-        case 431:
+        case kPosAutoLock:
             live.autoLock = live.autoLock == 1 ? 0 : 1;
             if (live.autoLock == 1) {
                 app_.zoom = app_.detectedZoom;
@@ -315,19 +323,19 @@ void PositioningDialog::Click(int32_t id) {
             WriteAutoLockLabel();
             WriteZoomLabel();
             break;
-        case 2031:
-        case 2032:
-        case 2033:
-            app_.zoomStep = id - 2030;
+        case kPosZoomStep1:
+        case kPosZoomStep2:
+        case kPosZoomStep3:
+            app_.zoomStep = id - (kPosZoomStep1 - 1);
             break;
-        case 2005:
+        case kPosSave:
             PlaySound(app_, "mouse");
             live.savedShiftX = app_.shiftX;
             live.savedShiftY = app_.shiftY;
             live.savedZoom = app_.zoom;
             WriteSettingsFileOrTell(app_.settings, this);
             break;
-        case 417:
+        case kPosStop:
             PlaySound(app_, "load");
             result = 1;
             break;
@@ -339,7 +347,7 @@ void PositioningDialog::Click(int32_t id) {
         WriteZoomLabel();
     }
     unsetCursor();
-    if (id != 2005 && id != 417 && (id < 2031 || id > 2033)) {
+    if (id != kPosSave && id != kPosStop && (id < kPosZoomStep1 || id > kPosZoomStep3)) {
         if (live.autoLock == 1) pane->SquareCorner();
         WritePositionLabels();
         pane->update();

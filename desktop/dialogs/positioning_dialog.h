@@ -9,6 +9,10 @@
 #include <QImage>
 #include <QString>
 
+#include "core/fisheye/cutout.h"
+#include "core/fisheye/detect.h"
+#include "core/image/pixel_image.h"
+
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -17,13 +21,12 @@ namespace rr {
 
 struct App;
 
-/// Positions picture `fileName` (slot 1..3 of the set) and cuts its N x N source square.
-/// For the set's first picture it runs the circle detection, sizes the working images, and
-/// shows the positioning dialog until STOP (result 1) or its close command (result 0); later
-/// pictures are cut with the window chosen for the first. A blank or missing name returns 1
-/// and changes nothing, except for the set's first picture, which must prepare the working
-/// size: a first picture that is missing or cannot be decoded returns 0 (set abandoned).
-int32_t PositionFisheye(App& app, const std::string& fileName, int32_t slot);
+/// The positioning of a set's first picture (OpenSetCalls::position): shows the positioning
+/// dialog over `shown` (the picture as displayed) with the detection `detected`, starting
+/// from the saved window, until STOP (returns 1, `window` := the window chosen) or its close
+/// command (returns 0: the set is abandoned). The set open before is still in place; nothing
+/// else runs meanwhile (the busy flag is set while the dialog shows).
+int32_t PositionFisheye(App& app, const PixelImage& shown, const CircleDetection& detected, SquareWindow& window);
 
 /// A value in the format "-####;+####": zero and positive values behind "-", negative ones
 /// behind "+" without their own sign (35 -> "-35", -35 -> "+35", 0 -> "-0").
@@ -36,6 +39,8 @@ class PositioningDialog;
 class PositioningPane : public QFrame {
 public:
     PositioningPane(App& app, PositioningDialog& dialog, QWidget* parent);
+    /// The side of the square window in picture pixels.
+    int32_t Side() const;
     /// s: picture pixels per preview pixel.
     float Scale() const;
     /// Top-left corner of the square in pane pixels; moves the window onto the detected centre

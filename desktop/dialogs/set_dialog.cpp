@@ -20,6 +20,7 @@
 #include "desktop/platform/dialog_units.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
+#include "desktop/ids.h"
 #include "desktop/commands/dispatch.h"
 
 namespace rr {
@@ -121,12 +122,12 @@ FisheyeSetDialog::FisheyeSetDialog(App& app, QWidget* owner) : QDialog(owner), a
     PlaceFrameFromClient(this, owner, DluPoint(97, 19));
 
     auto* browse = new QPushButton(QStringLiteral("Browse..."), this);
-    browse->setObjectName(QStringLiteral("2002"));
+    browse->setObjectName(QString::number(kSetBrowse));
     browse->setAutoDefault(false);
     PlaceDlu(browse, 5, 6, 45, 12);
     connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
 
-    dirLabel = SunkenLabel(this, 2001, QString(), QFrame::StyledPanel);
+    dirLabel = SunkenLabel(this, kSetFolderLabel, QString(), QFrame::StyledPanel);
     Colour(dirLabel, kBlue, QColor(255, 255, 195));
     PlaceDlu(dirLabel, 50, 5, 245, 12);
 
@@ -135,14 +136,14 @@ FisheyeSetDialog::FisheyeSetDialog(App& app, QWidget* owner) : QDialog(owner), a
     line->setGeometry(QRect(DluPoint(0, 22), QSize(width(), DluY(2))));
 
     auto* listCaption = new QLabel(QStringLiteral("List of a fisheye files"), this);
-    listCaption->setObjectName(QStringLiteral("2003"));
+    listCaption->setObjectName(QString::number(kSetListCaption));
     PlaceDlu(listCaption, 10, 27, 80, 11);
     auto* previewCaption = new QLabel(QStringLiteral("Preview"), this);
-    previewCaption->setObjectName(QStringLiteral("2004"));
+    previewCaption->setObjectName(QString::number(kSetPreviewCaption));
     PlaceDlu(previewCaption, 115, 27, 70, 11);
 
     list = new QListWidget(this);
-    list->setObjectName(QStringLiteral("2250"));
+    list->setObjectName(QString::number(kSetList));
     list->setSortingEnabled(true);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -158,7 +159,7 @@ FisheyeSetDialog::FisheyeSetDialog(App& app, QWidget* owner) : QDialog(owner), a
     PlaceDlu(pane, 112, 39, 180, 160);
 
     modeBox = new QComboBox(this);
-    modeBox->setObjectName(QStringLiteral("2008"));
+    modeBox->setObjectName(QString::number(kSetModeList));
     modeBox->addItem(QStringLiteral(" Portait"));
     modeBox->addItem(QStringLiteral(" Landscape"));
     const int32_t mode = app_.settings.live.fisheyeMode;
@@ -167,34 +168,34 @@ FisheyeSetDialog::FisheyeSetDialog(App& app, QWidget* owner) : QDialog(owner), a
     modeBox->setGeometry(boxRect);
     connect(modeBox, &QComboBox::activated, this, [this](int index) { OnMode(index); });
 
-    sizeLabel = SunkenLabel(this, 2005, QString());
+    sizeLabel = SunkenLabel(this, kSetSizeLabel, QString());
     sizeLabel->setAlignment(Qt::AlignCenter);
     Colour(sizeLabel, QColor(0, 255, 0), QColor(0, 0, 0));
     PlaceDlu(sizeLabel, 168, 204, 124, 13);
 
     autoBox = new QCheckBox(QStringLiteral("Automatic"), this);
-    autoBox->setObjectName(QStringLiteral("2011"));
+    autoBox->setObjectName(QString::number(kSetAutomatic));
     autoBox->setChecked(true);
     PlaceDlu(autoBox, 112, 220, 55, 10);
     connect(autoBox, &QCheckBox::clicked, this, [this] { OnAutomatic(); });
 
     openButton = new QPushButton(QStringLiteral("Open") + QStringLiteral(" Fisheye Set"), this);
-    openButton->setObjectName(QStringLiteral("2010"));
+    openButton->setObjectName(QString::number(kSetOpen));
     openButton->setAutoDefault(false);
     PlaceDlu(openButton, 168, 220, 124, 14);
     connect(openButton, &QPushButton::clicked, this, [this] { OnOpen(); });
 
     auto* group = new QGroupBox(QStringLiteral("Fisheye ") + QStringLiteral("set "), this);
-    group->setObjectName(QStringLiteral("2104"));
+    group->setObjectName(QString::number(kSetNamesGroup));
     PlaceDlu(group, 108, 237, 188, 46);
     group->lower();
 
     for (int32_t k = 0; k < 3; ++k) {
-        names[k] = SunkenLabel(this, 2101 + k, QString());
+        names[k] = SunkenLabel(this, kSetName1 + k, QString());
         Colour(names[k], kBlue, QColor(225, 225, 195));
         PlaceDlu(names[k], 112, 247 + 11 * k, 155, 10);
         picButtons[k] = new QPushButton(QStringLiteral("Pic.") + QString::number(k + 1), this);
-        picButtons[k]->setObjectName(QString::number(2121 + k));
+        picButtons[k]->setObjectName(QString::number(kSetPicture1 + k));
         picButtons[k]->setFlat(true);
         picButtons[k]->setAutoDefault(false);
         picButtons[k]->setEnabled(false);

@@ -1,6 +1,7 @@
 #pragma once
-// The fisheye set dialog and the loading of a set, slot by slot.
+// The fisheye set dialog and its loop until a set is chosen.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -19,16 +20,10 @@ namespace rr {
 
 struct App;
 
-/// Runs the fisheye set dialog and, when the user opens a set, loads its three pictures slot
-/// by slot (positioning, then the Sorvi). Returns -1 when all three were loaded, 1 when the
-/// dialog was closed or the loading abandoned. Sets the busy flag when the loading starts;
-/// the caller clears it.
-int32_t LoadFisheyeSet(App& app);
-
-/// Positions and cuts picture `fileName` for slot k (1..3), then loads the Sorvi that slot
-/// feeds. Returns 0 when it was loaded, -1 when the set is abandoned (positioning of slot 1
-/// given up).
-int32_t LoadSlot(App& app, const std::string& fileName, int32_t k);
+/// Runs the fisheye set dialog until the user opens a set (true: `pictures` holds the full
+/// paths of its three pictures, `setName` the path of the picture chosen in automatic mode,
+/// else "") or closes the dialog (false). Nothing of the current set changes.
+bool ChooseFisheyeSet(App& app, std::array<std::string, 3>& pictures, std::string& setName);
 
 /// `name` behind the folder `dir` (whatever its trailing separators): the path of a listed
 /// picture. An empty folder gives the name alone.

@@ -3,8 +3,6 @@
 
 #include "desktop/panels/tools_panel.h"
 
-#include "core/engine/pipeline.h"
-
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
@@ -23,6 +21,7 @@
 #include "desktop/app.h"
 #include "desktop/platform/dialog_units.h"
 #include "desktop/cursors.h"
+#include "desktop/ids.h"
 #include "desktop/tooltips.h"
 #include "desktop/panels/tools_panel_widget.h"
 
@@ -53,88 +52,95 @@ struct Item {
 // The panel layout. Order matters: later controls lie above earlier ones.
 const Item kLayout[] = {
     {0, Kind::Frame, "", 1, 1, 93, 143},
-    {412, Kind::PictureButton, "uright", 5, 4, 16, 15},
-    {413, Kind::PictureButton, "up", 21, 4, 16, 15},
-    {411, Kind::PictureButton, "uleft", 37, 4, 16, 15},
-    {415, Kind::PictureButton, "left", 5, 19, 16, 15},
-    {417, Kind::PictureButton, "stop", 21, 19, 16, 15},
-    {416, Kind::PictureButton, "right", 37, 19, 16, 15},
-    {3013, Kind::PictureButton, "dleft", 5, 34, 16, 15},
-    {414, Kind::PictureButton, "down", 21, 34, 16, 15},
-    {3014, Kind::PictureButton, "dright", 37, 34, 16, 15},
-    {424, Kind::PictureButton, "fishk1", 5, 49, 16, 15},
-    {425, Kind::PictureButton, "fishk2", 21, 49, 16, 15},
-    {427, Kind::PictureButton, "fishk3", 37, 49, 16, 15},
-    {3016, Kind::PictureButton, "fish_360", 67, 4, 24, 15},
-    {3015, Kind::PictureButton, "fish_rect", 67, 19, 24, 15},
-    {432, Kind::PictureButton, "fish_cmp", 67, 34, 24, 15},
-    {602, Kind::PictureButton, "size", 67, 49, 24, 15},
+    {kPanelZoomIn, Kind::PictureButton, "uright", 5, 4, 16, 15},
+    {kPanelUp, Kind::PictureButton, "up", 21, 4, 16, 15},
+    {kPanelZoomOut, Kind::PictureButton, "uleft", 37, 4, 16, 15},
+    {kPanelLeft, Kind::PictureButton, "left", 5, 19, 16, 15},
+    {kPanelStop, Kind::PictureButton, "stop", 21, 19, 16, 15},
+    {kPanelRight, Kind::PictureButton, "right", 37, 19, 16, 15},
+    {kPanelRotateRight, Kind::PictureButton, "dleft", 5, 34, 16, 15},
+    {kPanelDown, Kind::PictureButton, "down", 21, 34, 16, 15},
+    {kPanelRotateLeft, Kind::PictureButton, "dright", 37, 34, 16, 15},
+    {kPanelSelectSorvi1, Kind::PictureButton, "fishk1", 5, 49, 16, 15},
+    {kPanelSelectSorvi2, Kind::PictureButton, "fishk2", 21, 49, 16, 15},
+    {kPanelSelectSorvi3, Kind::PictureButton, "fishk3", 37, 49, 16, 15},
+    {kPanelFocusViewer, Kind::PictureButton, "fish_360", 67, 4, 24, 15},
+    {kPanelFocusStrip, Kind::PictureButton, "fish_rect", 67, 19, 24, 15},
+    {kPanelFixRotation, Kind::PictureButton, "fish_cmp", 67, 34, 24, 15},
+    {kPanelFitZoom, Kind::PictureButton, "size", 67, 49, 24, 15},
     {0, Kind::Picture, "tool1", 54, 4, 13, 60},
-    {3031, Kind::TitleLabel, "Tools:", 5, 66, 87, 11},
+    {kPanelTitle, Kind::TitleLabel, "Tools:", 5, 66, 87, 11},
     {8800, Kind::Label, "Multiplier", 5, 80, 40, 11},
-    {551, Kind::ClickLabel, "Mul 1x1 ", 5, 91, 40, 11},
-    {552, Kind::ClickLabel, "Mul 1x3 ", 5, 102, 40, 11},
-    {553, Kind::ClickLabel, "Mul 1x5 ", 5, 113, 40, 11},
+    {kPanelMultiplier1, Kind::ClickLabel, "Mul 1x1 ", 5, 91, 40, 11},
+    {kPanelMultiplier3, Kind::ClickLabel, "Mul 1x3 ", 5, 102, 40, 11},
+    {kPanelMultiplier5, Kind::ClickLabel, "Mul 1x5 ", 5, 113, 40, 11},
     {8801, Kind::Label, "xPos", 46, 80, 22, 11},
     {8802, Kind::Label, "yPos", 46, 91, 22, 11},
     {8803, Kind::Label, "rPos", 46, 102, 22, 11},
     {8804, Kind::Label, "zoom", 46, 113, 22, 11},
-    {4001, Kind::Label, "0", 68, 80, 23, 11},
-    {4002, Kind::Label, "0", 68, 91, 23, 11},
-    {4003, Kind::Label, "0.00", 68, 102, 23, 11},
-    {4006, Kind::Label, "1.00", 68, 113, 23, 11},
-    {596, Kind::ClickLabel, "single", 5, 125, 30, 13},
+    {kLabelX, Kind::Label, "0", 68, 80, 23, 11},
+    {kLabelY, Kind::Label, "0", 68, 91, 23, 11},
+    {kLabelRotation, Kind::Label, "0.00", 68, 102, 23, 11},
+    {kLabelZoom, Kind::Label, "1.00", 68, 113, 23, 11},
+    {kPanelSingleMulti, Kind::ClickLabel, "single", 5, 125, 30, 13},
     {605, Kind::Label, "seam", 35, 125, 28, 13},
-    {604, Kind::List, ".30|.40|.45|.48", 63, 125, 28, 13},
+    {kPanelSeamList, Kind::List, ".30|.40|.45|.48", 63, 125, 28, 13},
     {5081, Kind::Label, "1", 2, 147, 14, 12},
     {5082, Kind::Label, "2", 2, 160, 14, 12},
     {5083, Kind::Label, "3", 2, 173, 14, 12},
-    {599, Kind::Trackbar, "", 17, 147, 60, 12},
-    {600, Kind::Trackbar, "", 17, 160, 60, 12},
-    {601, Kind::Trackbar, "", 17, 173, 60, 12},
-    {5181, Kind::PictureButton, "brit", 78, 147, 16, 12},
-    {5182, Kind::PictureButton, "brit", 78, 160, 16, 12},
-    {5183, Kind::PictureButton, "brit", 78, 173, 16, 12},
-    {428, Kind::ClickLabel, "Fix", 2, 187, 15, 11},
-    {5089, Kind::ClickLabel, "normalize", 17, 187, 40, 11},
-    {598, Kind::PictureButton, "tr_c", 58, 187, 37, 16},
+    {kPanelBrightness1, Kind::Trackbar, "", 17, 147, 60, 12},
+    {kPanelBrightness2, Kind::Trackbar, "", 17, 160, 60, 12},
+    {kPanelBrightness3, Kind::Trackbar, "", 17, 173, 60, 12},
+    {kPanelResetBrightness1, Kind::PictureButton, "brit", 78, 147, 16, 12},
+    {kPanelResetBrightness2, Kind::PictureButton, "brit", 78, 160, 16, 12},
+    {kPanelResetBrightness3, Kind::PictureButton, "brit", 78, 173, 16, 12},
+    {kPanelFixBrightnessNormalised, Kind::ClickLabel, "Fix", 2, 187, 15, 11},
+    {kPanelNormalise, Kind::ClickLabel, "normalize", 17, 187, 40, 11},
+    {kPanelFixBrightness, Kind::PictureButton, "tr_c", 58, 187, 37, 16},
     {2256, Kind::Background, "", 0, 205, 96, 81},
     {8700, Kind::GroupBox, " Init tuning ", 1, 207, 93, 75},
-    {4007, Kind::ClickLabel, "Stitch", 5, 218, 41, 11},
-    {603, Kind::ClickLabel, "morph OFF", 50, 218, 40, 11},
+    {kPanelAcceptDistances, Kind::ClickLabel, "Stitch", 5, 218, 41, 11},
+    {kPanelMorph, Kind::ClickLabel, "morph OFF", 50, 218, 40, 11},
     {8805, Kind::Label, "vert", 6, 229, 18, 11},
-    {4004, Kind::Label, "0.000", 24, 229, 24, 11},
+    {kLabelVert, Kind::Label, "0.000", 24, 229, 24, 11},
     {8806, Kind::Label, "horz", 50, 229, 18, 11},
-    {4005, Kind::Label, "0.000", 68, 229, 24, 11},
-    {581, Kind::PictureButton, "tr_u", 5, 241, 20, 18},
-    {580, Kind::PictureButton, "tr_d", 26, 241, 20, 18},
-    {578, Kind::PictureButton, "tr_l", 49, 241, 20, 18},
-    {579, Kind::PictureButton, "tr_r", 70, 241, 20, 18},
-    {464, Kind::PictureButton, "tr_a", 5, 259, 41, 16},
-    {582, Kind::PictureButton, "tr_c", 49, 259, 41, 16},
+    {kLabelHorz, Kind::Label, "0.000", 68, 229, 24, 11},
+    {kPanelVertMore, Kind::PictureButton, "tr_u", 5, 241, 20, 18},
+    {kPanelVertLess, Kind::PictureButton, "tr_d", 26, 241, 20, 18},
+    {kPanelHorzMore, Kind::PictureButton, "tr_l", 49, 241, 20, 18},
+    {kPanelHorzLess, Kind::PictureButton, "tr_r", 70, 241, 20, 18},
+    {kPanelSaveDistances, Kind::PictureButton, "tr_a", 5, 259, 41, 16},
+    {kPanelStitch, Kind::PictureButton, "tr_c", 49, 259, 41, 16},
     {8701, Kind::GroupBox, " Color adjustment ", 1, 290, 93, 55},
-    {490, Kind::Trackbar, "", 5, 301, 68, 12},
-    {491, Kind::Trackbar, "", 5, 314, 68, 12},
-    {492, Kind::Trackbar, "", 5, 327, 68, 12},
-    {3231, Kind::PictureButton, "brit", 74, 301, 16, 12},
-    {3232, Kind::PictureButton, "brit", 74, 314, 16, 12},
-    {3233, Kind::PictureButton, "brit", 74, 327, 16, 12},
-    {4009, Kind::GroupBox, "Clear Logic", 1, 348, 93, 45},
-    {3027, Kind::PictureButton, "pen_c", 5, 360, 16, 14},
-    {4008, Kind::ClickLabel, "OFF", 24, 360, 18, 13},
-    {4011, Kind::List, "0|1|2|3|4", 42, 360, 24, 13},
-    {4010, Kind::List, "1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|21|22|23|24|25", 66, 360, 24, 13},
-    {3030, Kind::PictureButton, "pen_a", 5, 376, 16, 14},
-    {3022, Kind::PictureButton, "pen_1", 22, 376, 16, 14},
-    {3023, Kind::PictureButton, "pen_2", 39, 376, 16, 14},
-    {3024, Kind::PictureButton, "pen_3", 56, 376, 16, 14},
-    {3025, Kind::PictureButton, "pen_e", 73, 376, 16, 14},
+    {kPanelRed, Kind::Trackbar, "", 5, 301, 68, 12},
+    {kPanelGreen, Kind::Trackbar, "", 5, 314, 68, 12},
+    {kPanelBlue, Kind::Trackbar, "", 5, 327, 68, 12},
+    {kPanelResetRed, Kind::PictureButton, "brit", 74, 301, 16, 12},
+    {kPanelResetGreen, Kind::PictureButton, "brit", 74, 314, 16, 12},
+    {kPanelResetBlue, Kind::PictureButton, "brit", 74, 327, 16, 12},
+    {kPanelClearLogicBox, Kind::GroupBox, "Clear Logic", 1, 348, 93, 45},
+    {kPanelClearMask, Kind::PictureButton, "pen_c", 5, 360, 16, 14},
+    {kPanelClearLogic, Kind::ClickLabel, "OFF", 24, 360, 18, 13},
+    {kPanelPenSoftness, Kind::List, "0|1|2|3|4", 42, 360, 24, 13},
+    {kPanelPenSize, Kind::List, "1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|21|22|23|24|25", 66, 360, 24, 13},
+    {kPanelPenStandard, Kind::PictureButton, "pen_a", 5, 376, 16, 14},
+    {kPanelPenSorvi1, Kind::PictureButton, "pen_1", 22, 376, 16, 14},
+    {kPanelPenSorvi2, Kind::PictureButton, "pen_2", 39, 376, 16, 14},
+    {kPanelPenSorvi3, Kind::PictureButton, "pen_3", 56, 376, 16, 14},
+    {kPanelPenEraser, Kind::PictureButton, "pen_e", 73, 376, 16, 14},
 };
 
 // Controls over which the pointer is "h_point2"; every other active control shows "h_point".
 bool UsesSecondPointer(int32_t id) {
     switch (id) {
-        case 4007: case 578: case 579: case 580: case 581: case 582: case 464: case 3027:
+        case kPanelAcceptDistances:
+        case kPanelHorzMore:
+        case kPanelHorzLess:
+        case kPanelVertLess:
+        case kPanelVertMore:
+        case kPanelStitch:
+        case kPanelSaveDistances:
+        case kPanelClearMask:
             return true;
         default:
             return false;
@@ -257,142 +263,145 @@ ToolsPanel::ToolsPanel(App& app, int32_t index, QWidget* owner)
     Build();
 }
 
+namespace {
+
+// A trackbar 0..255 starting at 127; its scroll actions become the panel's trackbar codes.
+QSlider* MakeTrackbar(QWidget* panel, App* app, int32_t index, int32_t id) {
+    auto* s = new PanelSlider(panel);
+    s->setRange(0, 255);
+    s->setPageStep(1);
+    s->setValue(127);
+    QObject::connect(s, &QSlider::actionTriggered, panel, [app, index, id, s](int action) {
+        switch (action) {
+            case QAbstractSlider::SliderPageStepSub:
+                PanelTrackbar(*app, index, id, kTrackPageLeft, s->sliderPosition());
+                break;
+            case QAbstractSlider::SliderPageStepAdd:
+                PanelTrackbar(*app, index, id, kTrackPageRight, s->sliderPosition());
+                break;
+            case QAbstractSlider::SliderMove:  // dragging: reported by sliderMoved
+                break;
+            default:
+                PanelTrackbar(*app, index, id, kTrackLine, s->sliderPosition());
+                break;
+        }
+    });
+    QObject::connect(s, &QSlider::sliderMoved, panel,
+                     [app, index, id](int pos) { PanelTrackbar(*app, index, id, kTrackThumb, pos); });
+    QObject::connect(s, &QSlider::sliderReleased, panel, [app, index, id, s] {
+        PanelTrackbar(*app, index, id, kTrackRelease, s->sliderPosition());
+        PanelTrackbar(*app, index, id, kTrackEnd, s->sliderPosition());
+    });
+    if (id == kPanelRed || id == kPanelGreen || id == kPanelBlue) {
+        const QColor tint = id == kPanelRed ? QColor(255, 0, 0) : id == kPanelGreen ? QColor(0, 255, 0) : QColor(0, 0, 255);
+        QPalette pal = s->palette();
+        pal.setColor(QPalette::Window, tint);
+        pal.setColor(QPalette::Button, tint);
+        pal.setColor(QPalette::Highlight, tint);
+        s->setPalette(pal);
+        s->setAutoFillBackground(true);
+    }
+    return s;
+}
+
+// The control of one layout item, its actions connected to the panel commands.
+QWidget* MakeControl(QWidget* panel, App* app, int32_t index, const Item& it) {
+    const QString text = QString::fromUtf8(it.text);
+    const int32_t id = it.id;
+    switch (it.kind) {
+        case Kind::Frame: {
+            auto* fr = new QFrame(panel);
+            fr->setFrameStyle(QFrame::Box | QFrame::Sunken);
+            return fr;
+        }
+        case Kind::PictureButton: {
+            auto* b = new QToolButton(panel);
+            b->setAutoRaise(true);
+            b->setIcon(QIcon(QStringLiteral(":/panel/%1.bmp").arg(text)));
+            b->setObjectName(text);
+            QObject::connect(b, &QToolButton::clicked, panel, [app, index, id] { PanelCommand(*app, index, id); });
+            return b;
+        }
+        case Kind::Picture: {
+            auto* l = new QLabel(panel);
+            l->setPixmap(QPixmap(QStringLiteral(":/panel/%1.bmp").arg(text)));
+            l->setScaledContents(true);
+            return l;
+        }
+        case Kind::Label:
+        case Kind::TitleLabel:
+        case Kind::Background: {
+            auto* l = new QLabel(text, panel);
+            if (it.kind == Kind::TitleLabel) {
+                l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+                SetColours(l, QColor(0, 255, 0), QColor(0, 0, 0));
+            }
+            return l;
+        }
+        case Kind::ClickLabel: {
+            auto* l = new ClickLabel(text, panel);
+            l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            l->onClick = [app, index, id] { PanelCommand(*app, index, id); };
+            return l;
+        }
+        case Kind::List: {
+            auto* c = new CompactList(panel);
+            c->addItems(text.split(QLatin1Char('|')));
+            QObject::connect(c, &QComboBox::activated, panel,
+                             [app, index, id](int row) { PanelListChosen(*app, index, id, row); });
+            return c;
+        }
+        case Kind::Trackbar:
+            return MakeTrackbar(panel, app, index, id);
+        case Kind::GroupBox:
+            return new QGroupBox(text, panel);
+    }
+    return new QWidget(panel);
+}
+
+// Places the control and gives the active ones their pointer.
+void PlaceControl(QWidget* w, const Item& it) {
+    w->setGeometry(DluRect(it.x, it.y, it.w, it.h));
+    if (it.kind == Kind::PictureButton) {
+        auto* b = static_cast<QToolButton*>(w);
+        b->setIconSize(w->size() - QSize(4, 4));
+    }
+    const bool active = it.kind == Kind::PictureButton || it.kind == Kind::ClickLabel || it.kind == Kind::List ||
+                        it.kind == Kind::Trackbar;
+    if (active) w->setCursor(PanelCursor(UsesSecondPointer(it.id) ? "h_point2" : "h_point"));
+}
+
+}  // namespace
+
 void ToolsPanel::Build() {
     for (const Item& it : kLayout) {
-        QWidget* w = nullptr;
-        const QString text = QString::fromUtf8(it.text);
-        switch (it.kind) {
-            case Kind::Frame: {
-                auto* fr = new QFrame(this);
-                fr->setFrameStyle(QFrame::Box | QFrame::Sunken);
-                w = fr;
-                break;
-            }
-            case Kind::PictureButton: {
-                auto* b = new QToolButton(this);
-                b->setAutoRaise(true);
-                b->setIcon(QIcon(QStringLiteral(":/panel/%1.bmp").arg(text)));
-                b->setObjectName(text);
-                const int32_t id = it.id;
-                App* app = &app_;
-                const int32_t index = index_;
-                connect(b, &QToolButton::clicked, this, [app, index, id] { PanelCommand(*app, index, id); });
-                w = b;
-                break;
-            }
-            case Kind::Picture: {
-                auto* l = new QLabel(this);
-                l->setPixmap(QPixmap(QStringLiteral(":/panel/%1.bmp").arg(text)));
-                l->setScaledContents(true);
-                w = l;
-                break;
-            }
-            case Kind::Label:
-            case Kind::TitleLabel:
-            case Kind::Background: {
-                auto* l = new QLabel(text, this);
-                if (it.kind == Kind::TitleLabel) {
-                    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-                    SetColours(l, QColor(0, 255, 0), QColor(0, 0, 0));
-                }
-                w = l;
-                break;
-            }
-            case Kind::ClickLabel: {
-                auto* l = new ClickLabel(text, this);
-                l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-                const int32_t id = it.id;
-                App* app = &app_;
-                const int32_t index = index_;
-                l->onClick = [app, index, id] { PanelCommand(*app, index, id); };
-                w = l;
-                break;
-            }
-            case Kind::List: {
-                auto* c = new CompactList(this);
-                c->addItems(text.split(QLatin1Char('|')));
-                const int32_t id = it.id;
-                App* app = &app_;
-                const int32_t index = index_;
-                connect(c, &QComboBox::activated, this, [app, index, id](int row) { PanelListChosen(*app, index, id, row); });
-                w = c;
-                break;
-            }
-            case Kind::Trackbar: {
-                auto* s = new PanelSlider(this);
-                s->setRange(0, 255);
-                s->setPageStep(1);
-                s->setValue(127);
-                const int32_t id = it.id;
-                App* app = &app_;
-                const int32_t index = index_;
-                connect(s, &QSlider::actionTriggered, this, [app, index, id, s](int action) {
-                    switch (action) {
-                        case QAbstractSlider::SliderPageStepSub:
-                            PanelTrackbar(*app, index, id, kTrackPageLeft, s->sliderPosition());
-                            break;
-                        case QAbstractSlider::SliderPageStepAdd:
-                            PanelTrackbar(*app, index, id, kTrackPageRight, s->sliderPosition());
-                            break;
-                        case QAbstractSlider::SliderMove:  // dragging: reported by sliderMoved
-                            break;
-                        default:
-                            PanelTrackbar(*app, index, id, kTrackLine, s->sliderPosition());
-                            break;
-                    }
-                });
-                connect(s, &QSlider::sliderMoved, this,
-                        [app, index, id](int pos) { PanelTrackbar(*app, index, id, kTrackThumb, pos); });
-                connect(s, &QSlider::sliderReleased, this, [app, index, id, s] {
-                    PanelTrackbar(*app, index, id, kTrackRelease, s->sliderPosition());
-                    PanelTrackbar(*app, index, id, kTrackEnd, s->sliderPosition());
-                });
-                if (id == 490 || id == 491 || id == 492) {
-                    const QColor tint = id == 490 ? QColor(255, 0, 0) : id == 491 ? QColor(0, 255, 0) : QColor(0, 0, 255);
-                    QPalette pal = s->palette();
-                    pal.setColor(QPalette::Window, tint);
-                    pal.setColor(QPalette::Button, tint);
-                    pal.setColor(QPalette::Highlight, tint);
-                    s->setPalette(pal);
-                    s->setAutoFillBackground(true);
-                }
-                w = s;
-                break;
-            }
-            case Kind::GroupBox:
-                w = new QGroupBox(text, this);
-                break;
-        }
-        w->setGeometry(DluRect(it.x, it.y, it.w, it.h));
-        if (it.kind == Kind::PictureButton) {
-            auto* b = static_cast<QToolButton*>(w);
-            b->setIconSize(w->size() - QSize(4, 4));
-        }
-        const bool active = it.kind == Kind::PictureButton || it.kind == Kind::ClickLabel || it.kind == Kind::List ||
-                            it.kind == Kind::Trackbar;
-        if (active) w->setCursor(PanelCursor(UsesSecondPointer(it.id) ? "h_point2" : "h_point"));
+        QWidget* w = MakeControl(this, &app_, index_, it);
+        PlaceControl(w, it);
         if (it.id != 0) {
             w->setProperty("controlId", it.id);
             controls_[it.id] = w;
         }
     }
+    SetStartValues();
+}
 
-    Label(3031)->setText(PanelTitle(index_));
+void ToolsPanel::SetStartValues() {
+    Label(kPanelTitle)->setText(PanelTitle(index_));
     // The distance labels show the current distances in the "0.000" form.
-    Label(4004)->setText(QString::fromStdString(FormatDistance(app_.engine.distVert)));
-    Label(4005)->setText(QString::fromStdString(FormatDistance(app_.engine.distHorz)));
+    Label(kLabelVert)->setText(QString::fromStdString(FormatDistance(app_.engine.distVert)));
+    Label(kLabelHorz)->setText(QString::fromStdString(FormatDistance(app_.engine.distHorz)));
     // Initial states: seam list from the settings, pen size 15, softness 1, colours neutral.
     const int32_t seam = app_.settings.live.seamIndex;
     if (seam >= 0 && seam <= 3) {
-        Combo(604)->setCurrentIndex(seam);
-        app_.engine.seamWidth = Combo(604)->currentText().toFloat();
+        Combo(kPanelSeamList)->setCurrentIndex(seam);
+        app_.engine.seamWidth = Combo(kPanelSeamList)->currentText().toFloat();
     }
-    Combo(4010)->setCurrentIndex(14);
+    Combo(kPanelPenSize)->setCurrentIndex(14);
     app_.penSize = 15;
-    Combo(4011)->setCurrentIndex(1);
+    Combo(kPanelPenSoftness)->setCurrentIndex(1);
     app_.penSoftness = 1;
     app_.engine.colourRed = app_.engine.colourGreen = app_.engine.colourBlue = 127;
-    for (int32_t id : {490, 491, 492}) SetPanelSlider(app_, id, 127);
+    for (int32_t id : {kPanelRed, kPanelGreen, kPanelBlue}) SetPanelSlider(app_, id, 127);
 }
 
 void ToolsPanel::reject() {
@@ -421,6 +430,9 @@ void InstallWindowHook(App& app, int32_t index) {
     QWidget* window = app.windows[index].window;
     if (!window || app.windows[index].toolsPanel) return;
     window->installEventFilter(new WindowHook(app, index, window));
+    App* a = &app;
+    app.setPanelLabel = [a](int32_t i, int32_t id, const QString& text) { SetOnePanelLabel(*a, i, id, text); };
+    app.repaintPanel = [a](int32_t i) { RepaintPanel(*a, i); };
     auto* panel = new ToolsPanel(app, index, window);
     app.windows[index].toolsPanel = panel;
     InstallPanelTooltips(app, panel);
@@ -450,9 +462,12 @@ void SetPanelSlider(App& app, int32_t id, int32_t value) {
 }
 
 void RecolourMultipliers(App& app) {
-    const int32_t selected = app.stepMultiplier == 1 ? 551 : app.stepMultiplier == 3 ? 552 : app.stepMultiplier == 5 ? 553 : 0;
+    const int32_t selected = app.stepMultiplier == 1   ? kPanelMultiplier1
+                             : app.stepMultiplier == 3 ? kPanelMultiplier3
+                             : app.stepMultiplier == 5 ? kPanelMultiplier5
+                                                       : 0;
     ForEachPanel(app, [&](ToolsPanel* p) {
-        for (int32_t id : {551, 552, 553}) {
+        for (int32_t id : {kPanelMultiplier1, kPanelMultiplier3, kPanelMultiplier5}) {
             if (QLabel* l = p->Label(id)) {
                 if (id == selected)
                     SetColours(l, QColor(0, 255, 0), QColor(128, 128, 128));
@@ -467,13 +482,34 @@ void RecolourMultipliers(App& app) {
     });
 }
 
-void SyncBrightnessTrackbars(App& app) {
-    for (int32_t k = 0; k < 3; ++k) SetPanelSlider(app, 599 + k, app.engine.brightness[k]);
+void SyncBrightnessTrackbars(App& app) { ShowBrightness(app, app.engine.brightness); }
+
+void ShowDistances(App& app, float vert, float horz) {
+    SetPanelLabel(app, kLabelVert, QString::fromStdString(FormatDistance(vert)));
+    SetPanelLabel(app, kLabelHorz, QString::fromStdString(FormatDistance(horz)));
+}
+
+void ShowStitchReady(App& app, bool ready) {
+    SetPanelLabel(app, kPanelAcceptDistances, ready ? QStringLiteral("Ready") : QStringLiteral("Stitch"));
+}
+
+void ShowMultiMode(App& app, bool multi) {
+    SetPanelLabel(app, kPanelSingleMulti, multi ? QStringLiteral("multi") : QStringLiteral("single"));
+}
+
+void ShowBrightness(App& app, const int32_t (&values)[3]) {
+    for (int32_t k = 0; k < 3; ++k) SetPanelSlider(app, kPanelBrightness1 + k, values[k]);
+}
+
+void ShowColour(App& app, int32_t red, int32_t green, int32_t blue) {
+    SetPanelSlider(app, kPanelRed, red);
+    SetPanelSlider(app, kPanelGreen, green);
+    SetPanelSlider(app, kPanelBlue, blue);
 }
 
 void SelectPanelSeam(App& app, int32_t seamIndex) {
     ForEachPanel(app, [&](ToolsPanel* p) {
-        if (QComboBox* c = p->Combo(604)) c->setCurrentIndex(seamIndex >= 0 && seamIndex <= 3 ? seamIndex : -1);
+        if (QComboBox* c = p->Combo(kPanelSeamList)) c->setCurrentIndex(seamIndex >= 0 && seamIndex <= 3 ? seamIndex : -1);
     });
 }
 

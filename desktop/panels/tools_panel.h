@@ -16,9 +16,6 @@ struct App;
 /// builds its tools panel at once; the new panel becomes the one shown. Activating the window
 /// later shows its panel in place of the one shown before.
 void InstallWindowHook(App& app, int32_t index);
-/// Runs the expensive step still pending for the last kind of adjustment (automatic compile
-/// mode); nothing in manual mode or while the pending kind equals the last kind.
-void DeferredRecompile(App& app);
 /// Sets label `id` on all three tools panels.
 void SetPanelLabel(App& app, int32_t id, const QString& text);
 /// Sets label `id` on the tools panel of window `index` only (e.g. 4006 of the strip window's).
@@ -30,6 +27,16 @@ void SetPanelSlider(App& app, int32_t id, int32_t value);
 void RecolourMultipliers(App& app);
 /// Trackbars 599, 600 and 601 of all panels := brightness of Sorvi 1, 2 and 3.
 void SyncBrightnessTrackbars(App& app);
+/// The distance labels of all panels show the vertical and horizontal distances.
+void ShowDistances(App& app, float vert, float horz);
+/// The stitch label of all panels: "Ready" once the distances were accepted, else "Stitch".
+void ShowStitchReady(App& app, bool ready);
+/// The mode label of all panels: "multi" or "single".
+void ShowMultiMode(App& app, bool multi);
+/// The brightness trackbars of all panels show the three brightness values.
+void ShowBrightness(App& app, const int32_t (&values)[3]);
+/// The colour trackbars of all panels show the red, green and blue values.
+void ShowColour(App& app, int32_t red, int32_t green, int32_t blue);
 /// Selects entry `seamIndex` + 1 in the seam list of every panel (none for an index outside 0..3).
 void SelectPanelSeam(App& app, int32_t seamIndex);
 /// The seam width in use follows `seamIndex` (0..3: the seam list's entries .30, .40, .45,

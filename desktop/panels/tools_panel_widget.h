@@ -55,7 +55,10 @@ protected:
     void reject() override;
 
 private:
+    /// Makes and places every control of the layout.
     void Build();
+    /// The labels, lists and trackbars as a new panel shows them.
+    void SetStartValues();
     App& app_;
     int32_t index_;
     std::map<int32_t, QWidget*> controls_;

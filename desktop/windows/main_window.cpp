@@ -15,6 +15,7 @@
 #include "desktop/platform/dialog_units.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/ids.h"
 #include "desktop/tooltips.h"
 
 namespace rr {
@@ -27,12 +28,12 @@ struct ToolbarButton {
 };
 
 constexpr ToolbarButton kToolbar[] = {
-    {402, "opent", 101}, {410, "savet", 118}, {429, "undot", 137}, {430, "backt", 154},
-    {615, "sharpt", 171}, {594, "propt", 190}, {614, "logot", 207}, {405, "helpt", 225},
+    {kCmdOpen, "opent", 101},    {kCmdSave, "savet", 118},    {kCmdUndo, "undot", 137},     {kCmdAddLogo, "backt", 154},
+    {kCmdSharpen, "sharpt", 171}, {kCmdOptions, "propt", 190}, {kCmdEmblemer, "logot", 207}, {kCmdHelpContents, "helpt", 225},
 };
 
 // The commands whose toolbar buttons start disabled (enabled after the first set is loaded).
-constexpr int32_t kLoadedButtons[] = {410, 429, 430, 615};
+constexpr int32_t kLoadedButtons[] = {kCmdSave, kCmdUndo, kCmdAddLogo, kCmdSharpen};
 
 // A label whose text is drawn in a smaller face when it would not fit its width, so that no
 // end of it is cut off (the size label's " Size of fisheye:1600 x 1200 pix").
@@ -141,74 +142,76 @@ void MainWindow::BuildMenus() {
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     menus_.insert(int(Popup::File), file);
-    AddCommand(file, Popup::File, "&Open Fisheyes", 402, "Ctrl+O");
+    AddCommand(file, Popup::File, "&Open Fisheyes", kCmdOpen, "Ctrl+O");
     AddSeparator(file, Popup::File);
-    AddCommand(file, Popup::File, "&Info", 409, "Ctrl+N");
-    AddCommand(file, Popup::File, "&Undo", 429, "Ctrl+Z")->setEnabled(false);
-    AddCommand(file, Popup::File, "&Add the Logo", 430, "Ctrl+A")->setEnabled(false);
+    AddCommand(file, Popup::File, "&Info", kCmdInfo, "Ctrl+N");
+    AddCommand(file, Popup::File, "&Undo", kCmdUndo, "Ctrl+Z")->setEnabled(false);
+    AddCommand(file, Popup::File, "&Add the Logo", kCmdAddLogo, "Ctrl+A")->setEnabled(false);
     AddSeparator(file, Popup::File);
-    AddCommand(file, Popup::File, "&Save", 410, "Ctrl+S")->setEnabled(false);
+    AddCommand(file, Popup::File, "&Save", kCmdSave, "Ctrl+S")->setEnabled(false);
     AddSeparator(file, Popup::File);
-    AddCommand(file, Popup::File, "&Exit", 404, "Alt+F4");
+    AddCommand(file, Popup::File, "&Exit", kCmdExit, "Alt+F4");
 
     QMenu* modes = bar->addMenu(QStringLiteral("&Modes"));
     menus_.insert(int(Popup::Modes), modes);
     QMenu* fisheye = AddSubmenu(modes, Popup::Modes, Popup::FisheyeMode, "&Fisheye mode");
-    AddCommand(fisheye, Popup::FisheyeMode, "&Portait", 522);
+    AddCommand(fisheye, Popup::FisheyeMode, "&Portait", kCmdPortrait);
     AddSeparator(fisheye, Popup::FisheyeMode);
-    AddCommand(fisheye, Popup::FisheyeMode, "&Landscape", 523);
+    AddCommand(fisheye, Popup::FisheyeMode, "&Landscape", kCmdLandscape);
     QMenu* sizes = AddSubmenu(modes, Popup::Modes, Popup::ViewerSize, "&Viewer window size");
     const char* sizeTexts[] = {"&Size 300x224", "&Size 320x240", "&Size 360x270",
                                "&Size 400x300", "&Size 480x360", "&Size 640x480"};
-    for (int i = 0; i < 6; ++i) AddCommand(sizes, Popup::ViewerSize, sizeTexts[i], 509 + i);
+    for (int i = 0; i < 6; ++i) AddCommand(sizes, Popup::ViewerSize, sizeTexts[i], kCmdViewerSize1 + i);
     sizes->menuAction()->setEnabled(false);
     AddSeparator(modes, Popup::Modes);
     QMenu* compile = AddSubmenu(modes, Popup::Modes, Popup::CompileOptions, "&Compile options");
-    AddCommand(compile, Popup::CompileOptions, "&Compile automatic", 444);
+    AddCommand(compile, Popup::CompileOptions, "&Compile automatic", kCmdCompileAutomatic);
     AddSeparator(compile, Popup::CompileOptions);
-    AddCommand(compile, Popup::CompileOptions, "&Compile manual", 445);
+    AddCommand(compile, Popup::CompileOptions, "&Compile manual", kCmdCompileManual);
 
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
     menus_.insert(int(Popup::Tools), tools);
-    AddCommand(tools, Popup::Tools, "Emblemer", 614, "F7");
+    AddCommand(tools, Popup::Tools, "Emblemer", kCmdEmblemer, "F7");
     AddSeparator(tools, Popup::Tools);
-    AddCommand(tools, Popup::Tools, "Sharpen", 615, "F8")->setEnabled(false);
-    AddCommand(tools, Popup::Tools, "Gaussian", 618, "F9")->setEnabled(false);
-    AddCommand(tools, Popup::Tools, "Auto align", 619, "F6")->setEnabled(false);
+    AddCommand(tools, Popup::Tools, "Sharpen", kCmdSharpen, "F8")->setEnabled(false);
+    AddCommand(tools, Popup::Tools, "Gaussian", kCmdGaussian, "F9")->setEnabled(false);
+    AddCommand(tools, Popup::Tools, "Auto align", kCmdAutoAlign, "F6")->setEnabled(false);
 
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     menus_.insert(int(Popup::Options), options);
-    AddCommand(options, Popup::Options, "&Options", 594, "Ctrl+T");
+    AddCommand(options, Popup::Options, "&Options", kCmdOptions, "Ctrl+T");
     AddSeparator(options, Popup::Options);
-    AddCommand(options, Popup::Options, "&Enable tooltip help", 478);
-    AddCommand(options, Popup::Options, "&Enable line of the seam center", 3020);
+    AddCommand(options, Popup::Options, "&Enable tooltip help", kCmdTooltips);
+    AddCommand(options, Popup::Options, "&Enable line of the seam center", kCmdSeamLine);
     AddSeparator(options, Popup::Options);
-    AddCommand(options, Popup::Options, "&Load a user's INI file", 616)->setEnabled(false);
-    AddCommand(options, Popup::Options, "&Save a user's INI file", 617)->setEnabled(false);
+    AddCommand(options, Popup::Options, "&Load a user's INI file", kCmdLoadUserIni)->setEnabled(false);
+    AddCommand(options, Popup::Options, "&Save a user's INI file", kCmdSaveUserIni)->setEnabled(false);
     AddSeparator(options, Popup::Options);
-    AddCommand(options, Popup::Options, "&Sound support OFF", 487, "Ctrl+C");
+    AddCommand(options, Popup::Options, "&Sound support OFF", kCmdSoundOff, "Ctrl+C");
     AddSeparator(options, Popup::Options);
-    AddCommand(options, Popup::Options, "Save 360 &metadata", 488);
+    AddCommand(options, Popup::Options, "Save 360 &metadata", kCmdPanoMetadata);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     menus_.insert(int(Popup::Help), help);
-    AddCommand(help, Popup::Help, "Contents", 405, "F1");
+    AddCommand(help, Popup::Help, "Contents", kCmdHelpContents, "F1");
     AddSeparator(help, Popup::Help);
-    AddCommand(help, Popup::Help, "&Equipment documentation", 406, "Ctrl+F2");
-    AddCommand(help, Popup::Help, "&Quick Start", 407, "Ctrl+F3");
-    AddCommand(help, Popup::Help, "&Halvane on the Net", 479, "Ctrl+H");
+    AddCommand(help, Popup::Help, "&Equipment documentation", kCmdEquipmentDocument, "Ctrl+F2");
+    AddCommand(help, Popup::Help, "&Quick Start", kCmdQuickStart, "Ctrl+F3");
+    AddCommand(help, Popup::Help, "&Halvane on the Net", kCmdWebPage, "Ctrl+H");
     AddSeparator(help, Popup::Help);
-    AddCommand(help, Popup::Help, "&About Reriradi", 442);
+    AddCommand(help, Popup::Help, "&About Reriradi", kCmdAbout);
 
     // Check marks at creation (fixed; RefreshCheckMarks brings them in line with the record).
-    for (int32_t c : {522, 523, 509, 510, 511, 512, 513, 514, 444, 445, 478, 3020, 487, 488, 618})
+    for (int32_t c : {kCmdPortrait, kCmdLandscape, kCmdCompileAutomatic, kCmdCompileManual, kCmdTooltips, kCmdSeamLine,
+                      kCmdSoundOff, kCmdPanoMetadata, kCmdGaussian})
         commands_.value(c)->setCheckable(true);
-    commands_.value(522)->setChecked(true);
-    commands_.value(512)->setChecked(true);
-    commands_.value(445)->setChecked(true);
-    commands_.value(478)->setChecked(true);
-    commands_.value(3020)->setChecked(true);
-    commands_.value(488)->setChecked(app_.panoMetadata);
+    for (int32_t c = kCmdViewerSize1; c <= kCmdViewerSize6; ++c) commands_.value(c)->setCheckable(true);
+    commands_.value(kCmdPortrait)->setChecked(true);
+    commands_.value(kCmdViewerSize4)->setChecked(true);
+    commands_.value(kCmdCompileManual)->setChecked(true);
+    commands_.value(kCmdTooltips)->setChecked(true);
+    commands_.value(kCmdSeamLine)->setChecked(true);
+    commands_.value(kCmdPanoMetadata)->setChecked(app_.panoMetadata);
 }
 
 void MainWindow::BuildControls() {
@@ -227,24 +230,24 @@ void MainWindow::BuildControls() {
 
     QLabel* title = MakeLabel(client_, QStringLiteral("Image transformation"), 245, 0, 80, 10, true, true);
     ColourLabel(title, {0, 255, 0}, {0, 0, 0});
-    labels_.insert(501, title);
+    labels_.insert(kMainTitleLabel, title);
 
     MakeLabel(client_, QString(), 325, 0, 114, 10, false, true);  // frame of the progress bar
 
     QLabel* progress = MakeLabel(client_, QStringLiteral(" transform"), 326, 1, 0, 8, false, false);
     ColourLabel(progress, {255, 255, 0}, {0, 0, 255});
     progress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    labels_.insert(441, progress);
+    labels_.insert(kMainProgressLabel, progress);
 
     QLabel* size = MakeLabel(client_, QStringLiteral(" Size of fisheye:"), 440, 0, 101, 10, true, true, true);
     ColourLabel(size, {255, 220, 20}, {0, 0, 0});
-    labels_.insert(505, size);
+    labels_.insert(kMainSizeLabel, size);
 
     // The day the program started; it is not updated past midnight.
     QLabel* date = MakeLabel(client_, QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy")), 631, 0, 42, 10,
                              true, true);
     ColourLabel(date, {0, 255, 0}, {0, 0, 0});
-    labels_.insert(504, date);
+    labels_.insert(kMainDateLabel, date);
 }
 
 QAction* MainWindow::Entry(Popup popup, int position) const {
@@ -258,14 +261,14 @@ QToolButton* MainWindow::ToolButton(int32_t id) const { return buttons_.value(id
 QLabel* MainWindow::Label(int32_t id) const { return labels_.value(id); }
 
 void MainWindow::SetProgressLabel(Rgb background, Rgb text, const QString& caption) {
-    QLabel* l = Label(441);
+    QLabel* l = Label(kMainProgressLabel);
     ColourLabel(l, text, background);
     l->setText(caption);
     l->repaint();
 }
 
 void MainWindow::SetProgressWidth(int32_t widthDlu) {
-    QLabel* l = Label(441);
+    QLabel* l = Label(kMainProgressLabel);
     const QRect r = DluRect(326, 1, widthDlu < 0 ? 0 : widthDlu, 8);
     l->setGeometry(r);
     l->repaint();

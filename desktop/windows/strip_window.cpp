@@ -20,7 +20,7 @@
 #include "desktop/platform/dialog_units.h"
 #include "desktop/app.h"
 #include "desktop/cursors.h"
-#include "desktop/panels/tools_panel.h"
+#include "desktop/ids.h"
 #include "desktop/windows/viewer_window.h"
 #include "core/engine/mask_brush.h"
 
@@ -138,7 +138,7 @@ void StripWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
 void StripWindow::resizeEvent(QResizeEvent* event) { QDialog::resizeEvent(event); }
 
 bool StripWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && !app_.engine.busy) ShowSelectedValues(app_, 2);
+    if (event->type() == QEvent::WindowActivate && !app_.engine.busy) ShowSelectedValues(app_, kStripWindow);
     return QDialog::event(event);
 }
 
@@ -321,8 +321,8 @@ void UpdateStripRanges(App& app, bool /*erase: the canvas paints its whole backg
     strip->VerticalBar()->setRange(0, std::max(0, strip->scrollMaxY));
     strip->HorizontalBar()->setRange(0, std::max(0, strip->scrollMaxX));
     strip->SetBarPositions();
-    SetOnePanelLabel(app, kStripWindow, 4006, QString::number(double(z), 'f', 2));
-    RepaintPanel(app, kStripWindow);
+    if (app.setPanelLabel) app.setPanelLabel(kStripWindow, kLabelZoom, QString::number(double(z), 'f', 2));
+    if (app.repaintPanel) app.repaintPanel(kStripWindow);
     strip->Canvas()->repaint();
 }
 
@@ -353,9 +353,10 @@ void ShowSelectedValues(App& app, int32_t panel) {
         y = QString::number(e.Y3);
         r = e.rotation[2];
     }
-    SetOnePanelLabel(app, panel, 4001, x);
-    SetOnePanelLabel(app, panel, 4002, y);
-    SetOnePanelLabel(app, panel, 4003, QString::number(double(r), 'f', 2));
+    if (!app.setPanelLabel) return;
+    app.setPanelLabel(panel, kLabelX, x);
+    app.setPanelLabel(panel, kLabelY, y);
+    app.setPanelLabel(panel, kLabelRotation, QString::number(double(r), 'f', 2));
 }
 
 void StripStitchDone(App&) {}

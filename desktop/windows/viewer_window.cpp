@@ -14,7 +14,7 @@
 
 #include "desktop/platform/dialog_units.h"
 #include "desktop/app.h"
-#include "desktop/panels/tools_panel.h"
+#include "desktop/ids.h"
 #include "desktop/windows/strip_window.h"
 #include "core/viewer/viewer_motion.h"
 #include "core/viewer/viewer_render.h"
@@ -93,7 +93,8 @@ void ViewerWindow::paintEvent(QPaintEvent*) {
     const bool outside = !frameGeometry().contains(QCursor::pos());
     const ViewStep step = RenderViewerFrame(v, app_.engine.panorama, outside);
     if (step.writeLabel)
-        SetOnePanelLabel(app_, kViewerWindow, 4006, QString::fromStdString(ViewerZoomLabel(v.fov)));
+        if (app_.setPanelLabel)
+            app_.setPanelLabel(kViewerWindow, kLabelZoom, QString::fromStdString(ViewerZoomLabel(v.fov)));
     // Drawn even when the render stopped early, so the window keeps showing the last view.
     QPainter p(this);
     const QImage frame(reinterpret_cast<const uchar*>(v.frame.data()), v.width, v.height, v.width * 4,

@@ -39,16 +39,16 @@ TEST(Brightness, PreviewWritesOnlyThePlacedCopyAndSetsSliders) {
     const PixelWords master2 = e.master[1].pixels;
     e.brightness[0] = 90;
     e.brightness[1] = 100;
-    std::map<int32_t, int32_t> sliders;
+    std::vector<int32_t> shown;  // the brightness values reported
     int repaints = 0;
-    e.hooks.panelSlider = [&](int32_t id, int32_t v) { sliders[id] = v; };
+    e.hooks.brightnessChanged = [&](const int32_t (&v)[3]) { shown.assign(v, v + 3); };
     e.hooks.repaintViews = [&] { ++repaints; };
     PreviewBrightness(e, 2);
     EXPECT_EQ(e.master[1].pixels, master2);
     EXPECT_EQ(e.placed[0].pixels, e.master[0].pixels);  // Sorvi 1 not previewed
     for (int32_t y = 0; y < 60; ++y)
         for (int32_t x = 0; x < 60; ++x) ASSERT_EQ(e.placed[1].At(x, y), AddBrightness(e.master[1].At(x, y), 28));
-    EXPECT_EQ(sliders, (std::map<int32_t, int32_t>{{599, 90}, {600, 100}, {601, 127}}));
+    EXPECT_EQ(shown, (std::vector<int32_t>{90, 100, 127}));
     EXPECT_GE(repaints, 1);  // the panorama was assembled
 
     // Undo after a preview restores the placed copy; after a fix it changes nothing.
@@ -73,13 +73,31 @@ TEST(ColourAdjustment, ResetSetsValuesAndSliders) {
     e.colourRed = 3;
     e.colourGreen = 200;
     e.colourBlue = 0;
-    std::map<int32_t, int32_t> sliders;
-    e.hooks.panelSlider = [&](int32_t id, int32_t v) { sliders[id] = v; };
+    std::vector<int32_t> shown;  // the colour values reported
+    e.hooks.colourChanged = [&](int32_t r, int32_t g, int32_t b) { shown = {r, g, b}; };
     ResetColourAdjustment(e);
     EXPECT_EQ(e.colourRed, 127);
     EXPECT_EQ(e.colourGreen, 127);
     EXPECT_EQ(e.colourBlue, 127);
-    EXPECT_EQ(sliders, (std::map<int32_t, int32_t>{{490, 127}, {491, 127}, {492, 127}}));
+    EXPECT_EQ(shown, (std::vector<int32_t>{127, 127, 127}));
+}
+
+// The values the sliders adjust are the engine's brightness and colour values.
+TEST(ColourAdjustment, AdjustedValuesAreTheEngines) {
+    Engine e = MakeEngine(8);
+    const struct {
+        AdjustedValue v;
+        int32_t* field;
+        bool brightness;
+    } cases[] = {
+        {AdjustedValue::Brightness1, &e.brightness[0], true}, {AdjustedValue::Brightness2, &e.brightness[1], true},
+        {AdjustedValue::Brightness3, &e.brightness[2], true}, {AdjustedValue::Red, &e.colourRed, false},
+        {AdjustedValue::Green, &e.colourGreen, false},        {AdjustedValue::Blue, &e.colourBlue, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(&ValueOf(e, c.v), c.field);
+        EXPECT_EQ(IsBrightness(c.v), c.brightness);
+    }
 }
 
 // N = 401: the band is rows 200..400 and columns 199..200 of every Sorvi.

@@ -38,11 +38,8 @@ TEST(DeferredRecompile, RunsTheLastKindOnceWhenTheKindChanges) {
         e.brightness[1] = 140;
         e.lastKind = c.last;
         e.pendingKind = c.pending;
-        std::vector<int32_t> sliders;
-        e.hooks.panelSlider = [&](int32_t id, int32_t value) {
-            EXPECT_EQ(value, 127);
-            sliders.push_back(id);
-        };
+        std::vector<int32_t> shown;  // brightness values reported
+        e.hooks.brightnessChanged = [&](const int32_t (&v)[3]) { shown.insert(shown.end(), v, v + 3); };
         std::string sounds;
         DeferredRecompile(e, [&](const char* name, bool) { sounds += name; });
         const std::string ctx = std::to_string(c.compileMode) + "/" + std::to_string(c.last) + "->" + std::to_string(c.pending);
@@ -52,10 +49,10 @@ TEST(DeferredRecompile, RunsTheLastKindOnceWhenTheKindChanges) {
         EXPECT_EQ(e.angularSpan, c.spanAfter) << ctx;
         EXPECT_EQ(e.selected, kSelectSorvi3) << ctx;
         if (c.runs && c.last == 10) {
-            EXPECT_EQ(sliders, (std::vector<int32_t>{599, 600, 601}));
+            EXPECT_EQ(shown, (std::vector<int32_t>{127, 127, 127}));
             EXPECT_EQ(e.brightness[1], 127);
         } else {
-            EXPECT_TRUE(sliders.empty()) << ctx;
+            EXPECT_TRUE(shown.empty()) << ctx;
         }
     }
 }

@@ -176,6 +176,19 @@ TEST(OpenFisheyeSet, BadPicturesLeaveTheEngineAlone) {
         EXPECT_EQ(r.reason, c.reason);
         EXPECT_EQ(engine.N, 2);  // SetWorkingSize never ran
     }
+    // A picture of another size than the first would be cut beside its circle: refused.
+    {
+        SampleSet odd;
+        PixelImage small;
+        RenderSamplePicture(MakeSampleLens(264, 200), 1, small);
+        WriteBytes(odd.files[1], TurboJpeg(small, 90));
+        Engine engine;
+        const OpenSetResult r = OpenFisheyeSet(engine, odd.settings, odd.files);
+        EXPECT_FALSE(r.opened);
+        EXPECT_EQ(r.file, odd.files[1]);
+        EXPECT_EQ(r.reason, "264 x 200 pixels, not the 396 x 300 of the set's first picture");
+        EXPECT_EQ(engine.N, 2);
+    }
     // Upper-case files on disk, lower-case names asked for.
     std::array<std::string, 3> upper;
     for (int k = 0; k < 3; ++k) {

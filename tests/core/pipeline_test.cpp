@@ -15,13 +15,20 @@
 namespace rr {
 namespace {
 
-// Records the panel labels the engine writes (last text per label id).
+// Records what the engine reports: the last distances, stitch state and rotation reset.
 struct Recorder {
-    std::map<int32_t, std::string> labels;
+    float vert = -1.0f, horz = -1.0f;
+    int ready = -1;  // -1 never reported, 0 reset, 1 ready
+    int rotationResets = 0;
     std::vector<std::string> captions;
     int stitchDone = 0;
     void Attach(Engine& e) {
-        e.hooks.panelLabel = [this](int32_t id, const std::string& t) { labels[id] = t; };
+        e.hooks.distancesChanged = [this](float v, float h) {
+            vert = v;
+            horz = h;
+        };
+        e.hooks.stitchReady = [this](bool r) { ready = r ? 1 : 0; };
+        e.hooks.rotationReset = [this] { ++rotationResets; };
         e.hooks.progressLabel = [this](Rgb, Rgb, const std::string& c) { captions.push_back(c); };
         e.hooks.stitchDone = [this] { ++stitchDone; };
     }
@@ -123,8 +130,9 @@ TEST(Pipeline, AcceptDistancesBringsValuesIntoRange) {
         EXPECT_EQ(e.angularSpan, c.spanOut);
         EXPECT_EQ(e.pixelsPerRadian, float(32 / c.spanOut));
         EXPECT_EQ(e.horzLensScale, e.pixelsPerRadian / c.hOut);
-        EXPECT_EQ(rec.labels[4007], "Ready");
-        EXPECT_EQ(rec.labels[4005], FormatDistance(c.hOut));
+        EXPECT_EQ(rec.ready, 1);
+        EXPECT_EQ(rec.horz, c.hOut);
+        EXPECT_EQ(rec.vert, c.vOut);
     }
 }
 
@@ -137,10 +145,10 @@ TEST(Pipeline, StitchingResetsAndLabels) {
     e.distVert = 1.02f;
     e.angularSpan = 2.0 * kPi;
     RunStitching(e);
-    EXPECT_EQ(rec.labels[4007], "Stitch");
-    EXPECT_EQ(rec.labels[4003], "0.00");
-    EXPECT_EQ(rec.labels[4004], "1.000");
-    EXPECT_EQ(rec.labels[4005], "1.000");
+    EXPECT_EQ(rec.ready, 0);
+    EXPECT_EQ(rec.rotationResets, 1);
+    EXPECT_EQ(rec.vert, 1.0f);
+    EXPECT_EQ(rec.horz, 1.0f);
     EXPECT_EQ(rec.captions.back(), " Stitching");
     EXPECT_EQ(rec.stitchDone, 1);
     EXPECT_EQ(e.busy, 0);
@@ -207,7 +215,7 @@ TEST(Pipeline, FixRotationMultiModeUsesSelectedAngle) {
     for (float r : e.rotation) EXPECT_EQ(r, 0.0f);
     EXPECT_EQ(rec.captions.back(), " transform");
     EXPECT_EQ(rec.stitchDone, 1);
-    EXPECT_EQ(rec.labels[4003], "0.00");
+    EXPECT_GE(rec.rotationResets, 1);
 
     // Single mode: only the selected Sorvi changes.
     Engine single = ref;

@@ -79,5 +79,36 @@ TEST(Placement, MovableSorvisAreCutAtThePanoramaBounds) {
     }
 }
 
+// Sorvi 2 and 3 move by the step given; in multi mode sideways moves take the other one
+// along; Sorvi 1 never moves.
+TEST(Placement, MovingTheSelectedSorvi) {
+    struct Case {
+        int32_t selected, multi, dx, dy;
+        int32_t X2, Y2, X3, Y3;  // after, from X2 = 100, Y2 = 1, X3 = 300, Y3 = 1
+    };
+    const Case cases[] = {
+        {kSelectSorvi2, 0, -5, 3, 95, 4, 300, 1},
+        {kSelectSorvi3, 0, 5, -3, 100, 1, 305, -2},
+        {kSelectSorvi2, 1, 5, 3, 105, 4, 305, 1},
+        {kSelectSorvi3, 1, -1, 2, 99, 1, 299, 3},
+        {kSelectSorvi1, 1, 7, 7, 100, 1, 300, 1},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        e.X2 = 100;
+        e.Y2 = 1;
+        e.X3 = 300;
+        e.Y3 = 1;
+        e.selected = c.selected;
+        e.multiMode = c.multi;
+        MoveSideways(e, c.dx);
+        MoveUpDown(e, c.dy);
+        EXPECT_EQ(e.X2, c.X2) << c.selected << "/" << c.multi;
+        EXPECT_EQ(e.Y2, c.Y2) << c.selected << "/" << c.multi;
+        EXPECT_EQ(e.X3, c.X3) << c.selected << "/" << c.multi;
+        EXPECT_EQ(e.Y3, c.Y3) << c.selected << "/" << c.multi;
+    }
+}
+
 }  // namespace
 }  // namespace rr

@@ -269,13 +269,14 @@ TEST(Transform, ProgressEvery64RowsOnTheCallingThread) {
         e.angularSpan = 2.0 * kPi;
         e.distHorz = c.param;
         RecomputeScales(e);
-        std::vector<int32_t> widths;
+        std::vector<double> done;  // fractions reported; -1 marks the end of a transform
         const auto caller = std::this_thread::get_id();
         bool otherThread = false;
-        e.hooks.progress = [&](int32_t w) {
-            widths.push_back(w);
+        e.hooks.progress = [&](double f) {
+            done.push_back(f);
             otherThread = otherThread || std::this_thread::get_id() != caller;
         };
+        e.hooks.progressEnded = [&] { done.push_back(-1.0); };
         int pending = 0;
         e.hooks.processPending = [&] { ++pending; };
         SetThreadCount(3);
@@ -283,15 +284,15 @@ TEST(Transform, ProgressEvery64RowsOnTheCallingThread) {
         TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
         SetThreadCount(0);
         EXPECT_FALSE(otherThread) << "model " << c.model;
-        // First run: reports after rows 63, 127, ..., 959 (15), then 0. The counter stands at
-        // 40 afterwards, so the second run reports after rows 23, 87, ..., 983 (16), then 0.
-        ASSERT_EQ(widths.size(), 15u + 1 + 16 + 1);
-        EXPECT_EQ(widths[0], nint(112.0 * 63 / 999));
-        EXPECT_EQ(widths[14], nint(112.0 * 959 / 999));
-        EXPECT_EQ(widths[15], 0);
-        EXPECT_EQ(widths[16], nint(112.0 * 23 / 999));
-        EXPECT_EQ(widths[31], nint(112.0 * 983 / 999));
-        EXPECT_EQ(widths[32], 0);
+        // First run: reports after rows 63, 127, ..., 959 (15), then its end. The counter stands
+        // at 40 afterwards, so the second run reports after rows 23, 87, ..., 983 (16), then its end.
+        ASSERT_EQ(done.size(), 15u + 1 + 16 + 1);
+        EXPECT_EQ(done[0], 63.0 / 999);
+        EXPECT_EQ(done[14], 959.0 / 999);
+        EXPECT_EQ(done[15], -1.0);
+        EXPECT_EQ(done[16], 23.0 / 999);
+        EXPECT_EQ(done[31], 983.0 / 999);
+        EXPECT_EQ(done[32], -1.0);
         EXPECT_EQ(pending, 31);
     }
 }

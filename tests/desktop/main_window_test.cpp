@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <iterator>
 #include <QDate>
 #include <QLabel>
 #include <QMenu>
@@ -12,6 +17,7 @@
 
 #include "desktop/platform/dialog_units.h"
 #include "core/engine/pipeline.h"
+#include "desktop/ids.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/tooltips.h"
@@ -23,18 +29,21 @@ namespace {
 using testing::ShellFixture;
 
 // The commands that need a loaded set: grayed menu entries and disabled toolbar buttons.
-constexpr int32_t kLoadedEntries[] = {429, 430, 410, 615, 618, 619, 616, 617};
-constexpr int32_t kLoadedButtons[] = {410, 429, 430, 615};
+constexpr int32_t kLoadedEntries[] = {kCmdUndo,     kCmdAddLogo,   kCmdSave,        kCmdSharpen,
+                                      kCmdGaussian, kCmdAutoAlign, kCmdLoadUserIni, kCmdSaveUserIni};
+constexpr int32_t kLoadedButtons[] = {kCmdSave, kCmdUndo, kCmdAddLogo, kCmdSharpen};
 
 TEST(MainWindow, StartsWithLoadedCommandsGrayedAndTheRestEnabled) {
     ShellFixture f;
     MainWindow& mw = *f.window;
     for (int32_t c : kLoadedEntries) EXPECT_FALSE(mw.CommandAction(c)->isEnabled()) << c;
     EXPECT_FALSE(mw.Menu(Popup::ViewerSize)->menuAction()->isEnabled());
-    for (int32_t c : {402, 409, 404, 522, 523, 444, 445, 614, 594, 478, 3020, 487, 405, 406, 407, 479, 442})
+    for (int32_t c : {kCmdOpen, kCmdInfo, kCmdExit, kCmdPortrait, kCmdLandscape, kCmdCompileAutomatic, kCmdCompileManual,
+                      kCmdEmblemer, kCmdOptions, kCmdTooltips, kCmdSeamLine, kCmdSoundOff, kCmdHelpContents,
+                      kCmdEquipmentDocument, kCmdQuickStart, kCmdWebPage, kCmdAbout})
         EXPECT_TRUE(mw.CommandAction(c)->isEnabled()) << c;
     for (int32_t b : kLoadedButtons) EXPECT_FALSE(mw.ToolButton(b)->isEnabled()) << b;
-    for (int32_t b : {402, 594, 614, 405}) EXPECT_TRUE(mw.ToolButton(b)->isEnabled()) << b;
+    for (int32_t b : {kCmdOpen, kCmdOptions, kCmdEmblemer, kCmdHelpContents}) EXPECT_TRUE(mw.ToolButton(b)->isEnabled()) << b;
 
     EnableLoadedCommands(*f.app);
     for (int32_t c : kLoadedEntries) EXPECT_TRUE(mw.CommandAction(c)->isEnabled()) << c;
@@ -50,22 +59,22 @@ TEST(MainWindow, CheckMarksAtCreationAreFixedAndRefreshFollowsTheRecord) {
     MainWindow mw(app);
     app.mainWindow = &mw;
     auto checked = [&](int32_t c) { return mw.CommandAction(c)->isChecked(); };
-    EXPECT_TRUE(checked(522));
-    EXPECT_FALSE(checked(523));
-    EXPECT_TRUE(checked(512));
-    for (int32_t c : {509, 510, 511, 513, 514}) EXPECT_FALSE(checked(c)) << c;
-    EXPECT_TRUE(checked(445));
-    EXPECT_FALSE(checked(444));
-    EXPECT_TRUE(checked(478));
-    EXPECT_TRUE(checked(3020));
-    EXPECT_FALSE(checked(487));
+    EXPECT_TRUE(checked(kCmdPortrait));
+    EXPECT_FALSE(checked(kCmdLandscape));
+    EXPECT_TRUE(checked(kCmdViewerSize4));
+    for (int32_t c : {int32_t(kCmdViewerSize1), kCmdViewerSize1 + 1, kCmdViewerSize1 + 2, kCmdViewerSize1 + 4, int32_t(kCmdViewerSize6)}) EXPECT_FALSE(checked(c)) << c;
+    EXPECT_TRUE(checked(kCmdCompileManual));
+    EXPECT_FALSE(checked(kCmdCompileAutomatic));
+    EXPECT_TRUE(checked(kCmdTooltips));
+    EXPECT_TRUE(checked(kCmdSeamLine));
+    EXPECT_FALSE(checked(kCmdSoundOff));
 
     RefreshCheckMarks(app);
-    EXPECT_TRUE(checked(444));
-    EXPECT_FALSE(checked(445));
-    EXPECT_FALSE(checked(522));
-    EXPECT_TRUE(checked(523));
-    EXPECT_TRUE(checked(487));
+    EXPECT_TRUE(checked(kCmdCompileAutomatic));
+    EXPECT_FALSE(checked(kCmdCompileManual));
+    EXPECT_FALSE(checked(kCmdPortrait));
+    EXPECT_TRUE(checked(kCmdLandscape));
+    EXPECT_TRUE(checked(kCmdSoundOff));
     app.mainWindow = nullptr;
 }
 
@@ -74,41 +83,41 @@ TEST(MainWindow, EntriesAreAddressedByPositionCountingSeparators) {
     MainWindow& mw = *f.window;
     struct Case { Popup popup; int position; int32_t command; };
     const Case cases[] = {
-        {Popup::File, 1, 402},         {Popup::File, 3, 409},         {Popup::File, 7, 410},
-        {Popup::File, 9, 404},         {Popup::Options, 3, 478},      {Popup::Options, 4, 3020},
-        {Popup::Options, 9, 487},      {Popup::Options, 11, 488},     {Popup::CompileOptions, 1, 444},
-        {Popup::CompileOptions, 3, 445},
-        {Popup::FisheyeMode, 3, 523},  {Popup::ViewerSize, 6, 514},   {Popup::Help, 7, 442},
-        {Popup::Tools, 4, 618},         {Popup::Tools, 5, 619},
+        {Popup::File, 1, kCmdOpen},         {Popup::File, 3, kCmdInfo},         {Popup::File, 7, kCmdSave},
+        {Popup::File, 9, kCmdExit},         {Popup::Options, 3, kCmdTooltips},      {Popup::Options, 4, kCmdSeamLine},
+        {Popup::Options, 9, kCmdSoundOff},  {Popup::Options, 11, kCmdPanoMetadata},
+        {Popup::CompileOptions, 1, kCmdCompileAutomatic}, {Popup::CompileOptions, 3, kCmdCompileManual},
+        {Popup::FisheyeMode, 3, kCmdLandscape},  {Popup::ViewerSize, 6, kCmdViewerSize6},   {Popup::Help, 7, kCmdAbout},
+        {Popup::Tools, 4, kCmdGaussian},    {Popup::Tools, 5, kCmdAutoAlign},
     };
     for (const Case& c : cases) EXPECT_EQ(mw.Entry(c.popup, c.position), mw.CommandAction(c.command)) << c.command;
     EXPECT_TRUE(mw.Entry(Popup::File, 2)->isSeparator());
     EXPECT_EQ(mw.Entry(Popup::Modes, 2), mw.Menu(Popup::ViewerSize)->menuAction());
     EXPECT_EQ(mw.Entry(Popup::File, 10), nullptr);
-    EXPECT_EQ(mw.CommandAction(487)->text(), QStringLiteral("&Sound support OFF"));
-    EXPECT_EQ(mw.CommandAction(487)->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
-    EXPECT_EQ(mw.CommandAction(513)->text(), QStringLiteral("&Size 480x360"));
+    EXPECT_EQ(mw.CommandAction(kCmdSoundOff)->text(), QStringLiteral("&Sound support OFF"));
+    EXPECT_EQ(mw.CommandAction(kCmdSoundOff)->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+    EXPECT_EQ(mw.CommandAction(kCmdViewerSize1 + 4)->text(), QStringLiteral("&Size 480x360"));
 }
 
 TEST(MainWindow, StatusLabelsCarryTheirTextsColoursAndPlaces) {
     ShellFixture f;
     MainWindow& mw = *f.window;
-    EXPECT_EQ(mw.Label(501)->text(), QStringLiteral("Image transformation"));
-    EXPECT_EQ(mw.Label(501)->palette().color(QPalette::WindowText), QColor(0, 255, 0));
-    EXPECT_EQ(mw.Label(441)->text(), QStringLiteral(" transform"));
-    EXPECT_EQ(mw.Label(441)->palette().color(QPalette::Window), QColor(0, 0, 255));
-    EXPECT_EQ(mw.Label(441)->width(), 0);
-    EXPECT_EQ(mw.Label(505)->text(), QStringLiteral(" Size of fisheye:"));
-    EXPECT_EQ(mw.Label(505)->palette().color(QPalette::WindowText), QColor(255, 220, 20));
-    EXPECT_EQ(mw.Label(504)->text(), QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy")));
+    EXPECT_EQ(mw.Label(kMainTitleLabel)->text(), QStringLiteral("Image transformation"));
+    EXPECT_EQ(mw.Label(kMainTitleLabel)->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+    EXPECT_EQ(mw.Label(kMainProgressLabel)->text(), QStringLiteral(" transform"));
+    EXPECT_EQ(mw.Label(kMainProgressLabel)->palette().color(QPalette::Window), QColor(0, 0, 255));
+    EXPECT_EQ(mw.Label(kMainProgressLabel)->width(), 0);
+    EXPECT_EQ(mw.Label(kMainSizeLabel)->text(), QStringLiteral(" Size of fisheye:"));
+    EXPECT_EQ(mw.Label(kMainSizeLabel)->palette().color(QPalette::WindowText), QColor(255, 220, 20));
+    EXPECT_EQ(mw.Label(kMainDateLabel)->text(), QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy")));
     EXPECT_EQ(mw.Client()->size(), DluSize(678, 30));
-    EXPECT_EQ(mw.ToolButton(614)->geometry(), DluRect(207, 1, 16, 16));
+    EXPECT_EQ(mw.ToolButton(kCmdEmblemer)->geometry(), DluRect(207, 1, 16, 16));
 
     mw.SetProgressWidth(112);
-    EXPECT_EQ(mw.Label(441)->geometry(), DluRect(326, 1, 112, 8));
+    EXPECT_EQ(mw.Label(kMainProgressLabel)->geometry(), DluRect(326, 1, 112, 8));
     mw.SetProgressLabel({255, 0, 0}, {255, 255, 255}, QStringLiteral(" Stitching"));
-    EXPECT_EQ(mw.Label(441)->text(), QStringLiteral(" Stitching"));
-    EXPECT_EQ(mw.Label(441)->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(mw.Label(kMainProgressLabel)->text(), QStringLiteral(" Stitching"));
+    EXPECT_EQ(mw.Label(kMainProgressLabel)->palette().color(QPalette::Window), QColor(255, 0, 0));
 }
 
 TEST(MainWindow, ExitQuestionNoKeepsTheProgramYesCloses) {
@@ -133,14 +142,14 @@ TEST(MainWindow, ExitQuestionNoKeepsTheProgramYesCloses) {
     shown = false;
     testing::AnswerNextBox("exitQuestion", QMessageBox::No, &shown);
     SystemClose(*f.app);
-    Dispatch(*f.app, 404);
+    Dispatch(*f.app, kCmdExit);
     QTest::qWait(20);
     EXPECT_FALSE(shown);
     f.app->asking = 0;
 
     f.sounds.clear();
     testing::AnswerNextBox("exitQuestion", QMessageBox::Yes, &shown);
-    Dispatch(*f.app, 404);
+    Dispatch(*f.app, kCmdExit);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(f.window->isVisible());
     EXPECT_TRUE(f.sounds.contains(QStringLiteral("exit")));
@@ -151,12 +160,12 @@ TEST(MainWindow, BusyFlagIgnoresCommandsAndTheCloseBox) {
     f.app->engine.busy = 1;
     f.sounds.clear();
     const SettingsRecord before = f.app->settings.live;
-    Dispatch(*f.app, 445);
-    Dispatch(*f.app, 487);
-    f.window->CommandAction(478)->trigger();  // through the menu: the mark must not move
+    Dispatch(*f.app, kCmdCompileManual);
+    Dispatch(*f.app, kCmdSoundOff);
+    f.window->CommandAction(kCmdTooltips)->trigger();  // through the menu: the mark must not move
     EXPECT_EQ(f.app->settings.live.compileMode, before.compileMode);
     EXPECT_EQ(f.app->settings.live.soundOff, 0);
-    EXPECT_TRUE(f.window->CommandAction(478)->isChecked());
+    EXPECT_TRUE(f.window->CommandAction(kCmdTooltips)->isChecked());
     EXPECT_EQ(f.app->tooltipsOff, 0);
     EXPECT_TRUE(f.sounds.isEmpty());
 
@@ -168,8 +177,8 @@ TEST(MainWindow, BusyFlagIgnoresCommandsAndTheCloseBox) {
     EXPECT_TRUE(f.window->isVisible());
 
     f.app->engine.busy = 0;
-    f.window->CommandAction(478)->trigger();
-    EXPECT_FALSE(f.window->CommandAction(478)->isChecked());
+    f.window->CommandAction(kCmdTooltips)->trigger();
+    EXPECT_FALSE(f.window->CommandAction(kCmdTooltips)->isChecked());
     EXPECT_EQ(f.app->tooltipsOff, 8);
     EXPECT_EQ(f.sounds, QStringList{QStringLiteral("mouse")});
 }
@@ -180,10 +189,10 @@ TEST(MainWindow, SettingCommandsChangeTheRecordAndTheMarks) {
     MainWindow& mw = *f.window;
     struct Case { int32_t command; int32_t SettingsRecord::*field; int32_t value; int32_t checked, unchecked; };
     const Case cases[] = {
-        {444, &SettingsRecord::compileMode, 1, 444, 445},
-        {445, &SettingsRecord::compileMode, 2, 445, 444},
-        {522, &SettingsRecord::fisheyeMode, 1, 522, 523},
-        {523, &SettingsRecord::fisheyeMode, 2, 523, 522},
+        {kCmdCompileAutomatic, &SettingsRecord::compileMode, 1, kCmdCompileAutomatic, kCmdCompileManual},
+        {kCmdCompileManual, &SettingsRecord::compileMode, 2, kCmdCompileManual, kCmdCompileAutomatic},
+        {kCmdPortrait, &SettingsRecord::fisheyeMode, 1, kCmdPortrait, kCmdLandscape},
+        {kCmdLandscape, &SettingsRecord::fisheyeMode, 2, kCmdLandscape, kCmdPortrait},
     };
     for (const Case& c : cases) {
         Dispatch(app, c.command);
@@ -191,10 +200,10 @@ TEST(MainWindow, SettingCommandsChangeTheRecordAndTheMarks) {
         EXPECT_TRUE(mw.CommandAction(c.checked)->isChecked()) << c.command;
         EXPECT_FALSE(mw.CommandAction(c.unchecked)->isChecked()) << c.command;
     }
-    Dispatch(app, 3020);
+    Dispatch(app, kCmdSeamLine);
     EXPECT_EQ(app.seamLineOff, 8);
-    EXPECT_FALSE(mw.CommandAction(3020)->isChecked());
-    Dispatch(app, 3020);
+    EXPECT_FALSE(mw.CommandAction(kCmdSeamLine)->isChecked());
+    Dispatch(app, kCmdSeamLine);
     EXPECT_EQ(app.seamLineOff, 0);
     // Nothing of it reaches the settings file.
     EXPECT_FALSE(QFile::exists(f.dir.filePath(QStringLiteral("HV_ST.INI"))));
@@ -204,21 +213,21 @@ TEST(MainWindow, SoundOffSilencesEverySoundButTheSea) {
     ShellFixture f;
     App& app = *f.app;
     f.sounds.clear();
-    Dispatch(app, 487);  // its own click still sounds: the switch comes after it
+    Dispatch(app, kCmdSoundOff);  // its own click still sounds: the switch comes after it
     EXPECT_EQ(app.settings.live.soundOff, 1);
-    EXPECT_TRUE(f.window->CommandAction(487)->isChecked());
+    EXPECT_TRUE(f.window->CommandAction(kCmdSoundOff)->isChecked());
     EXPECT_EQ(f.sounds, QStringList{QStringLiteral("mouse")});
     f.sounds.clear();
-    Dispatch(app, 444);
+    Dispatch(app, kCmdCompileAutomatic);
     PlaySound(app, "ok");
     PlaySound(app, "exit", /*wait=*/true);
     EXPECT_TRUE(f.sounds.isEmpty());
     PlaySoundLoop("ocean0");
     EXPECT_EQ(f.sounds, QStringList{QStringLiteral("ocean0")});
     f.sounds.clear();
-    Dispatch(app, 487);  // silent click, then sounds are back
+    Dispatch(app, kCmdSoundOff);  // silent click, then sounds are back
     EXPECT_EQ(app.settings.live.soundOff, 0);
-    EXPECT_FALSE(f.window->CommandAction(487)->isChecked());
+    EXPECT_FALSE(f.window->CommandAction(kCmdSoundOff)->isChecked());
     PlaySound(app, "OK");
     EXPECT_EQ(f.sounds, QStringList{QStringLiteral("ok")});
 }
@@ -238,31 +247,31 @@ TEST(MainWindow, ViewerSizeTableAndItsCommand) {
 
     ShellFixture f;
     App& app = *f.app;
-    Dispatch(app, 514);
+    Dispatch(app, kCmdViewerSize6);
     EXPECT_EQ(app.settings.live.viewerSize, 6);
     EXPECT_EQ(app.viewerWidth, 640);
     EXPECT_EQ(app.viewerHeight, 480);
-    EXPECT_TRUE(f.window->CommandAction(514)->isChecked());
-    EXPECT_FALSE(f.window->CommandAction(512)->isChecked());
+    EXPECT_TRUE(f.window->CommandAction(kCmdViewerSize6)->isChecked());
+    EXPECT_FALSE(f.window->CommandAction(kCmdViewerSize4)->isChecked());
     app.settings.live.viewerSize = 9;  // outside the table: nothing changes
     ApplyViewerSize(app);
     EXPECT_EQ(app.viewerWidth, 640);
-    EXPECT_TRUE(f.window->CommandAction(514)->isChecked());
+    EXPECT_TRUE(f.window->CommandAction(kCmdViewerSize6)->isChecked());
 }
 
 TEST(MainWindow, ToolbarTooltipsAnswerFromTheTableAndFallSilentWhenOff) {
     ShellFixture f;
     App& app = *f.app;
     MainWindow& mw = *f.window;
-    EXPECT_EQ(TooltipText(app, &mw, mw.ToolButton(402)), QStringLiteral("&Open Fisheyes"));
-    EXPECT_EQ(TooltipText(app, &mw, mw.ToolButton(430)), QStringLiteral("&Add the Logo"));
-    EXPECT_EQ(TooltipText(app, &mw, mw.Label(501)), QStringLiteral(""));  // not listed
+    EXPECT_EQ(TooltipText(app, &mw, mw.ToolButton(kCmdOpen)), QStringLiteral("&Open Fisheyes"));
+    EXPECT_EQ(TooltipText(app, &mw, mw.ToolButton(kCmdAddLogo)), QStringLiteral("&Add the Logo"));
+    EXPECT_EQ(TooltipText(app, &mw, mw.Label(kMainTitleLabel)), QStringLiteral(""));  // not listed
     EXPECT_EQ(TooltipDisplayText(QStringLiteral("&Open Fisheyes")), QStringLiteral("Open Fisheyes"));
     EXPECT_EQ(TooltipDisplayText(QStringLiteral("a && b")), QStringLiteral("a & b"));
-    Dispatch(app, 478);
-    EXPECT_TRUE(TooltipText(app, &mw, mw.ToolButton(402)).isNull());
-    Dispatch(app, 478);
-    EXPECT_EQ(TooltipText(app, &mw, mw.ToolButton(402)), QStringLiteral("&Open Fisheyes"));
+    Dispatch(app, kCmdTooltips);
+    EXPECT_TRUE(TooltipText(app, &mw, mw.ToolButton(kCmdOpen)).isNull());
+    Dispatch(app, kCmdTooltips);
+    EXPECT_EQ(TooltipText(app, &mw, mw.ToolButton(kCmdOpen)), QStringLiteral("&Open Fisheyes"));
 }
 
 TEST(MainWindow, GenericTooltipsCutLongTextsAndTakeTheFirstMatch) {
@@ -279,50 +288,43 @@ TEST(MainWindow, GenericTooltipsCutLongTextsAndTakeTheFirstMatch) {
     EXPECT_EQ(PositioningTooltips().size(), 12u);
 }
 
-TEST(MainWindow, EveryMenuEntryHasItsTextAndAccelerator) {
+// Each accelerator reaches its command's entry (and no other), whatever window has the keys;
+// entries without an accelerator answer to none.
+TEST(MainWindow, EachAcceleratorReachesItsCommand) {
     ShellFixture f;
     MainWindow& mw = *f.window;
-    struct Case { int32_t command; const char* text; const char* keys; };
+    EnableLoadedCommands(*f.app);
+    f.app->engine.busy = 1;  // the commands themselves do nothing meanwhile
+    mw.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mw));
+    struct Case { const char* keys; int32_t command; const char* text; };
     const Case cases[] = {
-        {402, "&Open Fisheyes", "Ctrl+O"},
-        {409, "&Info", "Ctrl+N"},
-        {429, "&Undo", "Ctrl+Z"},
-        {430, "&Add the Logo", "Ctrl+A"},
-        {410, "&Save", "Ctrl+S"},
-        {404, "&Exit", "Alt+F4"},
-        {522, "&Portait", ""},
-        {523, "&Landscape", ""},
-        {509, "&Size 300x224", ""},
-        {510, "&Size 320x240", ""},
-        {511, "&Size 360x270", ""},
-        {512, "&Size 400x300", ""},
-        {513, "&Size 480x360", ""},
-        {514, "&Size 640x480", ""},
-        {444, "&Compile automatic", ""},
-        {445, "&Compile manual", ""},
-        {614, "Emblemer", "F7"},
-        {615, "Sharpen", "F8"},
-        {618, "Gaussian", "F9"},
-        {619, "Auto align", "F6"},
-        {594, "&Options", "Ctrl+T"},
-        {478, "&Enable tooltip help", ""},
-        {3020, "&Enable line of the seam center", ""},
-        {616, "&Load a user's INI file", ""},
-        {617, "&Save a user's INI file", ""},
-        {487, "&Sound support OFF", "Ctrl+C"},
-        {488, "Save 360 &metadata", ""},
-        {405, "Contents", "F1"},
-        {406, "&Equipment documentation", "Ctrl+F2"},
-        {407, "&Quick Start", "Ctrl+F3"},
-        {479, "&Halvane on the Net", "Ctrl+H"},
-        {442, "&About Reriradi", ""},
+        {"Ctrl+O", kCmdOpen, "&Open Fisheyes"},     {"Ctrl+N", kCmdInfo, "&Info"},
+        {"Ctrl+Z", kCmdUndo, "&Undo"},              {"Ctrl+A", kCmdAddLogo, "&Add the Logo"},
+        {"Ctrl+S", kCmdSave, "&Save"},              {"Alt+F4", kCmdExit, "&Exit"},
+        {"F7", kCmdEmblemer, "Emblemer"},           {"F8", kCmdSharpen, "Sharpen"},
+        {"F9", kCmdGaussian, "Gaussian"},           {"F6", kCmdAutoAlign, "Auto align"},
+        {"Ctrl+T", kCmdOptions, "&Options"},
+        {"Ctrl+C", kCmdSoundOff, "&Sound support OFF"}, {"F1", kCmdHelpContents, "Contents"},
+        {"Ctrl+F2", kCmdEquipmentDocument, "&Equipment documentation"},
+        {"Ctrl+F3", kCmdQuickStart, "&Quick Start"}, {"Ctrl+H", kCmdWebPage, "&Halvane on the Net"},
     };
+    QList<QAction*> all = mw.findChildren<QAction*>();
+    int32_t reached = 0;
+    for (QAction* a : all)
+        QObject::connect(a, &QAction::triggered, &mw, [a, &reached] { reached = a->data().toInt(); });
     for (const Case& c : cases) {
-        QAction* a = mw.CommandAction(c.command);
-        ASSERT_NE(a, nullptr) << c.command;
-        EXPECT_EQ(a->text(), QString::fromLatin1(c.text)) << c.command;
-        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(c.keys))) << c.command;
+        reached = 0;
+        const QKeySequence keys(QString::fromLatin1(c.keys));
+        QTest::keySequence(&mw, keys);
+        EXPECT_EQ(reached, c.command) << c.keys;
+        EXPECT_EQ(mw.CommandAction(c.command)->text(), QString::fromLatin1(c.text)) << c.keys;
     }
+    int32_t withKeys = 0;
+    for (QAction* a : all) withKeys += !a->shortcut().isEmpty();
+    EXPECT_EQ(withKeys, int32_t(std::size(cases)));
+    f.app->engine.busy = 0;
+
     struct Sub { Popup popup; const char* title; };
     const Sub subs[] = {{Popup::File, "&File"}, {Popup::Modes, "&Modes"}, {Popup::Tools, "&Tools"},
                         {Popup::Options, "&Options"}, {Popup::Help, "&Help"},
@@ -354,7 +356,7 @@ TEST(MainWindow, InfoExitAndAboutBoxesCarryTheirTexts) {
     ShellFixture f;
     BoxSeen info;
     ReadNextBox("infoBox", QMessageBox::Ok, &info);
-    Dispatch(*f.app, 409);
+    Dispatch(*f.app, kCmdInfo);
     ASSERT_TRUE(info.shown);
     EXPECT_EQ(info.title, QStringLiteral("Info"));
     EXPECT_EQ(info.icon, QMessageBox::Information);
@@ -371,7 +373,7 @@ TEST(MainWindow, InfoExitAndAboutBoxesCarryTheirTexts) {
 
     BoxSeen exitBox;
     ReadNextBox("exitQuestion", QMessageBox::No, &exitBox);
-    Dispatch(*f.app, 404);
+    Dispatch(*f.app, kCmdExit);
     ASSERT_TRUE(exitBox.shown);
     EXPECT_EQ(exitBox.title, QStringLiteral("Exit IDE"));
     EXPECT_EQ(exitBox.text, QStringLiteral("Are you sure?"));
@@ -387,14 +389,14 @@ TEST(MainWindow, InfoExitAndAboutBoxesCarryTheirTexts) {
                 w->close();
             }
     });
-    Dispatch(*f.app, 442);
+    Dispatch(*f.app, kCmdAbout);
     EXPECT_EQ(aboutTitle, QStringLiteral("HV TOOLS"));
     EXPECT_EQ(aboutSize, DluSize(220, 210));
 }
 
 TEST(MainWindow, HelpEntriesIgnoreMissingDocuments) {
     ShellFixture f;
-    for (int32_t c : {405, 406, 407, 614}) Dispatch(*f.app, c);  // nothing there: nothing happens
+    for (int32_t c : {kCmdHelpContents, kCmdEquipmentDocument, kCmdQuickStart, kCmdEmblemer}) Dispatch(*f.app, c);  // nothing there: nothing happens
     EXPECT_TRUE(f.window->isVisible());
 }
 
@@ -417,7 +419,7 @@ TEST(MainWindow, SeamLineToggleRepaintsTheStripPicture) {
     canvas->installEventFilter(&counter);
     for (const int32_t expected : {8, 0}) {
         counter.paints = 0;
-        Dispatch(*f.app, 3020);
+        Dispatch(*f.app, kCmdSeamLine);
         EXPECT_EQ(f.app->seamLineOff, expected);
         QCoreApplication::processEvents();
         EXPECT_GT(counter.paints, 0) << expected;
@@ -436,7 +438,7 @@ TEST(MainWindow, OwnedWindowsCountFromTheClientAreaBelowTheMenuBar) {
     QWidget* strip = CreateStripWindow(*f.app, f.window.get());
     strip->show();
     QTRY_COMPARE(strip->windowHandle()->framePosition(), origin + DluPoint(98, 19));
-    const QRect toolbar(f.window->ToolButton(402)->mapToGlobal(QPoint(0, 0)), f.window->ToolButton(402)->size());
+    const QRect toolbar(f.window->ToolButton(kCmdOpen)->mapToGlobal(QPoint(0, 0)), f.window->ToolButton(kCmdOpen)->size());
     EXPECT_GT(strip->windowHandle()->framePosition().y(), toolbar.bottom());
     delete strip;
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QPainter>
 #include <QString>
 #include <QStringList>
@@ -67,19 +68,27 @@ struct SoundLog {
 };
 
 // Answers the dialogs of one Open: Open in the set dialog, then `positioning` on the
-// positioning dialog (417 STOP or 0 for its close command). Stops after a few seconds, or
-// once the returned flag is set.
-inline std::shared_ptr<bool> AnswerOpen(App& app, int32_t positioning) {
+// positioning dialog (417 STOP or 0 for its close command), and OK on the message that the set
+// cannot be opened, whose text goes to `message` when given. Stops after a few seconds, or once
+// the returned flag is set.
+inline std::shared_ptr<bool> AnswerOpen(App& app, int32_t positioning, std::shared_ptr<QString> message = nullptr) {
     auto done = std::make_shared<bool>(false);
     auto tries = std::make_shared<int>(0);
     auto step = std::make_shared<std::function<void()>>();
-    *step = [&app, positioning, tries, done, step] {
+    *step = [&app, positioning, tries, done, step, message] {
         if (*done || ++*tries > 500) return;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* pd = qobject_cast<QDialog*>(w); pd && w->objectName() == "positioningDialog" && w->isVisible()) {
                 auto* d = static_cast<PositioningDialog*>(pd);
                 if (positioning == 0) d->close();
                 else d->Click(positioning);
+                QTimer::singleShot(10, *step);  // a message may follow
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && w->objectName() == "openError") {
+                if (message) *message = box->windowTitle() + "|" + box->text();
+                box->button(QMessageBox::Ok)->click();
+                QTimer::singleShot(10, *step);
                 return;
             }
         }

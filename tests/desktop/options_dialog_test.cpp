@@ -19,6 +19,7 @@
 
 #include "failure_box_support.h"
 #include "desktop/platform/dialog_units.h"
+#include "desktop/ids.h"
 #include "desktop/platform/sound.h"
 #include "desktop/app.h"
 #include "desktop/dialogs/options_dialog.h"
@@ -103,23 +104,23 @@ TEST_F(OptionsTest, OkStoresConvertedAndLimitedValues) {
         // Not resizable; the number lists are 30 units wide like the text boxes.
         EXPECT_EQ(d->minimumSize(), DluRect(90, 1, 400, 350).size());
         EXPECT_EQ(d->maximumSize(), DluRect(90, 1, 400, 350).size());
-        for (int id : {3305, 3314})
+        for (int id : {kOptSeamList, kOptQualityList})
             EXPECT_EQ(d->findChild<QComboBox*>(QString::number(id))->geometry().width(),
                       DluRect(67, 0, 30, 12).width()) << id;
-        EXPECT_EQ(Text(d, 3303), QStringLiteral("1.000"));
-        EXPECT_EQ(Text(d, 3304), QStringLiteral("1.020"));
-        Type(d, 3300, QStringLiteral("250"));
-        Type(d, 3301, QStringLiteral("-2.5"));
-        Type(d, 3302, QStringLiteral("-7"));
-        Type(d, 3303, QStringLiteral("0.5"));
-        Type(d, 3304, QStringLiteral("1.5"));
-        Type(d, 3306, QStringLiteral("1e30"));  // an absurd lens is held to its range
-        d->findChild<QComboBox*>(QStringLiteral("3305"))->setCurrentIndex(2);
-        d->findChild<QComboBox*>(QStringLiteral("3308"))->setCurrentIndex(1);
-        d->findChild<QComboBox*>(QStringLiteral("3314"))->setCurrentIndex(7);
-        d->findChild<QPushButton*>(QStringLiteral("3840"))->setChecked(true);
-        Type(d, 3700, QString(300, QLatin1Char('a')));
-        Press(d, 610);
+        EXPECT_EQ(Text(d, kOptDistanceHorz), QStringLiteral("1.000"));
+        EXPECT_EQ(Text(d, kOptDistanceVert), QStringLiteral("1.020"));
+        Type(d, kOptXPosSorvi3, QStringLiteral("250"));
+        Type(d, kOptXPosSorvi2, QStringLiteral("-2.5"));
+        Type(d, kOptRotateAngle, QStringLiteral("-7"));
+        Type(d, kOptDistanceHorz, QStringLiteral("0.5"));
+        Type(d, kOptDistanceVert, QStringLiteral("1.5"));
+        Type(d, kOptLens, QStringLiteral("1e30"));  // an absurd lens is held to its range
+        d->findChild<QComboBox*>(QString::number(kOptSeamList))->setCurrentIndex(2);
+        d->findChild<QComboBox*>(QString::number(kOptCompileList))->setCurrentIndex(1);
+        d->findChild<QComboBox*>(QString::number(kOptQualityList))->setCurrentIndex(7);
+        d->findChild<QPushButton*>(QString::number(kOptSoundOff))->setChecked(true);
+        Type(d, kOptLoadDir, QString(300, QLatin1Char('a')));
+        Press(d, kOptOk);
         EXPECT_FALSE(d->isVisible());
     });
     const SettingsRecord& r = app_->settings.live;
@@ -144,8 +145,8 @@ TEST_F(OptionsTest, OpeningPlaysConfigAndEveryButtonMouse) {
         if (!name.isEmpty()) played << name;
     });
     WithDialog([](QDialog* d) {
-        Press(d, 612);
-        Press(d, 3590);
+        Press(d, kOptDefault);
+        Press(d, kOptCurrentPosition);
         d->close();  // the close box sounds like "Cansel"
     });
     SetSoundObserver(nullptr);
@@ -157,13 +158,13 @@ TEST_F(OptionsTest, DefaultThenCanselLeavesTheDefaults) {
     app_->settings.live.compileMode = 2;
     SetFieldTextForTest(app_->settings.live.saveDir, "/elsewhere");
     WithDialog([](QDialog* d) {
-        EXPECT_EQ(Text(d, 3300), QStringLiteral("33"));
-        Press(d, 612);
+        EXPECT_EQ(Text(d, kOptXPosSorvi3), QStringLiteral("33"));
+        Press(d, kOptDefault);
         EXPECT_TRUE(d->isVisible());  // Default keeps the dialog open...
-        EXPECT_EQ(Text(d, 3300), QStringLiteral("0"));
-        EXPECT_EQ(Text(d, 3701), QStringLiteral("/start"));
-        Type(d, 3300, QStringLiteral("50"));  // ...and Cansel drops what was typed
-        Press(d, 611);
+        EXPECT_EQ(Text(d, kOptXPosSorvi3), QStringLiteral("0"));
+        EXPECT_EQ(Text(d, kOptSaveDir), QStringLiteral("/start"));
+        Type(d, kOptXPosSorvi3, QStringLiteral("50"));  // ...and Cansel drops what was typed
+        Press(d, kOptCancel);
         EXPECT_FALSE(d->isVisible());
     });
     const SettingsRecord& r = app_->settings.live;
@@ -174,16 +175,16 @@ TEST_F(OptionsTest, DefaultThenCanselLeavesTheDefaults) {
 
 TEST_F(OptionsTest, CancelledFolderBrowserKeepsTheFolder) {
     WithDialog([](QDialog* d) {
-        EXPECT_EQ(Text(d, 3700), QStringLiteral("/start"));
+        EXPECT_EQ(Text(d, kOptLoadDir), QStringLiteral("/start"));
         QTimer::singleShot(0, [d] {
             QWidget* browser = QApplication::activeModalWidget();
             ASSERT_NE(browser, nullptr);
             EXPECT_NE(browser, d);
             if (auto* b = qobject_cast<QDialog*>(browser)) b->reject();
         });
-        Press(d, 3800);
-        EXPECT_EQ(Text(d, 3700), QStringLiteral("/start"));
-        Press(d, 610);
+        Press(d, kOptBrowseLoad);
+        EXPECT_EQ(Text(d, kOptLoadDir), QStringLiteral("/start"));
+        Press(d, kOptOk);
     });
     EXPECT_EQ(std::string(app_->settings.live.loadDir.data()), "/start");
 }
@@ -193,17 +194,17 @@ TEST_F(OptionsTest, SaveWritesTheSettingsFileAndKeepsTheDialogOpen) {
     ASSERT_TRUE(dir.isValid());
     app_->settings.programDir = dir.path().toStdString();
     WithDialog([](QDialog* d) {
-        Type(d, 3300, QStringLiteral("-3.5"));
-        Type(d, 3302, QStringLiteral("-7"));
-        Type(d, 3303, QStringLiteral("abc"));
-        Type(d, 3700, QString());
-        Press(d, 613);
+        Type(d, kOptXPosSorvi3, QStringLiteral("-3.5"));
+        Type(d, kOptRotateAngle, QStringLiteral("-7"));
+        Type(d, kOptDistanceHorz, QStringLiteral("abc"));
+        Type(d, kOptLoadDir, QString());
+        Press(d, kOptSave);
         EXPECT_TRUE(d->isVisible());
         // The boxes show what was stored, not what was typed.
-        EXPECT_EQ(Text(d, 3300), QStringLiteral("-4"));
-        EXPECT_EQ(Text(d, 3302), QStringLiteral("-2.000"));
-        EXPECT_EQ(Text(d, 3303), QStringLiteral("0.800"));
-        Press(d, 611);
+        EXPECT_EQ(Text(d, kOptXPosSorvi3), QStringLiteral("-4"));
+        EXPECT_EQ(Text(d, kOptRotateAngle), QStringLiteral("-2.000"));
+        EXPECT_EQ(Text(d, kOptDistanceHorz), QStringLiteral("0.800"));
+        Press(d, kOptCancel);
     });
     EXPECT_EQ(app_->settings.live.xPosSorvi3, -4);
     EXPECT_EQ(app_->settings.currentLoadDir, "");  // the empty text, as it stands
@@ -228,10 +229,10 @@ TEST_F(OptionsTest, SaveThatCannotWriteIsSaid) {
     app_->settings.programDir = dir.filePath(QStringLiteral("file")).toStdString();
     testing::FailureBoxCatcher boxes;
     WithDialog([](QDialog* d) {
-        Type(d, 3300, QStringLiteral("7"));
-        Press(d, 613);
+        Type(d, kOptXPosSorvi3, QStringLiteral("7"));
+        Press(d, kOptSave);
         EXPECT_TRUE(d->isVisible());
-        Press(d, 611);
+        Press(d, kOptCancel);
     });
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Reriradi"));
@@ -246,10 +247,10 @@ TEST_F(OptionsTest, CurrentPositionCapturesThePlacement) {
     e.X3 = 110;  // nominal 100
     e.X2 = 497;  // nominal 500
     WithDialog([](QDialog* d) {
-        Press(d, 3590);
-        EXPECT_EQ(Text(d, 3300), QStringLiteral("10"));
-        EXPECT_EQ(Text(d, 3301), QStringLiteral("-3"));
-        Press(d, 611);
+        Press(d, kOptCurrentPosition);
+        EXPECT_EQ(Text(d, kOptXPosSorvi3), QStringLiteral("10"));
+        EXPECT_EQ(Text(d, kOptXPosSorvi2), QStringLiteral("-3"));
+        Press(d, kOptCancel);
     });
     EXPECT_EQ(app_->settings.live.xPosSorvi3, 10);
     EXPECT_EQ(app_->settings.live.xPosSorvi2, -3);
@@ -261,15 +262,15 @@ TEST_F(OptionsTest, SeamChoiceReachesEveryToolsPanel) {
     InstallWindowHook(*app_, kMainWindow);
     InstallWindowHook(*app_, kStripWindow);
     WithDialog([](QDialog* d) {
-        d->findChild<QComboBox*>(QStringLiteral("3305"))->setCurrentIndex(0);
-        Press(d, 610);
+        d->findChild<QComboBox*>(QString::number(kOptSeamList))->setCurrentIndex(0);
+        Press(d, kOptOk);
     });
-    for (int i : {kMainWindow, kStripWindow}) EXPECT_EQ(app_->windows[i].toolsPanel->Combo(604)->currentText(), QStringLiteral(".30"));
+    for (int i : {kMainWindow, kStripWindow}) EXPECT_EQ(app_->windows[i].toolsPanel->Combo(kPanelSeamList)->currentText(), QStringLiteral(".30"));
     EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.30f);
     // "Default" brings the panels' lists with the width in use back to the default entry.
     WithDialog([](QDialog* d) {
-        Press(d, 612);
-        Press(d, 611);
+        Press(d, kOptDefault);
+        Press(d, kOptCancel);
     });
     for (int i : {kMainWindow, kStripWindow}) EXPECT_EQ(app_->windows[i].toolsPanel->Combo(604)->currentText(), QStringLiteral(".40"));
     EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.40f);

@@ -1,4 +1,4 @@
-// The positioning dialog's buttons and labels, dragging, "save", and the cut-out of a slot.
+// The positioning dialog's buttons and labels, dragging and "save".
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +17,7 @@
 #include "core/engine/pipeline.h"
 #include "tests/desktop/open_fixtures.h"
 #include "desktop/tooltips.h"
+#include "desktop/ids.h"
 #include "core/fisheye/cutout.h"
 #include "desktop/dialogs/positioning_dialog.h"
 
@@ -67,10 +68,10 @@ TEST_F(PositioningFixture, PositionLabelsFollowTheWindow) {
     EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.967");
     EXPECT_EQ(dialog->autoLockLabel->text(), "Auto Lock=Off");
     app->shiftX = 239;
-    QTest::mouseClick(Key(416), Qt::LeftButton);  // RIGHT
+    QTest::mouseClick(Key(kPosRight), Qt::LeftButton);  // RIGHT
     EXPECT_EQ(app->shiftX, 240);
     EXPECT_EQ(dialog->xLabel->text(), "X fish =-0");
-    QTest::mouseClick(Key(414), Qt::LeftButton);  // DOWN
+    QTest::mouseClick(Key(kPosDown), Qt::LeftButton);  // DOWN
     EXPECT_EQ(dialog->yLabel->text(), "Y fish =-7");
 }
 
@@ -92,7 +93,7 @@ TEST_F(PositioningFixture, MoveSwitchesAutoLockOff) {
     const SquareWindow locked = WindowOnDetectedCentre(500, 350, 720, 720);
     EXPECT_EQ(app->shiftX, locked.shiftX);
     EXPECT_EQ(app->shiftY, locked.shiftY);
-    QTest::mouseClick(Key(415), Qt::LeftButton);  // LEFT
+    QTest::mouseClick(Key(kPosLeft), Qt::LeftButton);  // LEFT
     EXPECT_EQ(app->settings.live.autoLock, 0);
     EXPECT_EQ(dialog->autoLockLabel->text(), "Auto Lock=Off");
     EXPECT_EQ(dialog->autoLockLabel->palette().color(QPalette::Window), QColor(120, 50, 20));
@@ -102,7 +103,7 @@ TEST_F(PositioningFixture, MoveSwitchesAutoLockOff) {
     dialog->pane->repaint();  // a repaint no longer follows the detection
     EXPECT_EQ(app->shiftX, locked.shiftX - 1);
 
-    QTest::mouseClick(Key(431), Qt::LeftButton);  // BRIT: back on
+    QTest::mouseClick(Key(kPosAutoLock), Qt::LeftButton);  // BRIT: back on
     EXPECT_EQ(app->settings.live.autoLock, 1);
     EXPECT_EQ(app->shiftX, locked.shiftX);
 }
@@ -113,16 +114,16 @@ TEST_F(PositioningFixture, ZoomStepsChangeZoomAndSavedZoom) {
     EXPECT_TRUE(dialog->stepButtons[0]->isChecked());
     QTest::mouseClick(dialog->stepButtons[2], Qt::LeftButton);
     EXPECT_EQ(app->zoomStep, 3);
-    QTest::mouseClick(Key(3014), Qt::LeftButton);  // DRIGHT
+    QTest::mouseClick(Key(kPosZoomMore), Qt::LeftButton);  // DRIGHT
     EXPECT_EQ(app->zoom, 0.967f + 0.003f);
     EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.970");
     EXPECT_EQ(app->settings.live.savedZoom, app->zoom);
     QTest::mouseClick(dialog->stepButtons[1], Qt::LeftButton);
-    QTest::mouseClick(Key(3013), Qt::LeftButton);  // DLEFT
+    QTest::mouseClick(Key(kPosZoomLess), Qt::LeftButton);  // DLEFT
     EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.968");
     // CENTER returns to the saved window and zoom (savedZoom moved with the steps).
     app->shiftX = 5;
-    QTest::mouseClick(Key(3012), Qt::LeftButton);
+    QTest::mouseClick(Key(kPosCentre), Qt::LeftButton);
     EXPECT_EQ(app->shiftX, 207);
     EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.968");
 }
@@ -141,7 +142,7 @@ TEST_F(PositioningFixture, SaveWritesSettingsAndStopEnds) {
     ASSERT_TRUE(ini.exists());
     EXPECT_EQ(ini.size(), 608);
     EXPECT_EQ(dialog->result, 0);
-    QTest::mouseClick(Key(417), Qt::LeftButton);
+    QTest::mouseClick(Key(kPosStop), Qt::LeftButton);
     EXPECT_EQ(dialog->result, 1);
     dialog->result = 0;
     dialog->close();
@@ -169,12 +170,12 @@ TEST_F(PositioningFixture, SaveThatCannotWriteIsSaid) {
 // tooltips are switched off.
 TEST_F(PositioningFixture, TooltipsComeFromThePositioningTable) {
     Build();
-    EXPECT_EQ(TooltipText(*app, dialog.get(), Key(415)), " Moving left ");
-    EXPECT_EQ(TooltipText(*app, dialog.get(), Key(3014)), " Increase focus distance ");
+    EXPECT_EQ(TooltipText(*app, dialog.get(), Key(kPosLeft)), " Moving left ");
+    EXPECT_EQ(TooltipText(*app, dialog.get(), Key(kPosZoomMore)), " Increase focus distance ");
     EXPECT_EQ(TooltipText(*app, dialog.get(), dialog->yLabel), " Vertical position of fisheye circle ");
     EXPECT_EQ(TooltipText(*app, dialog.get(), dialog->zoomLabel), "");
     app->tooltipsOff = 8;
-    EXPECT_TRUE(TooltipText(*app, dialog.get(), Key(415)).isNull());
+    EXPECT_TRUE(TooltipText(*app, dialog.get(), Key(kPosLeft)).isNull());
 }
 
 // Dragging with the left button centres the window on the pointer; with Shift it does not.
@@ -193,25 +194,6 @@ TEST_F(PositioningFixture, DraggingMovesTheWindowWithoutModifiers) {
     drag(QPoint(100, 100), Qt::ShiftModifier);
     EXPECT_EQ(app->shiftX, 90);
     EXPECT_EQ(app->shiftY, 15);
-}
-
-// Later slots are cut without the dialog: shiftX = -10 leaves ten black columns.
-TEST_F(PositioningFixture, LaterSlotIsCutWithTheChosenWindow) {
-    ASSERT_TRUE(WriteDiscPicture(dir.filePath("img_0042.jpg"), 96, 72));
-    SetWorkingSize(app->engine, 72);
-    app->positioningDone = 1;
-    app->shiftX = -10;
-    app->shiftY = 0;
-    EXPECT_EQ(PositionFisheye(*app, " " + dir.filePath("img_0042.jpg").toStdString() + " ", 2), 1);
-    const PixelImage& sq = app->engine.source;
-    ASSERT_EQ(sq.width, 72);
-    for (int y : {0, 35, 71}) {
-        for (int x = 0; x < 10; ++x) EXPECT_EQ(sq.At(x, y), 0u) << x << "," << y;
-        EXPECT_NE(sq.At(10, y), 0u) << y;
-    }
-    // A name that no file bears changes nothing.
-    EXPECT_EQ(PositionFisheye(*app, dir.filePath("img_0099.jpg").toStdString(), 3), 1);
-    EXPECT_EQ(PositionFisheye(*app, "   ", 3), 1);
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST_F(SaveCommands, MetadataCheckItemDecidesThe360Description) {
     app().engine.viewsExist = 1;
     MainWindow mw(app());
     app().mainWindow = &mw;
-    QAction* item = mw.CommandAction(488);
+    QAction* item = mw.CommandAction(kCmdPanoMetadata);
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isCheckable());
     EXPECT_TRUE(item->isChecked());

@@ -1,9 +1,10 @@
 // The fisheye set dialog: listing, preview, automatic and manual naming, refusals, and the
-// loading driver on good and bad sets.
+// choice of a set.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "desktop/dialogs/set_dialog.h"
+#include "desktop/ids.h"
 #include "tests/desktop/open_fixtures.h"
 #include "desktop/dialogs/positioning_dialog.h"
 
@@ -168,7 +170,7 @@ TEST_F(SetDialogFixture, BrowseListsTheChosenFolder) {
             QMetaObject::invokeMethod(fd, "accept");
         }
     });
-    QTest::mouseClick(d->findChild<QPushButton*>("2002"), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QPushButton*>(QString::number(kSetBrowse)), Qt::LeftButton);
     EXPECT_EQ(QString::fromStdString(app->settings.currentLoadDir), other + "/");
     EXPECT_EQ(d->dirLabel->text(), other + "/");
     EXPECT_EQ(ListTexts(d->list), QStringList{"dsc_0007.jpg"});
@@ -193,7 +195,7 @@ TEST_F(SetDialogFixture, BrowseToAnEmptyFolderClearsTheNamesAndSize) {
             QMetaObject::invokeMethod(fd, "accept");
         }
     });
-    QTest::mouseClick(d->findChild<QPushButton*>("2002"), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QPushButton*>(QString::number(kSetBrowse)), Qt::LeftButton);
     EXPECT_EQ(d->list->count(), 0);
     EXPECT_EQ(d->sizeLabel->text(), QString());
     for (QLabel* name : d->names) EXPECT_EQ(name->text(), QString());
@@ -202,47 +204,33 @@ TEST_F(SetDialogFixture, BrowseToAnEmptyFolderClearsTheNamesAndSize) {
     EXPECT_EQ(app->exiting, 0);  // refused: nothing to open
 }
 
-// ---- the loading driver ----------------------------------------------------------------------
+// ---- choosing a set ----------------------------------------------------------------------
 
-
-// Opening a complete set positions picture 1, cuts and loads all three slots.
-TEST_F(SetDialogFixture, OpenLoadsAllThreeSlots) {
+// Open names the three pictures of the chosen set; nothing is read or loaded yet.
+TEST_F(SetDialogFixture, OpenNamesTheSetsThreePictures) {
     for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"}) ASSERT_TRUE(WriteDiscPicture(At(n), 64, 48));
-    testing::SoundLog sounds;
     auto answered = AnswerOpen(*app, 417);
-    EXPECT_EQ(LoadFisheyeSet(*app), -1);
+    std::array<std::string, 3> pictures;
+    std::string setName;
+    EXPECT_TRUE(ChooseFisheyeSet(*app, pictures, setName));
     *answered = true;
-    EXPECT_EQ(sounds.names, (QStringList{"cont", "load", "ok"}));
-    EXPECT_EQ(app->engine.busy, 1);
-    EXPECT_EQ(app->engine.N, 48);
-    EXPECT_EQ(app->positioningDone, 1);
     EXPECT_EQ(app->setDialog, nullptr);
-    EXPECT_EQ(QString::fromStdString(app->setFileNames[2]), At("img_0043.jpg"));
-    // The decoded picture now holds the last N x N square.
-    EXPECT_EQ(app->decoded.image.width, 48);
-    EXPECT_EQ(app->decoded.image.height, 48);
+    EXPECT_EQ(QString::fromStdString(setName), At("img_0041.jpg"));
+    EXPECT_EQ(QString::fromStdString(pictures[0]), At("img_0041.jpg"));
+    EXPECT_EQ(QString::fromStdString(pictures[2]), At("img_0043.jpg"));
+    EXPECT_EQ(app->engine.N, 2);  // the working images were not touched
 }
 
-// Closing the positioning dialog of picture 1 abandons the set.
-TEST_F(SetDialogFixture, ClosingThePositioningAbandonsTheSet) {
-    for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"}) ASSERT_TRUE(WriteDiscPicture(At(n), 64, 48));
-    auto answered = AnswerOpen(*app, 0);
-    EXPECT_EQ(LoadFisheyeSet(*app), 1);
-    *answered = true;
-    EXPECT_EQ(app->positioningDone, 1);
-}
-
-// Bad sets: an empty folder waits on Open until the dialog is closed; a first picture that
-// cannot be decoded abandons the set without a positioning dialog; a later one that cannot
-// be decoded keeps its slot's square from the previous picture; pictures of other sizes are
-// cut with the first picture's window.
+// An empty folder waits on Open until the dialog is closed.
 TEST_F(SetDialogFixture, EmptyFolderWaitsUntilClosed) {
     QTimer::singleShot(20, [this] {
         auto* d = static_cast<FisheyeSetDialog*>(app->setDialog);
         QTest::mouseClick(d->openButton, Qt::LeftButton);  // nothing selected: ignored
         QTimer::singleShot(20, [this] { app->setDialog->close(); });
     });
-    EXPECT_EQ(LoadFisheyeSet(*app), 1);
+    std::array<std::string, 3> pictures;
+    std::string setName;
+    EXPECT_FALSE(ChooseFisheyeSet(*app, pictures, setName));
     EXPECT_EQ(app->engine.busy, 0);
 }
 
@@ -255,41 +243,16 @@ TEST_F(SetDialogFixture, ReopensAtTheEntryPreviewedLast) {
         row = static_cast<FisheyeSetDialog*>(app->setDialog)->list->currentRow();
         app->setDialog->close();
     });
-    EXPECT_EQ(LoadFisheyeSet(*app), 1);
+    std::array<std::string, 3> pictures;
+    std::string setName;
+    EXPECT_FALSE(ChooseFisheyeSet(*app, pictures, setName));
     EXPECT_EQ(row, 1);
     EXPECT_EQ(app->rememberedSelection, 2);
     EXPECT_EQ(app->setDialog, nullptr);
 }
 
-TEST_F(SetDialogFixture, UndecodableFirstPictureAbandonsTheSet) {
-    ASSERT_TRUE(WriteJunk(At("img_0041.jpg")));
-    ASSERT_TRUE(WriteDiscPicture(At("img_0042.jpg"), 64, 48));
-    ASSERT_TRUE(WriteDiscPicture(At("img_0043.jpg"), 64, 48));
-    auto answered = AnswerOpen(*app, 417);
-    EXPECT_EQ(LoadFisheyeSet(*app), 1);
-    *answered = true;
-    EXPECT_EQ(app->positioningDone, 0);
-}
-
-TEST_F(SetDialogFixture, LaterBadOrOddSizedPicturesStillLoad) {
-    ASSERT_TRUE(WriteDiscPicture(At("img_0041.jpg"), 64, 48));
-    ASSERT_TRUE(WriteJunk(At("img_0042.jpg")));
-    ASSERT_TRUE(WriteDiscPicture(At("img_0043.jpg"), 20, 90));
-    app->settings.live.savedShiftX = 8;
-    app->settings.live.savedShiftY = 0;
-    auto answered = AnswerOpen(*app, 417);
-    EXPECT_EQ(LoadFisheyeSet(*app), -1);
-    *answered = true;
-    EXPECT_EQ(app->engine.N, 48);
-    // Slot 3's picture is 20 wide: the window's columns 12 and beyond lie outside it.
-    const PixelImage& sq = app->engine.source;
-    ASSERT_EQ(sq.width, 48);
-    EXPECT_EQ(sq.At(47, 20), 0u);
-    EXPECT_EQ(sq.At(20, 47), 0u);
-}
-
-// The sample set of the command-line tool opens as a newcomer would open it.
-TEST_F(SetDialogFixture, OpensTheSampleSet) {
+// The sample set of the command-line tool is listed and chosen as a newcomer would.
+TEST_F(SetDialogFixture, ChoosesTheSampleSet) {
     QProcess cli;
     cli.start(RERIRADI_CLI, {"sample", dir.path()});
     if (!cli.waitForFinished(120000) || cli.exitCode() != 0) GTEST_SKIP() << "reriradi-cli sample unavailable";
@@ -300,9 +263,11 @@ TEST_F(SetDialogFixture, OpensTheSampleSet) {
     EXPECT_EQ(d->missing, 0);
     d.reset();
     auto answered = AnswerOpen(*app, 417);
-    EXPECT_EQ(LoadFisheyeSet(*app), -1);
+    std::array<std::string, 3> pictures;
+    std::string setName;
+    EXPECT_TRUE(ChooseFisheyeSet(*app, pictures, setName));
     *answered = true;
-    EXPECT_GT(app->engine.N, 100);
+    for (const std::string& p : pictures) EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(p))) << p;
 }
 
 }  // namespace

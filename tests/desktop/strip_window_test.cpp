@@ -9,6 +9,7 @@
 
 #include "core/engine/seams.h"
 #include "desktop/cursors.h"
+#include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/panels/tools_panel_widget.h"
 #include "tests/desktop/view_test_support.h"
@@ -58,16 +59,16 @@ TEST(StripWindow, FittingAndZoomLimits) {
     InstallWindowHook(app, kStripWindow);
     UpdateStripRanges(app, false);
     EXPECT_FLOAT_EQ(app.stripZoom, 8.0f);
-    EXPECT_EQ(app.windows[kStripWindow].toolsPanel->Label(4006)->text(), QStringLiteral("8.00"));
+    EXPECT_EQ(app.windows[kStripWindow].toolsPanel->Label(kLabelZoom)->text(), QStringLiteral("8.00"));
     // The selected Sorvi's values go to the labels 4001 to 4003 of that panel.
     app.engine.selected = kSelectSorvi2;
     app.engine.X2 = 1667;
     app.engine.Y2 = -3;
     app.engine.rotation[1] = 1.5f;
     ShowSelectedValues(app, kStripWindow);
-    EXPECT_EQ(app.windows[kStripWindow].toolsPanel->Label(4001)->text(), QStringLiteral("1667"));
-    EXPECT_EQ(app.windows[kStripWindow].toolsPanel->Label(4002)->text(), QStringLiteral("-3"));
-    EXPECT_EQ(app.windows[kStripWindow].toolsPanel->Label(4003)->text(), QStringLiteral("1.50"));
+    EXPECT_EQ(app.windows[kStripWindow].toolsPanel->Label(kLabelX)->text(), QStringLiteral("1667"));
+    EXPECT_EQ(app.windows[kStripWindow].toolsPanel->Label(kLabelY)->text(), QStringLiteral("-3"));
+    EXPECT_EQ(app.windows[kStripWindow].toolsPanel->Label(kLabelRotation)->text(), QStringLiteral("1.50"));
     app.stripZoom = 0.1f;
     UpdateStripRanges(app, false);
     EXPECT_FLOAT_EQ(app.stripZoom, 1.0f);

@@ -21,8 +21,11 @@
 
 #include "failure_box_support.h"
 #include "core/engine/pipeline.h"
+#include "core/viewer/viewer_state.h"
 #include "desktop/platform/sound.h"
+#include "desktop/ids.h"
 #include "desktop/app.h"
+#include "desktop/gui_hooks.h"
 #include "desktop/tooltips.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/panels/tools_panel_widget.h"
@@ -46,9 +49,8 @@ protected:
         app_->windowCount = 3;
         app_->engine.viewsExist = 1;
         App* a = app_.get();
-        app_->engine.hooks.panelLabel = [a](int32_t id, const std::string& t) { SetPanelLabel(*a, id, QString::fromStdString(t)); };
-        app_->engine.hooks.panelSlider = [a](int32_t id, int32_t v) { SetPanelSlider(*a, id, v); };
-        app_->engine.settings = &app_->settings;
+        (void)a;
+        InstallPanelHooks(*app_);
     }
     // A small set in the engine: three noisy Sorvis, masters equal to their placed copies.
     void LoadSet(int32_t n = 96) {
@@ -100,9 +102,9 @@ TEST_F(PanelTest, EachWindowHasItsPanelAndTheLastActivatedOneShows) {
         ASSERT_NE(Panel(i), nullptr);
         EXPECT_EQ(Panel(i)->windowTitle(), QStringLiteral("Tools"));
     }
-    EXPECT_EQ(Panel(1)->Label(3031)->text(), QStringLiteral("Tools:"));
-    EXPECT_EQ(Panel(2)->Label(3031)->text(), QStringLiteral("Tools: Main rect window"));
-    EXPECT_EQ(Panel(3)->Label(3031)->text(), QStringLiteral("Tools: [360] pano"));
+    EXPECT_EQ(Panel(1)->Label(kPanelTitle)->text(), QStringLiteral("Tools:"));
+    EXPECT_EQ(Panel(2)->Label(kPanelTitle)->text(), QStringLiteral("Tools: Main rect window"));
+    EXPECT_EQ(Panel(3)->Label(kPanelTitle)->text(), QStringLiteral("Tools: [360] pano"));
     // The panel built last is the one shown.
     EXPECT_EQ(app_->activePanel, 3);
     EXPECT_TRUE(Panel(3)->isVisible());
@@ -128,124 +130,124 @@ TEST_F(PanelTest, EachWindowHasItsPanelAndTheLastActivatedOneShows) {
 }
 
 TEST_F(PanelTest, BuiltPanelsStartFromTheSettingsAndNeutralValues) {
-    EXPECT_EQ(Panel(2)->Combo(604)->currentText(), QStringLiteral(".40"));  // seamIndex 1
+    EXPECT_EQ(Panel(2)->Combo(kPanelSeamList)->currentText(), QStringLiteral(".40"));  // seamIndex 1
     EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.40f);
-    EXPECT_EQ(Panel(2)->Combo(4010)->currentText(), QStringLiteral("15"));
-    EXPECT_EQ(Panel(2)->Combo(4011)->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(Panel(2)->Combo(kPanelPenSize)->currentText(), QStringLiteral("15"));
+    EXPECT_EQ(Panel(2)->Combo(kPanelPenSoftness)->currentText(), QStringLiteral("1"));
     EXPECT_EQ(app_->penSize, 15);
     EXPECT_EQ(app_->penSoftness, 1);
     // The distance labels show the engine's distances (1.0 before any set) as "0.000".
-    EXPECT_EQ(Panel(1)->Label(4004)->text(), QStringLiteral("1.000"));
-    EXPECT_EQ(Panel(1)->Label(4005)->text(), QStringLiteral("1.000"));
-    for (int id : {599, 600, 601, 490, 491, 492}) {
+    EXPECT_EQ(Panel(1)->Label(kLabelVert)->text(), QStringLiteral("1.000"));
+    EXPECT_EQ(Panel(1)->Label(kLabelHorz)->text(), QStringLiteral("1.000"));
+    for (int id : {kPanelBrightness1, kPanelBrightness2, kPanelBrightness3, kPanelRed, kPanelGreen, kPanelBlue}) {
         EXPECT_EQ(Panel(1)->Slider(id)->minimum(), 0);
         EXPECT_EQ(Panel(1)->Slider(id)->maximum(), 255);
         EXPECT_EQ(SliderEverywhere(id), 127);
     }
     // Multiplier 5 is selected: green on grey; the others blue on (170, 170, 120).
-    const QPalette sel = Panel(2)->Label(553)->palette(), other = Panel(2)->Label(551)->palette();
+    const QPalette sel = Panel(2)->Label(kPanelMultiplier5)->palette(), other = Panel(2)->Label(kPanelMultiplier1)->palette();
     EXPECT_EQ(sel.color(QPalette::WindowText), QColor(0, 255, 0));
     EXPECT_EQ(sel.color(QPalette::Window), QColor(128, 128, 128));
     EXPECT_EQ(other.color(QPalette::WindowText), QColor(0, 0, 255));
     EXPECT_EQ(other.color(QPalette::Window), QColor(170, 170, 120));
     // Every picture button carries its bitmap.
-    auto* up = qobject_cast<QToolButton*>(Panel(1)->Control(413));
+    auto* up = qobject_cast<QToolButton*>(Panel(1)->Control(kPanelUp));
     ASSERT_NE(up, nullptr);
     EXPECT_FALSE(up->icon().isNull());
 }
 
 TEST_F(PanelTest, CommandsAreIgnoredBeforeTheFirstOpenAndWhileBusy) {
     app_->engine.viewsExist = 0;
-    Click(2, 596);
+    Click(2, kPanelSingleMulti);
     EXPECT_EQ(app_->engine.multiMode, 0);
     app_->engine.viewsExist = 1;
     app_->engine.busy = 1;
-    Click(2, 596);
+    Click(2, kPanelSingleMulti);
     EXPECT_EQ(app_->engine.multiMode, 0);
     app_->engine.busy = 0;
-    Click(2, 596);
+    Click(2, kPanelSingleMulti);
     EXPECT_EQ(app_->engine.multiMode, 1);
-    EXPECT_EQ(LabelEverywhere(596), QStringLiteral("multi"));
+    EXPECT_EQ(LabelEverywhere(kPanelSingleMulti), QStringLiteral("multi"));
 }
 
 TEST_F(PanelTest, ArrowPadMovesTheSelectedSorviOnlyInTheStripPanel) {
     Engine& e = app_->engine;
     e.X2 = 100, e.X3 = 40, e.Y2 = 1, e.Y3 = 1;
     e.selected = kSelectSorvi2;
-    Click(2, 416);  // multiplier 5, single mode
+    Click(2, kPanelRight);  // multiplier 5, single mode
     EXPECT_EQ(e.X2, 105);
     EXPECT_EQ(e.X3, 40);
-    Click(2, 596);  // multi: the other Sorvi moves along
-    Click(2, 415);
+    Click(2, kPanelSingleMulti);  // multi: the other Sorvi moves along
+    Click(2, kPanelLeft);
     EXPECT_EQ(e.X2, 100);
     EXPECT_EQ(e.X3, 35);
-    Click(2, 551);  // multiplier 1
+    Click(2, kPanelMultiplier1);  // multiplier 1
     EXPECT_EQ(app_->stepMultiplier, 1);
     e.selected = kSelectSorvi3;
-    Click(2, 413);
+    Click(2, kPanelUp);
     EXPECT_EQ(e.Y3, 2);
     EXPECT_EQ(e.Y2, 1);
     e.selected = kSelectSorvi1;  // Sorvi 1 never moves
-    Click(2, 416);
-    Click(2, 414);
+    Click(2, kPanelRight);
+    Click(2, kPanelDown);
     EXPECT_EQ(e.X2, 100);
     EXPECT_EQ(e.X3, 35);
     EXPECT_EQ(e.Y3, 2);
     // The main window's panel does nothing with the pad.
     e.selected = kSelectSorvi2;
-    Click(1, 416);
+    Click(1, kPanelRight);
     EXPECT_EQ(e.X2, 100);
     // The strip panel's zoom buttons step the strip zoom by a tenth of the multiplier.
     app_->stripZoom = 2.0f;
-    Click(2, 411);
+    Click(2, kPanelZoomOut);
     EXPECT_FLOAT_EQ(app_->stripZoom, 2.1f);
-    Click(2, 412);
+    Click(2, kPanelZoomIn);
     EXPECT_FLOAT_EQ(app_->stripZoom, 2.0f);
 }
 
 TEST_F(PanelTest, MultiplierLabelsAreRecolouredInAllPanels) {
-    Click(3, 552);
+    Click(3, kPanelMultiplier3);
     EXPECT_EQ(app_->stepMultiplier, 3);
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(Panel(i)->Label(552)->palette().color(QPalette::WindowText), QColor(0, 255, 0)) << i;
-        EXPECT_EQ(Panel(i)->Label(553)->palette().color(QPalette::WindowText), QColor(0, 0, 255)) << i;
+        EXPECT_EQ(Panel(i)->Label(kPanelMultiplier3)->palette().color(QPalette::WindowText), QColor(0, 255, 0)) << i;
+        EXPECT_EQ(Panel(i)->Label(kPanelMultiplier5)->palette().color(QPalette::WindowText), QColor(0, 0, 255)) << i;
     }
 }
 
 TEST_F(PanelTest, SeamMorphClearLogicAndPensReachEveryPanel) {
     Engine& e = app_->engine;
-    Choose(2, 604, 3);
+    Choose(2, kPanelSeamList, 3);
     EXPECT_FLOAT_EQ(e.seamWidth, 0.48f);
     EXPECT_EQ(app_->settings.live.seamIndex, 3);
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(Panel(i)->Combo(604)->currentIndex(), 3) << i;
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(Panel(i)->Combo(kPanelSeamList)->currentIndex(), 3) << i;
 
-    Click(1, 603);
+    Click(1, kPanelMorph);
     EXPECT_EQ(e.morphMode, 1);
-    EXPECT_EQ(LabelEverywhere(603), QStringLiteral("morph ON"));
-    Click(1, 603);
-    EXPECT_EQ(LabelEverywhere(603), QStringLiteral("morph OFF"));
+    EXPECT_EQ(LabelEverywhere(kPanelMorph), QStringLiteral("morph ON"));
+    Click(1, kPanelMorph);
+    EXPECT_EQ(LabelEverywhere(kPanelMorph), QStringLiteral("morph OFF"));
 
-    Click(2, 4008);
+    Click(2, kPanelClearLogic);
     EXPECT_EQ(e.clearLogic, 1);
-    EXPECT_EQ(LabelEverywhere(4008), QStringLiteral("ON"));
-    Click(2, 4008);
+    EXPECT_EQ(LabelEverywhere(kPanelClearLogic), QStringLiteral("ON"));
+    Click(2, kPanelClearLogic);
     EXPECT_EQ(e.clearLogic, 0);
-    EXPECT_EQ(LabelEverywhere(4008), QStringLiteral("OFF"));
+    EXPECT_EQ(LabelEverywhere(kPanelClearLogic), QStringLiteral("OFF"));
 
     const struct {
         int id, kind;
-    } pens[] = {{3022, 1}, {3023, 2}, {3024, 3}, {3025, 4}, {3030, 0}};
+    } pens[] = {{kPanelPenSorvi1, 1}, {kPanelPenSorvi2, 2}, {kPanelPenSorvi3, 3}, {kPanelPenEraser, 4}, {kPanelPenStandard, 0}};
     for (const auto& p : pens) {
         Click(2, p.id);
         EXPECT_EQ(e.penKind, p.kind) << p.id;
     }
-    Choose(3, 4010, 24);
+    Choose(3, kPanelPenSize, 24);
     EXPECT_EQ(app_->penSize, 25);
-    Choose(1, 4011, 4);
+    Choose(1, kPanelPenSoftness, 4);
     EXPECT_EQ(app_->penSoftness, 4);
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(Panel(i)->Combo(4010)->currentText(), QStringLiteral("25"));
-        EXPECT_EQ(Panel(i)->Combo(4011)->currentText(), QStringLiteral("4"));
+        EXPECT_EQ(Panel(i)->Combo(kPanelPenSize)->currentText(), QStringLiteral("25"));
+        EXPECT_EQ(Panel(i)->Combo(kPanelPenSoftness)->currentText(), QStringLiteral("4"));
     }
 }
 
@@ -253,58 +255,58 @@ TEST_F(PanelTest, DistanceStepsAreLimitedAndShownInAllPanels) {
     Engine& e = app_->engine;
     app_->settings.live.compileMode = 2;  // no recompilation in between
     e.distHorz = 1.0f, e.distVert = 1.0f;
-    Click(2, 578);  // += 5 x 0.005
+    Click(2, kPanelHorzMore);  // += 5 x 0.005
     EXPECT_FLOAT_EQ(e.distHorz, 1.025f);
-    EXPECT_EQ(LabelEverywhere(4005), QStringLiteral("1.025"));
-    EXPECT_EQ(LabelEverywhere(4007), QStringLiteral("Ready"));
-    Click(2, 580);
+    EXPECT_EQ(LabelEverywhere(kLabelHorz), QStringLiteral("1.025"));
+    EXPECT_EQ(LabelEverywhere(kPanelAcceptDistances), QStringLiteral("Ready"));
+    Click(2, kPanelVertLess);
     EXPECT_FLOAT_EQ(e.distVert, 0.975f);
-    EXPECT_EQ(LabelEverywhere(4004), QStringLiteral("0.975"));
+    EXPECT_EQ(LabelEverywhere(kLabelVert), QStringLiteral("0.975"));
     e.distVert = 1.99f;
-    Click(1, 581);
+    Click(1, kPanelVertMore);
     EXPECT_FLOAT_EQ(e.distVert, 2.0f);
 }
 
 TEST_F(PanelTest, ColourTrackbarPageStepsAndReset) {
     Engine& e = app_->engine;
     app_->settings.live.compileMode = 2;
-    QSlider* red = Panel(2)->Slider(490);
+    QSlider* red = Panel(2)->Slider(kPanelRed);
     red->triggerAction(QAbstractSlider::SliderPageStepAdd);  // three times the multiplier
     EXPECT_EQ(e.colourRed, 142);
-    EXPECT_EQ(SliderEverywhere(490), 142);
+    EXPECT_EQ(SliderEverywhere(kPanelRed), 142);
     red->triggerAction(QAbstractSlider::SliderPageStepSub);
     red->triggerAction(QAbstractSlider::SliderPageStepSub);
     EXPECT_EQ(e.colourRed, 112);
-    Click(2, 3231);
+    Click(2, kPanelResetRed);
     EXPECT_EQ(e.colourRed, 127);
-    EXPECT_EQ(SliderEverywhere(490), 127);
+    EXPECT_EQ(SliderEverywhere(kPanelRed), 127);
 }
 
 TEST_F(PanelTest, BrightnessDragChangesNothingUntilReleased) {
     Engine& e = app_->engine;
     app_->settings.live.compileMode = 2;
-    PanelTrackbar(*app_, 2, 600, kTrackThumb, 90);
+    PanelTrackbar(*app_, 2, kPanelBrightness2, kTrackThumb, 90);
     EXPECT_EQ(e.brightness[1], 90);  // the value follows the thumb...
     EXPECT_EQ(app_->engine.pendingKind, 10);
-    PanelTrackbar(*app_, 2, 600, kTrackRelease, 90);  // ...and the release recomputes
-    EXPECT_EQ(SliderEverywhere(600), 90);
-    QSlider* s = Panel(1)->Slider(599);
+    PanelTrackbar(*app_, 2, kPanelBrightness2, kTrackRelease, 90);  // ...and the release recomputes
+    EXPECT_EQ(SliderEverywhere(kPanelBrightness2), 90);
+    QSlider* s = Panel(1)->Slider(kPanelBrightness1);
     s->triggerAction(QAbstractSlider::SliderPageStepSub);
     EXPECT_EQ(e.brightness[0], 122);
-    EXPECT_EQ(SliderEverywhere(599), 122);
-    Click(1, 5181);
+    EXPECT_EQ(SliderEverywhere(kPanelBrightness1), 122);
+    Click(1, kPanelResetBrightness1);
     EXPECT_EQ(e.brightness[0], 127);
-    EXPECT_EQ(SliderEverywhere(599), 127);
+    EXPECT_EQ(SliderEverywhere(kPanelBrightness1), 127);
 }
 
 TEST_F(PanelTest, RotationStepsTheSelectedSorvi) {
     Engine& e = app_->engine;
     app_->settings.live.compileMode = 2;
     e.selected = kSelectSorvi2;
-    Click(2, 3013);
+    Click(2, kPanelRotateRight);
     EXPECT_FLOAT_EQ(e.rotation[1], 0.5f);
-    Click(2, 3014);
-    Click(2, 3014);
+    Click(2, kPanelRotateLeft);
+    Click(2, kPanelRotateLeft);
     EXPECT_FLOAT_EQ(e.rotation[1], -0.5f);
     EXPECT_EQ(e.pendingKind, 13);
 }
@@ -314,16 +316,16 @@ TEST_F(PanelTest, DeferredRecompileRunsOnlyWhenTheKindChanges) {
     Engine& e = app_->engine;
     app_->settings.live.compileMode = 1;
     e.selected = kSelectSorvi2;
-    Click(2, 3013);  // rotation of Sorvi 2: nothing pending before
+    Click(2, kPanelRotateRight);  // rotation of Sorvi 2: nothing pending before
     EXPECT_EQ(e.lastKind, 13);
     EXPECT_EQ(e.pendingKind, 0);
-    Click(2, 3013);
-    Click(2, 3013);
+    Click(2, kPanelRotateRight);
+    Click(2, kPanelRotateRight);
     EXPECT_FLOAT_EQ(e.rotation[1], 1.5f);  // still previews: no fix has reset the angle
     EXPECT_EQ(e.lastKind, 13);
 
     e.selected = kSelectSorvi3;
-    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);  // another kind
+    Panel(2)->Slider(kPanelBrightness1)->triggerAction(QAbstractSlider::SliderPageStepAdd);  // another kind
     EXPECT_FLOAT_EQ(e.rotation[1], 0.0f);  // the fix of Sorvi 2's rotation ran
     EXPECT_EQ(e.lastKind, 10);
     EXPECT_EQ(e.selected, kSelectSorvi3);  // the selection is restored afterwards
@@ -334,9 +336,9 @@ TEST_F(PanelTest, DeferredRecompileNeverRunsInManualMode) {
     Engine& e = app_->engine;
     app_->settings.live.compileMode = 2;
     e.selected = kSelectSorvi2;
-    Click(2, 3013);
-    Click(2, 3013);
-    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    Click(2, kPanelRotateRight);
+    Click(2, kPanelRotateRight);
+    Panel(2)->Slider(kPanelBrightness1)->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_FLOAT_EQ(e.rotation[1], 1.0f);
     EXPECT_EQ(e.lastKind, 0);
 }
@@ -357,61 +359,61 @@ TEST_F(PanelTest, StepsOfEachKindChangeThePictures) {
     // Move: Sorvi 2 five pixels right changes the panorama.
     e.selected = kSelectSorvi2;
     const int32_t x2 = e.X2;
-    Click(2, 416);
+    Click(2, kPanelRight);
     EXPECT_EQ(e.X2, x2 + 5);
     EXPECT_NE(e.panorama.pixels, pano);
 
     // Rotate: a preview into the placed copy, the master untouched; the fix bakes it in.
     const PixelWords master2 = e.master[1].pixels;
-    Click(2, 3013);
+    Click(2, kPanelRotateRight);
     EXPECT_FALSE(PlacedEqualsMaster(1));
     EXPECT_EQ(e.master[1].pixels, master2);
-    Click(2, 432);
+    Click(2, kPanelFixRotation);
     EXPECT_NE(e.master[1].pixels, master2);
     EXPECT_FLOAT_EQ(e.rotation[1], 0.0f);
 
     // Brightness: the placed copy of Sorvi 3 previews the offset; the fix writes the master.
     const PixelWords master3 = e.master[2].pixels;
-    Panel(1)->Slider(601)->triggerAction(QAbstractSlider::SliderPageStepSub);  // 122: +6
+    Panel(1)->Slider(kPanelBrightness3)->triggerAction(QAbstractSlider::SliderPageStepSub);  // 122: +6
     EXPECT_EQ(e.brightness[2], 122);
     EXPECT_FALSE(PlacedEqualsMaster(2));
-    Click(1, 598);
+    Click(1, kPanelFixBrightness);
     EXPECT_NE(e.master[2].pixels, master3);
     EXPECT_EQ(e.brightness[2], 127);
-    EXPECT_EQ(SliderEverywhere(601), 127);
+    EXPECT_EQ(SliderEverywhere(kPanelBrightness3), 127);
 
     // Colour: the panorama follows the red adjustment.
     pano = e.panorama.pixels;
-    Panel(3)->Slider(490)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    Panel(3)->Slider(kPanelRed)->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_NE(e.panorama.pixels, pano);
 
     // Seam list and morph both re-blend the panorama.
     pano = e.panorama.pixels;
-    Choose(2, 604, 0);
+    Choose(2, kPanelSeamList, 0);
     EXPECT_NE(e.panorama.pixels, pano);
     pano = e.panorama.pixels;
-    Click(2, 603);
+    Click(2, kPanelMorph);
     EXPECT_NE(e.panorama.pixels, pano);
 
     // Clear Logic: the full clear empties the mask.
     e.mask.pixels.assign(e.mask.pixels.size(), 0x00010080u);
-    Click(2, 3027);
+    Click(2, kPanelClearMask);
     for (uint32_t w : e.mask.pixels) ASSERT_EQ(w, 0u);
 
     // Distances: "Stitch" previews and reads "Ready"; the fix runs the stitching.
-    Click(2, 581);
-    EXPECT_EQ(LabelEverywhere(4007), QStringLiteral("Ready"));
+    Click(2, kPanelVertMore);
+    EXPECT_EQ(LabelEverywhere(kPanelAcceptDistances), QStringLiteral("Ready"));
     const PixelWords master1 = e.master[0].pixels;
-    Click(2, 582);
-    EXPECT_EQ(LabelEverywhere(4007), QStringLiteral("Stitch"));
-    EXPECT_EQ(LabelEverywhere(4004), QStringLiteral("1.000"));
+    Click(2, kPanelStitch);
+    EXPECT_EQ(LabelEverywhere(kPanelAcceptDistances), QStringLiteral("Stitch"));
+    EXPECT_EQ(LabelEverywhere(kLabelVert), QStringLiteral("1.000"));
     EXPECT_NE(e.master[0].pixels, master1);
 
     // Normalisation preview works on the placed copies only.
     LoadSet(420);  // the band needs N > 400
-    Click(2, 5089);
+    Click(2, kPanelNormalise);
     EXPECT_FALSE(PlacedEqualsMaster(0));
-    Click(2, 428);
+    Click(2, kPanelFixBrightnessNormalised);
     EXPECT_TRUE(PlacedEqualsMaster(0));
 }
 
@@ -424,23 +426,23 @@ TEST_F(PanelTest, DeferredRotationFixRunsOnceWhenTheKindChanges) {
     e.lastKind = 0;
     e.selected = kSelectSorvi2;
     const PixelWords master2 = e.master[1].pixels;
-    for (int i = 0; i < 3; ++i) Click(2, 3013);
+    for (int i = 0; i < 3; ++i) Click(2, kPanelRotateRight);
     EXPECT_EQ(e.master[1].pixels, master2);
     EXPECT_FLOAT_EQ(e.rotation[1], 1.5f);
-    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    Panel(2)->Slider(kPanelBrightness1)->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_NE(e.master[1].pixels, master2);
     EXPECT_FLOAT_EQ(e.rotation[1], 0.0f);
     EXPECT_EQ(e.lastKind, 10);
     // Brightness again: the same kind, nothing is fixed.
     const PixelWords master1 = e.master[0].pixels;
-    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    Panel(2)->Slider(kPanelBrightness1)->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(e.master[0].pixels, master1);
     EXPECT_EQ(e.brightness[0], 137);
     // A rotation is another kind: the brightness is fixed first.
-    Click(2, 3014);
+    Click(2, kPanelRotateLeft);
     EXPECT_NE(e.master[0].pixels, master1);
     EXPECT_EQ(e.brightness[0], 127);
-    EXPECT_EQ(SliderEverywhere(599), 127);
+    EXPECT_EQ(SliderEverywhere(kPanelBrightness1), 127);
 }
 
 }  // namespace
@@ -453,15 +455,16 @@ namespace {
 TEST_F(PanelTest, ViewerPanelPadSetsTheMotionCommand) {
     const struct {
         int id, command;
-    } cases[] = {{415, 37}, {416, 39}, {413, 38}, {414, 40}, {411, 17}, {412, 16}};
+    } cases[] = {{kPanelLeft, kViewLeft},   {kPanelRight, kViewRight},     {kPanelUp, kViewUp},
+                   {kPanelDown, kViewDown}, {kPanelZoomOut, kViewZoomOut}, {kPanelZoomIn, kViewZoomIn}};
     for (const auto& c : cases) {
         Click(3, c.id);
         EXPECT_EQ(app_->viewer.command, c.command) << c.id;
     }
-    Click(2, 417);  // the strip window's stop does nothing
-    EXPECT_EQ(app_->viewer.command, 16);
+    Click(2, kPanelStop);  // the strip window's stop does nothing
+    EXPECT_EQ(app_->viewer.command, kViewZoomIn);
     app_->viewer.moving = 1;
-    Click(3, 417);
+    Click(3, kPanelStop);
     EXPECT_EQ(app_->viewer.command, 0);
     EXPECT_EQ(app_->viewer.moving, 0);
 }
@@ -474,12 +477,12 @@ namespace {
 
 TEST_F(PanelTest, TooltipsAnswerFromTheToolsPanelTexts) {
     ToolsPanel* p = Panel(2);
-    EXPECT_EQ(TooltipText(*app_, p, p->Control(4007)), QStringLiteral(" Run init stitching process"));
-    EXPECT_EQ(TooltipText(*app_, p, p->Control(578)), QStringLiteral("[add] Horizontal \"distance\" corrections "));
-    EXPECT_EQ(TooltipText(*app_, p, p->Control(3027)), QStringLiteral(" Full clear imposition areas"));
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(kPanelAcceptDistances)), QStringLiteral(" Run init stitching process"));
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(kPanelHorzMore)), QStringLiteral("[add] Horizontal \"distance\" corrections "));
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(kPanelClearMask)), QStringLiteral(" Full clear imposition areas"));
     EXPECT_EQ(TooltipText(*app_, p, p->Control(8800)), QString(""));  // a label without a tip
     app_->tooltipsOff = 8;
-    EXPECT_TRUE(TooltipText(*app_, p, p->Control(4007)).isNull());
+    EXPECT_TRUE(TooltipText(*app_, p, p->Control(kPanelAcceptDistances)).isNull());
 }
 
 // The sounds of the panel: PUT for a work area, MANUAL / MOUSE for Clear Logic, OK for the
@@ -492,13 +495,13 @@ TEST_F(PanelTest, ControlsPlayTheirSounds) {
     });
     app_->settings.live.compileMode = 1;
     app_->engine.lastKind = 0;
-    Click(2, 425);
-    Click(2, 4008);
-    Click(2, 4008);
-    Click(2, 598);
-    Click(2, 3013);  // nothing pending before: no AUTO
-    Click(2, 596);
-    Panel(2)->Slider(599)->triggerAction(QAbstractSlider::SliderPageStepAdd);  // rotation fixed: AUTO
+    Click(2, kPanelSelectSorvi2);
+    Click(2, kPanelClearLogic);
+    Click(2, kPanelClearLogic);
+    Click(2, kPanelFixBrightness);
+    Click(2, kPanelRotateRight);  // nothing pending before: no AUTO
+    Click(2, kPanelSingleMulti);
+    Panel(2)->Slider(kPanelBrightness1)->triggerAction(QAbstractSlider::SliderPageStepAdd);  // rotation fixed: AUTO
     SetSoundObserver(nullptr);
     EXPECT_EQ(played, (QStringList{"put", "manual", "mouse", "ok", "mouse", "auto"}));
 }
@@ -518,7 +521,7 @@ TEST_F(PanelTest, FixingThePlacementWritesTheSettingsFile) {
     Engine& e = app_->engine;
     e.X3 = 120 / 6 + 10;  // ten pixels right of the nominal place
     e.distHorz = 1.1f;
-    Click(2, 464);
+    Click(2, kPanelSaveDistances);
     EXPECT_EQ(app_->settings.live.xPosSorvi3, 10);
     EXPECT_FLOAT_EQ(app_->settings.live.distanceHorz, 1.1f);
     QFile ini(dir.filePath(QStringLiteral("HV_ST.INI")));

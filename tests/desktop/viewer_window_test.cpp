@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "desktop/panels/tools_panel.h"
+#include "desktop/ids.h"
 #include "desktop/panels/tools_panel_widget.h"
 #include "tests/desktop/view_test_support.h"
 #include "desktop/windows/strip_window.h"
@@ -109,7 +110,7 @@ TEST(ViewerWindow, HeldShiftZoomsUntilReleasedInAFixedWindow) {
 TEST(ViewerWindow, ZoomStepsWriteTheLabelOfTheViewersPanel) {
     ViewerFixture f;
     InstallWindowHook(*f.app, kViewerWindow);
-    QLabel* label = f.app->windows[kViewerWindow].toolsPanel->Label(4006);
+    QLabel* label = f.app->windows[kViewerWindow].toolsPanel->Label(kLabelZoom);
     ASSERT_NE(label, nullptr);
     f.viewer->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.viewer));

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "desktop/app.h"
+#include "desktop/ids.h"
 #include "desktop/gui_hooks.h"
 #include "desktop/dialogs/options_dialog.h"
 #include "desktop/panels/tools_panel.h"
@@ -51,11 +52,11 @@ TEST(ToolsScreenshots, ToolsPanelWithACompiledSampleAndOptionsDialog) {
     QApplication::setActiveWindow(strip);
     QTRY_COMPARE(app.activePanel, kStripWindow);
     // A few adjustments, so that the panel shows values of its own.
-    PanelCommand(app, kStripWindow, 552);   // multiplier 3
-    PanelCommand(app, kStripWindow, 425);   // Sorvi 2
-    PanelCommand(app, kStripWindow, 416);   // three pixels right
-    PanelCommand(app, kStripWindow, 578);   // horizontal distance up
-    PanelCommand(app, kStripWindow, 4008);  // Clear Logic on
+    PanelCommand(app, kStripWindow, kPanelMultiplier3);
+    PanelCommand(app, kStripWindow, kPanelSelectSorvi2);
+    PanelCommand(app, kStripWindow, kPanelRight);  // three pixels
+    PanelCommand(app, kStripWindow, kPanelHorzMore);
+    PanelCommand(app, kStripWindow, kPanelClearLogic);  // on
     PanelTrackbar(app, kStripWindow, 600, kTrackPageLeft, 0);
     QTest::qWait(300);
 
