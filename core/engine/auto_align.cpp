@@ -580,8 +580,7 @@ void ApplyAlignment(Engine& e, const AlignValues& v) {
         for (int k = 0; k < 3; ++k) PreviewBrightness(e, k + 1);
         FixBrightness(e);
         for (int k = 0; k < 3; ++k) e.brightness[k] = 127;
-        if (e.hooks.panelSlider)
-            for (int k = 0; k < 3; ++k) e.hooks.panelSlider(kSliderBrightness1 + k, 127);
+        if (e.hooks.brightnessChanged) e.hooks.brightnessChanged(e.brightness);
     }
     e.multiMode = multi;
     e.selected = selected;

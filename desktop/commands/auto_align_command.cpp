@@ -6,7 +6,7 @@
 #include "core/engine/auto_align.h"
 #include "core/settings/settings.h"
 #include "desktop/app.h"
-#include "desktop/panels/tools_panel.h"
+#include "desktop/commands/dispatch.h"
 
 namespace rr {
 
@@ -27,7 +27,7 @@ void Label(App& app, Rgb background, Rgb text, const std::string& caption) {
 void AutoAlignCommand(App& app) {
     Engine& e = app.engine;
     if (!e.viewsExist || e.busy) return;
-    DeferredRecompile(app);
+    RunDeferredRecompile(app);
     Label(app, {0, 128, 0}, {255, 255, 255}, " Auto align");
     if (e.hooks.processPending) e.hooks.processPending();
     AlignUndo before = TakeAlignUndo(e);

@@ -322,7 +322,7 @@ TEST(Transform, PairsInOnePassEqualOneTransformEach) {
         Engine separate = e;
         for (int k = 0; k < 3; ++k) TransformImage(separate, WholeImageRequest(separate.master[k], separate.placed[k]));
         int ends = 0;
-        e.hooks.progress = [&](int32_t w) { ends += w == 0; };
+        e.hooks.progressEnded = [&] { ++ends; };
         const TransformRequest pairs[3] = {WholeImageRequest(e.master[0], e.placed[0]),
                                            WholeImageRequest(e.master[1], e.placed[1]),
                                            WholeImageRequest(e.master[2], e.placed[2])};

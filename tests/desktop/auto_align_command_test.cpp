@@ -9,6 +9,7 @@
 #include "core/fisheye/open_set.h"
 #include "core/fisheye/sample_scene.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/ids.h"
 #include "desktop/windows/main_window.h"
 #include "shell_fixture.h"
 

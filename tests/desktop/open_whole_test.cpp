@@ -83,7 +83,7 @@ TEST(WholeOpen, ClosingThePositioningKeepsTheOpenSet) {
     ASSERT_EQ(OpenThrough(app, good.path()), "");
     for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"})
         ASSERT_TRUE(testing::WriteDiscPicture(dir.filePath(n), 64, 48));
-    const std::vector<uint32_t> panorama = app.engine.panorama.pixels;
+    const auto panorama = app.engine.panorama.pixels;
     const QString title = app.mainWindow->windowTitle(), size = app.mainWindow->Label(kMainSizeLabel)->text();
 
     EXPECT_EQ(OpenThrough(app, dir.path(), 0), "");
@@ -156,7 +156,8 @@ TEST(WholeOpen, BadPictureLeavesTheOpenSetAlone) {
         SCOPED_TRACE(c.name);
         QTemporaryDir bad;
         ASSERT_TRUE(c.write(bad.path()));
-        const std::vector<uint32_t> panorama = app.engine.panorama.pixels, mask = app.engine.mask.pixels;
+        const auto panorama = app.engine.panorama.pixels;
+        const auto mask = app.engine.mask.pixels;
         const SettingsRecord live = app.settings.live;
         const QString title = app.mainWindow->windowTitle(), size = app.mainWindow->Label(kMainSizeLabel)->text();
 
@@ -195,7 +196,7 @@ TEST(WholeOpen, SetTooLargeForTheMemoryLeavesTheOpenSetAlone) {
     ASSERT_EQ(OpenThrough(app, good.path()), "");
     for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"})
         ASSERT_TRUE(testing::WriteDiscPicture(big.filePath(n), 4000, 3000));
-    const std::vector<uint32_t> panorama = app.engine.panorama.pixels;
+    const auto panorama = app.engine.panorama.pixels;
     const QString title = app.mainWindow->windowTitle();
 
     // Room for reading the three pictures (3 x 48 MB, with the readers' threads), not for the

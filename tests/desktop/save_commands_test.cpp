@@ -13,6 +13,7 @@
 #include "core/engine/logo.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/ids.h"
 #include "desktop/windows/main_window.h"
 #include "failure_box_support.h"
 #include "view_test_support.h"
