@@ -1,6 +1,6 @@
 #include "core/fisheye/open_set.h"
 
-#include <thread>
+#include <new>
 #include <utility>
 
 #include "core/engine/colour.h"
@@ -8,55 +8,24 @@
 #include "core/engine/pipeline.h"
 #include "core/engine/transform.h"
 #include "core/formats/decoded_picture.h"
-#include "core/formats/picture_file.h"
+#include "core/fisheye/read_set.h"
 #include "core/engine/deferred_recompile.h"
 
 namespace rr {
 
 namespace {
 
-struct ReadOutcome {
-    std::string file;
-    std::string reason;  // empty when the picture was decoded
-};
-
-ReadOutcome ReadPicture(const std::string& name, DecodedPicture& picture) {
-    ReadOutcome o;
-    if (!ReadPictureFile(name, picture, o.file, o.reason) && o.reason.empty()) o.reason = "cannot be read";
-    return o;
-}
-
 void Sound(const OpenSetCalls& calls, const char* name, bool wait) {
     if (calls.sound) calls.sound(name, wait);
 }
 
-}  // namespace
-
-OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::array<std::string, 3>& pictures,
-                             const OpenSetCalls& calls) {
+OpenSetResult OpenReadSet(Engine& engine, Settings& settings, std::array<DecodedPicture, 3>& decoded,
+                          const std::string& firstFile, const OpenSetCalls& calls) {
     OpenSetResult result;
     SettingsRecord& rec = settings.live;
-
-    // Every picture is read before anything changes: the three decodes run side by side.
-    std::array<DecodedPicture, 3> decoded;
-    std::array<ReadOutcome, 3> outcome;
-    {
-        std::thread second([&] { outcome[1] = ReadPicture(pictures[1], decoded[1]); });
-        std::thread third([&] { outcome[2] = ReadPicture(pictures[2], decoded[2]); });
-        outcome[0] = ReadPicture(pictures[0], decoded[0]);
-        second.join();
-        third.join();
-    }
-    for (const ReadOutcome& o : outcome) {
-        if (!o.reason.empty()) {
-            result.file = o.file;
-            result.reason = o.reason;
-            return result;
-        }
-    }
     const int32_t N = SquareSide(decoded[0].image);
     if (N < 2 || decoded[0].image.width < 1) {
-        result.file = outcome[0].file;
+        result.file = firstFile;
         result.reason = "picture too small for a fisheye set";
         return result;
     }
@@ -119,6 +88,25 @@ OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::arra
     CompileLoadedSet(engine, settings, calls);
     result.opened = true;
     return result;
+}
+
+}  // namespace
+
+OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::array<std::string, 3>& pictures,
+                             const OpenSetCalls& calls) {
+    // Every picture is read before anything changes: the three decodes run side by side.
+    std::array<DecodedPicture, 3> decoded;
+    OpenSetResult result;
+    if (!ReadPictureSet(pictures, decoded, result.file, result.reason)) return result;
+    try {
+        return OpenReadSet(engine, settings, decoded, result.file, calls);
+    } catch (const std::bad_alloc&) {
+        engine.busy = 0;
+        result = OpenSetResult{};
+        result.file = pictures[0];
+        result.reason = kSetTooLargeForMemory;
+        return result;
+    }
 }
 
 void CompileLoadedSet(Engine& engine, const Settings& settings, const OpenSetCalls& calls) {

@@ -61,7 +61,10 @@ struct OpenSetResult {
 /// (`savedZoom` when auto lock is on). Every picture is read and decoded before the engine is
 /// touched: a missing or undecodable picture fails the opening with the engine unchanged.
 /// Pictures of another size than the first are cut with the first picture's window. The
-/// engine must point at `settings`. Runs on the calling thread (the engine's row loops use
+/// engine must point at `settings`. A set over the pixel budgets, or one that finds no memory,
+/// fails with the reason kSetTooLargeForMemory (read_set.h) and picture 1 named; when memory
+/// runs out after the pictures were read, the engine may hold a partly loaded set (busy
+/// cleared) and must be opened again before use. Runs on the calling thread (the engine's row loops use
 /// the worker threads); independent engines may be opened on several threads at once.
 OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::array<std::string, 3>& pictures,
                              const OpenSetCalls& calls = {});

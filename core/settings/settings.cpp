@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "core/engine/engine.h"
+#include "core/formats/file_io.h"
 #include "core/image/numerics.h"
 
 namespace rr {
@@ -144,22 +144,8 @@ SettingsRecord DeserializeSettings(const uint8_t* p) {
 }
 
 bool WriteSettingsRecord(const SettingsRecord& rec, const std::string& path) {
-    static std::atomic<unsigned> counter{0};
     const auto bytes = SerializeSettings(rec);
-    const std::string temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp, path, ec);
-        ok = !ec;
-    }
-    if (!ok) std::filesystem::remove(temp, ec);
-    return ok;
+    return WriteFileReplacing(path, bytes.data(), bytes.size());
 }
 
 void LoadAtStartup(Settings& s, const std::string& startDir) {
