@@ -8,6 +8,10 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   fonts-dejavu-core
 )
+# ./fuzz: clang with libFuzzer and the sanitizers' run-time libraries.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 if [ "${1:-}" = "--desktop" ]; then
   packages+=(xvfb xauth imagemagick xdotool gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 fi
