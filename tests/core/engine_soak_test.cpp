@@ -23,11 +23,9 @@
 #include "core/fisheye/sample_scene.h"
 #include "test_pictures.h"
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/allocator_interface.h>) && defined(RERIRADI_SANITIZED)
-#include <sanitizer/allocator_interface.h>
-#define RERIRADI_SANITIZER_ALLOCATOR 1
-#endif
+#ifdef RERIRADI_SANITIZED
+// The sanitizers' allocator keeps its own count (glibc's mallinfo sees none of it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace rr {
@@ -39,7 +37,7 @@ using testing::WriteBytes;
 
 // Bytes the program holds on its heap now.
 size_t HeapInUse() {
-#ifdef RERIRADI_SANITIZER_ALLOCATOR
+#ifdef RERIRADI_SANITIZED
     return __sanitizer_get_current_allocated_bytes();
 #else
     return mallinfo2().uordblks;
