@@ -198,8 +198,13 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
         }
     };
     show(true);
+    // Workers that cannot be started (no memory for their stacks) leave their sets to the
+    // others; every started worker is joined.
     std::vector<std::thread> pool;
-    for (int t = 1; t < std::min(jobs, total); ++t) pool.emplace_back(worker);
+    try {
+        for (int t = 1; t < std::min(jobs, total); ++t) pool.emplace_back(worker);
+    } catch (...) {
+    }
     worker();
     for (std::thread& t : pool) t.join();
     bar.Clear();

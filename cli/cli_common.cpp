@@ -49,7 +49,15 @@ bool LoadCliSettings(const std::string& settingsFile, Settings& settings, std::s
     settings.live = settings.defaults;
     settings.programDir = cwd;
     const std::string file = settingsFile.empty() ? std::string(kSettingsFileName) : settingsFile;
-    if (settingsFile.empty() && !fs::is_regular_file(file, ec)) return true;  // the defaults
+    if (settingsFile.empty()) {
+        const fs::file_status status = fs::status(file, ec);
+        if (!fs::exists(status)) return true;  // no HV_ST.INI: the defaults
+        if (!fs::is_regular_file(status)) {     // a folder, a FIFO, a device: never opened
+            std::fprintf(stderr, "reriradi-cli: %s: not a settings record (not a regular file); using the defaults\n",
+                         file.c_str());
+            return true;
+        }
+    }
     std::vector<uint8_t> bytes;
     if (!fs::is_regular_file(file, ec)) {
         subject = file;

@@ -1,6 +1,7 @@
 // reriradi-cli compile: one set from its picture files to a saved panorama.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "cli/commands.h"
 #include "cli/compile_set.h"
 #include "core/fisheye/set_naming.h"
+
+namespace fs = std::filesystem;
 
 namespace rr::cli {
 
@@ -86,6 +89,13 @@ int RunCompile(int argc, char** argv, int first) {
     if (autoLock) job.settings.live.autoLock = 1;
     job.pictures = pictures.size() == 3 ? std::array<std::string, 3>{pictures[0], pictures[1], pictures[2]}
                                         : SetPictureNames(pictures[0]);
+    // The output must not replace one of the pictures it is made from.
+    for (const std::string& picture : job.pictures) {
+        std::string real;
+        std::error_code ec;
+        if (ResolveOnDisk(picture, real) && fs::equivalent(output, real, ec))
+            return Fail(output, "is one of the input pictures; give another output name", kExitUsage);
+    }
     job.output = output;
     job.dumpDir = dumpDir;
     job.metadata = metadata;

@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "cli/cli_common.h"
 #include "core/engine/engine.h"
 #include "core/engine/seams.h"
 #include "core/formats/bmp_writer.h"
+#include "core/formats/output_lock.h"
 #include "core/fisheye/open_set.h"
+#include "core/fisheye/read_set.h"
 
 namespace fs = std::filesystem;
 
@@ -17,6 +20,14 @@ namespace rr::cli {
 
 static CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
     CompileOutcome out;
+    // One writer per output name: a second run making the same file at the same time fails
+    // this set instead of both reporting success.
+    OutputLock lock;
+    if (!lock.Take(job.output)) {
+        out.subject = job.output;
+        out.reason = "is being written by another run at the same time";
+        return out;
+    }
     auto engine = std::make_unique<Engine>();  // the working images are large: keep them off the stack
     engine->settings = &job.settings;
     // Without a tools panel the seam width in use is the seam list entry the settings pick.
@@ -107,16 +118,24 @@ std::string AlignReport(const AlignResult& r) {
     return text;
 }
 
+static CompileOutcome Failed(const CompileJob& job, const std::string& reason) {
+    CompileOutcome out;
+    out.subject = job.pictures[0];
+    out.reason = reason;
+    return out;
+}
+
 // A set too large for the memory of this machine fails by itself, named, instead of ending
 // the whole run (and, in a batch, the other sets with it).
 CompileOutcome CompileSetToFile(CompileJob& job) {
     try {
         return CompileSetToFileUnguarded(job);
     } catch (const std::bad_alloc&) {
-        CompileOutcome out;
-        out.subject = job.pictures[0];
-        out.reason = "not enough memory to compile a set of this size";
-        return out;
+        return Failed(job, kSetTooLargeForMemory);
+    } catch (const std::length_error&) {  // a block larger than any allocation can be
+        return Failed(job, kSetTooLargeForMemory);
+    } catch (const std::exception& e) {  // never expected: still this set alone fails
+        return Failed(job, std::string("cannot be compiled (") + e.what() + ")");
     }
 }
 

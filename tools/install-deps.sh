@@ -17,6 +17,8 @@ for option in "$@"; do
     --desktop) packages+=(x11-xserver-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good) ;;
     # bench/compare_compile.sh runs Hugin's nona and enblend beside our compile.
     --bench) packages+=(hugin-tools enblend time) ;;
+    # ./fuzz: clang with libFuzzer and the sanitizers' run-time libraries.
+    --fuzz) packages+=(clang libclang-rt-dev) ;;
   esac
 done
 missing=()

@@ -61,21 +61,18 @@ void WalkBisector(int32_t mx, int32_t my, float k, int dirX, int dirY, int32_t W
     }
 }
 
-}  // namespace
+// The product picture's grey values (one byte a pixel: the mean of B, G, R of the product and
+// X of the first picture never exceeds 255) and every row's threshold.
+struct ProductGrey {
+    int32_t W = 0, H = 0;
+    std::vector<uint8_t> V;
+    std::vector<int32_t> T;
+};
 
-CircleDetection DetectFisheyeCircle(const PixelImage& p1, const PixelImage& p2, const PixelImage& p3,
-                                    int32_t fisheyeMode) {
-    const int32_t W = p1.width;
-    const int32_t H = p1.height;
-    CircleDetection result;
-    result.cx = nint(W / 2.0);
-    result.cy = nint(H / 2.0);
-    result.zoom = 1.0f;
-    if (W <= 0 || H <= 0) return result;
-
-    // Product image (B, G, R of the product, X of the first picture) and its grey values.
-    std::vector<int32_t> V(size_t(W) * size_t(H));
-    std::vector<int32_t> T(size_t(H), 0);
+void MakeProductGrey(const PixelImage& p1, const PixelImage& p2, const PixelImage& p3, ProductGrey& g) {
+    const int32_t W = g.W, H = g.H;
+    g.V.assign(size_t(W) * size_t(H), 0);
+    g.T.assign(size_t(H), 0);
     const int32_t f = nint(3.0 * (W - W / 4.0));
     const int32_t sumFrom = nint(W / 8.0);
     const int32_t sumTo = nint(W - W / 8.0);
@@ -83,6 +80,7 @@ CircleDetection DetectFisheyeCircle(const PixelImage& p1, const PixelImage& p2, 
         for (int32_t y = y0; y < y1; ++y) {
             const int32_t td = H - 1 - y;
             int64_t sum = 0;
+            uint8_t* out = g.V.data() + size_t(y) * size_t(W);
             for (int32_t x = 0; x < W; ++x) {
                 const uint32_t a = p1.At(x, y);
                 const uint32_t b = AlignedPixel(p2, x, td);
@@ -95,101 +93,114 @@ CircleDetection DetectFisheyeCircle(const PixelImage& p1, const PixelImage& p2, 
                     ch[i] = v > 255 ? 255 : int32_t(v);
                 }
                 if (x >= sumFrom && x <= sumTo) sum += ch[0] + ch[1] + ch[2];
-                V[size_t(y) * size_t(W) + size_t(x)] = (ch[0] + ch[1] + ch[2] + int32_t(XOf(a))) >> 2;
+                out[x] = uint8_t((ch[0] + ch[1] + ch[2] + int32_t(XOf(a))) >> 2);
             }
-            T[size_t(y)] = f > 0 ? nint(double(sum) / f / 2.5) : 0;
+            g.T[size_t(y)] = f > 0 ? nint(double(sum) / f / 2.5) : 0;
         }
     });
+}
 
-    // Edge table: for every row the leftmost and rightmost column where the mean of 20 grey
-    // values (summed and divided by 16) beyond the column exceeds the row's threshold.
-    std::vector<int32_t> leftEdge(size_t(H) + 1, 0), rightEdge(size_t(H) + 1, 0);
+// Edge table: for every row the leftmost and rightmost column where the mean of 20 grey
+// values (summed and divided by 16) beyond the column exceeds the row's threshold.
+struct EdgeTable {
+    std::vector<int32_t> left, right;
+};
+
+void ScanEdgeRow(const ProductGrey& g, int32_t y, EdgeTable& edges) {
+    const int32_t W = g.W;
     const int32_t xs = nint(W / 2.0);
-    auto scanRow = [&](int32_t y) {
-        const int32_t* row = V.data() + size_t(y) * size_t(W);
-        const int32_t t = T[size_t(y)];
-        // Left edge: window o + 1 .. o + 20, o from xs down to 150.
-        {
-            int32_t oStart = std::min(xs, W - 21);
-            if (oStart >= 150) {
-                int64_t s = 0;
-                for (int32_t i = oStart + 1; i <= oStart + 20; ++i) s += row[i];
-                for (int32_t o = oStart;; --o) {
-                    if ((s >> 4) > t) leftEdge[size_t(y)] = o;
-                    if (o == 150) break;
-                    s += row[o] - row[o + 20];
-                }
+    const uint8_t* row = g.V.data() + size_t(y) * size_t(W);
+    const int32_t t = g.T[size_t(y)];
+    // Left edge: window o + 1 .. o + 20, o from xs down to 150.
+    {
+        int32_t oStart = std::min(xs, W - 21);
+        if (oStart >= 150) {
+            int64_t s = 0;
+            for (int32_t i = oStart + 1; i <= oStart + 20; ++i) s += row[i];
+            for (int32_t o = oStart;; --o) {
+                if ((s >> 4) > t) edges.left[size_t(y)] = o;
+                if (o == 150) break;
+                s += row[o] - row[o + 20];
             }
         }
-        // Right edge: window o - 20 .. o - 1, o from xs up to W - 150.
-        {
-            int32_t oStart = std::max(xs, 20);
-            const int32_t oEnd = W - 150;
-            if (oStart <= oEnd) {
-                int64_t s = 0;
-                for (int32_t i = oStart - 20; i <= oStart - 1; ++i) s += row[i];
-                for (int32_t o = oStart;; ++o) {
-                    if ((s >> 4) > t) rightEdge[size_t(y)] = o;
-                    if (o == oEnd) break;
-                    s += row[o] - row[o - 20];
-                }
-            }
-        }
-    };
-    // Rows 1 to H - 1 (from the middle row down, then up: each row is independent).
-    ForEachRowBlock(1, H, [&](int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y < y1; ++y) scanRow(y);
-    });
-
-    // Eight estimates.
-    Estimate est[8];
-    std::vector<Point> A(size_t(H) + 1), B(size_t(H) + 1);
-    for (int K = 1; K <= 8; ++K) {
-        Point P[3];
-        for (int i = 0; i < 3; ++i) {
-            int32_t row = nint(double(H) / 12.0 * double(kRowFactor[K - 1][i]));
-            if (row < 0) row = 0;
-            if (row > H) row = H;
-            P[i].y = row;
-            P[i].x = kRightEdge[K - 1][i] ? rightEdge[size_t(row)] : leftEdge[size_t(row)];
-        }
-        const int32_t x1 = P[0].x, y1 = P[0].y, x2 = P[1].x, y2 = P[1].y, x3 = P[2].x, y3 = P[2].y;
-        std::fill(A.begin(), A.end(), Point{});
-        std::fill(B.begin(), B.end(), Point{});
-
-        const bool odd = (K % 2) == 1;
-        const int32_t mxA = nint((x1 + x2) / 2.0), myA = nint((y1 + y2) / 2.0);
-        const float kA = float(y2 - y1) / float(x1 - x2);
-        const int dirA = odd ? 1 : -1;
-        WalkBisector(mxA, myA, kA, dirA, dirA, W, H, A);
-
-        const int32_t mxB = nint((x3 + x1) / 2.0), myB = nint((y1 + y3) / 2.0);
-        const float kB = float(y3 - y1) / float(x3 - x1);
-        const bool leftFirst = (K == 1 || K == 4 || K == 5 || K == 8);
-        WalkBisector(mxB, myB, kB, leftFirst ? -1 : 1, leftFirst ? 1 : -1, W, H, B);
-
-        // Meeting point: the first b (then a) with the same column and rows at most 5 apart.
-        // The walk of A visits each column once, so the a of a column is known directly.
-        Point centre{mxB, myB};
-        for (int32_t b = 1; b <= H; ++b) {
-            const Point pb = B[size_t(b)];
-            if (pb.y < 1) continue;
-            const int64_t a = int64_t(dirA) * (int64_t(pb.x) - mxA);
-            if (a < 1 || a > H) continue;
-            const Point pa = A[size_t(a)];
-            if (pa.x == pb.x && pa.x >= 1 && pa.y >= 1 && std::abs(pa.y - pb.y) <= 5) {
-                centre = pa;
-                break;
-            }
-        }
-        auto dist = [&](const Point& p) { return std::hypot(double(centre.x) - p.x, double(centre.y) - p.y); };
-        const double meanR = (dist(P[1]) + dist(P[0]) + dist(P[2])) / 3.0;
-        int32_t r = 0;
-        NintChecked(meanR, r);
-        est[K - 1] = Estimate{centre.x, centre.y, r};
     }
+    // Right edge: window o - 20 .. o - 1, o from xs up to W - 150.
+    {
+        int32_t oStart = std::max(xs, 20);
+        const int32_t oEnd = W - 150;
+        if (oStart <= oEnd) {
+            int64_t s = 0;
+            for (int32_t i = oStart - 20; i <= oStart - 1; ++i) s += row[i];
+            for (int32_t o = oStart;; ++o) {
+                if ((s >> 4) > t) edges.right[size_t(y)] = o;
+                if (o == oEnd) break;
+                s += row[o] - row[o - 20];
+            }
+        }
+    }
+}
 
-    // Vote: an estimate survives when it disagrees with at most 4 of the 8.
+void MakeEdgeTable(const ProductGrey& g, EdgeTable& edges) {
+    edges.left.assign(size_t(g.H) + 1, 0);
+    edges.right.assign(size_t(g.H) + 1, 0);
+    // Rows 1 to H - 1 (each row is independent).
+    ForEachRowBlock(1, g.H, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) ScanEdgeRow(g, y, edges);
+    });
+}
+
+// Estimate number K (1..8): the meeting point of the perpendicular bisectors of its three edge
+// points, and their mean distance from it. A and B are the walks' scratch tables (H + 1 points).
+Estimate EstimateCentre(int K, const EdgeTable& edges, int32_t W, int32_t H, std::vector<Point>& A,
+                        std::vector<Point>& B) {
+    Point P[3];
+    for (int i = 0; i < 3; ++i) {
+        int32_t row = nint(double(H) / 12.0 * double(kRowFactor[K - 1][i]));
+        if (row < 0) row = 0;
+        if (row > H) row = H;
+        P[i].y = row;
+        P[i].x = kRightEdge[K - 1][i] ? edges.right[size_t(row)] : edges.left[size_t(row)];
+    }
+    const int32_t x1 = P[0].x, y1 = P[0].y, x2 = P[1].x, y2 = P[1].y, x3 = P[2].x, y3 = P[2].y;
+    std::fill(A.begin(), A.end(), Point{});
+    std::fill(B.begin(), B.end(), Point{});
+
+    const bool odd = (K % 2) == 1;
+    const int32_t mxA = nint((x1 + x2) / 2.0), myA = nint((y1 + y2) / 2.0);
+    const float kA = float(y2 - y1) / float(x1 - x2);
+    const int dirA = odd ? 1 : -1;
+    WalkBisector(mxA, myA, kA, dirA, dirA, W, H, A);
+
+    const int32_t mxB = nint((x3 + x1) / 2.0), myB = nint((y1 + y3) / 2.0);
+    const float kB = float(y3 - y1) / float(x3 - x1);
+    const bool leftFirst = (K == 1 || K == 4 || K == 5 || K == 8);
+    WalkBisector(mxB, myB, kB, leftFirst ? -1 : 1, leftFirst ? 1 : -1, W, H, B);
+
+    // Meeting point: the first b (then a) with the same column and rows at most 5 apart.
+    // The walk of A visits each column once, so the a of a column is known directly.
+    Point centre{mxB, myB};
+    for (int32_t b = 1; b <= H; ++b) {
+        const Point pb = B[size_t(b)];
+        if (pb.y < 1) continue;
+        const int64_t a = int64_t(dirA) * (int64_t(pb.x) - mxA);
+        if (a < 1 || a > H) continue;
+        const Point pa = A[size_t(a)];
+        if (pa.x == pb.x && pa.x >= 1 && pa.y >= 1 && std::abs(pa.y - pb.y) <= 5) {
+            centre = pa;
+            break;
+        }
+    }
+    auto dist = [&](const Point& p) { return std::hypot(double(centre.x) - p.x, double(centre.y) - p.y); };
+    const double meanR = (dist(P[1]) + dist(P[0]) + dist(P[2])) / 3.0;
+    int32_t r = 0;
+    NintChecked(meanR, r);
+    return Estimate{centre.x, centre.y, r};
+}
+
+// Vote: an estimate survives when it disagrees with at most 4 of the 8; the survivors' mean
+// gives the centre and zoom, checked against the picture and carried through the quarter turn
+// in portrait mode.
+CircleDetection VoteCentre(const Estimate (&est)[8], int32_t W, int32_t H, int32_t fisheyeMode) {
     double sx = 0, sy = 0, sr = 0;
     int count = 0;
     for (int i = 0; i < 8; ++i) {
@@ -222,10 +233,37 @@ CircleDetection DetectFisheyeCircle(const PixelImage& p1, const PixelImage& p2, 
         cy = cx;
         cx = turnedX;
     }
+    CircleDetection result;
     result.cx = cx;
     result.cy = cy;
     result.zoom = zoom;
     return result;
+}
+
+}  // namespace
+
+CircleDetection DetectFisheyeCircle(const PixelImage& p1, const PixelImage& p2, const PixelImage& p3,
+                                    int32_t fisheyeMode) {
+    const int32_t W = p1.width;
+    const int32_t H = p1.height;
+    CircleDetection result;
+    result.cx = nint(W / 2.0);
+    result.cy = nint(H / 2.0);
+    result.zoom = 1.0f;
+    if (W <= 0 || H <= 0) return result;
+
+    ProductGrey grey;
+    grey.W = W;
+    grey.H = H;
+    MakeProductGrey(p1, p2, p3, grey);
+    EdgeTable edges;
+    MakeEdgeTable(grey, edges);
+    std::vector<uint8_t>().swap(grey.V);
+
+    Estimate est[8];
+    std::vector<Point> A(size_t(H) + 1), B(size_t(H) + 1);
+    for (int K = 1; K <= 8; ++K) est[K - 1] = EstimateCentre(K, edges, W, H, A, B);
+    return VoteCentre(est, W, H, fisheyeMode);
 }
 
 }  // namespace rr

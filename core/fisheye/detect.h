@@ -26,12 +26,14 @@ struct CircleDetection {
 /// are only read. Their size is taken from p1; pixels that p2 or p3 lacks (a picture of
 /// another size, aligned at the top-left corner) count as black. fisheyeMode 1 (portrait)
 /// carries the centre through the quarter turn the positioning applies to the picture.
+/// Throws std::bad_alloc when its working tables (one byte a pixel) find no memory.
 CircleDetection DetectFisheyeCircle(const PixelImage& p1, const PixelImage& p2, const PixelImage& p3,
                                     int32_t fisheyeMode);
 
 /// Reads and decodes the three files of a set (".tif" by the TIFF reader, anything else as
-/// JPEG), in slot order, and detects the circle in them. Returns false with `file` and
-/// `reason` set when a file cannot be read or decoded; `out` is then left unchanged.
+/// JPEG) as ReadPictureSet does, and detects the circle in them. Returns false with `file` and
+/// `reason` set when a file cannot be read or decoded or the set finds no memory; `out` is
+/// then left unchanged.
 bool DetectFisheyeCircleInFiles(const std::array<std::string, 3>& files, int32_t fisheyeMode,
                                 CircleDetection& out, std::string& file, std::string& reason);
 

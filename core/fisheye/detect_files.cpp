@@ -1,20 +1,21 @@
-#include "core/formats/picture_file.h"
 #include "core/fisheye/detect.h"
+
+#include <new>
+
+#include "core/fisheye/read_set.h"
 
 namespace rr {
 
 bool DetectFisheyeCircleInFiles(const std::array<std::string, 3>& files, int32_t fisheyeMode,
                                 CircleDetection& out, std::string& file, std::string& reason) {
-    DecodedPicture pictures[3];
-    for (int k = 0; k < 3; ++k) {
-        std::string real, why;
-        if (!ReadPictureFile(files[size_t(k)], pictures[k], real, why)) {
-            file = real;
-            reason = why;
-            return false;
-        }
+    std::array<DecodedPicture, 3> pictures;
+    if (!ReadPictureSet(files, pictures, file, reason)) return false;
+    try {
+        out = DetectFisheyeCircle(pictures[0].image, pictures[1].image, pictures[2].image, fisheyeMode);
+    } catch (const std::bad_alloc&) {
+        reason = kSetTooLargeForMemory;
+        return false;
     }
-    out = DetectFisheyeCircle(pictures[0].image, pictures[1].image, pictures[2].image, fisheyeMode);
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "core/fisheye/open_set.h"
 
 #include <new>
-#include <thread>
 #include <utility>
 
 #include "core/engine/colour.h"
@@ -9,29 +8,12 @@
 #include "core/engine/pipeline.h"
 #include "core/engine/transform.h"
 #include "core/formats/decoded_picture.h"
-#include "core/formats/picture_file.h"
+#include "core/fisheye/read_set.h"
 #include "core/engine/deferred_recompile.h"
 
 namespace rr {
 
 namespace {
-
-struct ReadOutcome {
-    std::string file;
-    std::string reason;  // empty when the picture was decoded
-};
-
-// Runs on a thread of its own: nothing may escape it.
-ReadOutcome ReadPicture(const std::string& name, DecodedPicture& picture) {
-    ReadOutcome o;
-    try {
-        if (!ReadPictureFile(name, picture, o.file, o.reason) && o.reason.empty()) o.reason = "cannot be read";
-    } catch (const std::bad_alloc&) {
-        if (o.file.empty()) o.file = name;
-        o.reason = "not enough memory to read this picture";
-    }
-    return o;
-}
 
 std::string SizeText(const PixelImage& image) {
     return std::to_string(image.width) + " x " + std::to_string(image.height);
@@ -41,33 +23,14 @@ void Sound(const OpenSetCalls& calls, const char* name, bool wait) {
     if (calls.sound) calls.sound(name, wait);
 }
 
-}  // namespace
-
-OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::array<std::string, 3>& pictures,
-                             const OpenSetCalls& calls) {
+OpenSetResult OpenReadSet(Engine& engine, Settings& settings, std::array<DecodedPicture, 3>& decoded,
+                          const std::array<std::string, 3>& pictures, const std::string& firstFile,
+                          const OpenSetCalls& calls) {
     OpenSetResult result;
     SettingsRecord& rec = settings.live;
-
-    // Every picture is read before anything changes: the three decodes run side by side.
-    std::array<DecodedPicture, 3> decoded;
-    std::array<ReadOutcome, 3> outcome;
-    {
-        std::thread second([&] { outcome[1] = ReadPicture(pictures[1], decoded[1]); });
-        std::thread third([&] { outcome[2] = ReadPicture(pictures[2], decoded[2]); });
-        outcome[0] = ReadPicture(pictures[0], decoded[0]);
-        second.join();
-        third.join();
-    }
-    for (const ReadOutcome& o : outcome) {
-        if (!o.reason.empty()) {
-            result.file = o.file;
-            result.reason = o.reason;
-            return result;
-        }
-    }
     const int32_t N = SquareSide(decoded[0].image);
     if (N < 2 || decoded[0].image.width < 1) {
-        result.file = outcome[0].file;
+        result.file = firstFile;
         result.reason = "picture too small for a fisheye set";
         return result;
     }
@@ -75,7 +38,7 @@ OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::arra
     // circle.
     for (size_t k = 1; k < 3; ++k) {
         if (decoded[k].image.width != decoded[0].image.width || decoded[k].image.height != decoded[0].image.height) {
-            result.file = outcome[k].file;
+            result.file = pictures[k];
             result.reason = SizeText(decoded[k].image) + " pixels, not the " + SizeText(decoded[0].image) +
                             " of the set's first picture";
             return result;
@@ -120,8 +83,8 @@ OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::arra
     try {
         SetWorkingSize(engine, N);
     } catch (const std::bad_alloc&) {
-        result.file = outcome[0].file;
-        result.reason = "not enough memory for a set of this size";
+        result.file = firstFile;
+        result.reason = kSetTooLargeForMemory;
         return result;
     }
     engine.busy = 1;
@@ -147,6 +110,25 @@ OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::arra
     CompileLoadedSet(engine, settings, calls);
     result.opened = true;
     return result;
+}
+
+}  // namespace
+
+OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::array<std::string, 3>& pictures,
+                             const OpenSetCalls& calls) {
+    // Every picture is read before anything changes: the three decodes run side by side.
+    std::array<DecodedPicture, 3> decoded;
+    OpenSetResult result;
+    if (!ReadPictureSet(pictures, decoded, result.file, result.reason)) return result;
+    try {
+        return OpenReadSet(engine, settings, decoded, pictures, result.file, calls);
+    } catch (const std::bad_alloc&) {
+        engine.busy = 0;
+        result = OpenSetResult{};
+        result.file = pictures[0];
+        result.reason = kSetTooLargeForMemory;
+        return result;
+    }
 }
 
 void CompileLoadedSet(Engine& engine, const Settings& settings, const OpenSetCalls& calls) {

@@ -69,7 +69,9 @@ struct OpenSetResult {
 /// (`savedZoom` when auto lock is on). Every picture is read, decoded and checked before the
 /// engine is touched: a missing or undecodable picture, a picture of another size than the
 /// first, or a set whose working images do not fit in memory fails the opening with the
-/// engine unchanged, naming the picture and the reason. Runs on the calling thread (the engine's row loops use
+/// engine unchanged, naming the picture and the reason. A set over the pixel budgets, or one
+/// that finds no memory while its pictures are read, fails with the reason
+/// kSetTooLargeForMemory (read_set.h) and picture 1 named. Runs on the calling thread (the engine's row loops use
 /// the worker threads); independent engines may be opened on several threads at once.
 OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::array<std::string, 3>& pictures,
                              const OpenSetCalls& calls = {});

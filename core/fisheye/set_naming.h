@@ -11,7 +11,8 @@
 namespace rr {
 
 /// The three pictures of a set in automatic naming: picture 1 is `picture1`; pictures 2 and 3
-/// take the number n formed by the four characters before the last four (a sign and decimal
+/// take the number n formed by the four characters (UTF-8 characters, not bytes) before the
+/// last four (a sign and decimal
 /// digits, rounded; 0 when they do not begin with a number) plus 1 and 2, written with at
 /// least four digits, between the path without its last 8 characters and its last 4.
 /// img_0041.jpg gives img_0042.jpg and img_0043.jpg; img_9999.jpg gives img_10000.jpg and
@@ -22,7 +23,8 @@ std::array<std::string, 3> SetPictureNames(const std::string& picture1);
 /// reader; every other name is read as JPEG; ".tiff" is not ".tif").
 bool IsTifName(const std::string& name);
 
-/// ASCII lower-case copy of a text.
+/// Lower-case copy of a UTF-8 text (letters beyond ASCII too: "ÄBC" gives "äbc"); bytes that
+/// are not well-formed UTF-8 are kept as they are.
 std::string LowerCased(const std::string& text);
 
 /// The text without the spaces at its two ends (names typed or picked in the dialogs).
@@ -41,7 +43,7 @@ struct ListedPicture {
 
 /// The picture files of `dir`: every "*.jpg" then every "*.tif" file (extensions matched
 /// without regard to case), sorted by the shown, lower-cased name. With `fisheyeRule` only
-/// names whose part before the first "." is longer than 4 characters and ends in a digit are
+/// names whose part before the first "." is longer than 4 (UTF-8) characters and ends in a digit are
 /// listed (the fisheye set list); without it every such picture is listed (the logo list).
 /// An unreadable or missing folder gives an empty list.
 std::vector<ListedPicture> ListPictureFiles(const std::string& dir, bool fisheyeRule);
@@ -53,8 +55,10 @@ struct FolderSet {
     std::string missing;  ///< empty when all three exist
 };
 
-/// Groups a folder into sets: each listed fisheye picture, in list order, that no earlier
-/// set has used starts a set named by SetPictureNames; the pictures it names are then used.
+/// Groups a folder into sets: each listed fisheye picture that no earlier set has used starts a
+/// set named by SetPictureNames; the pictures it names are then used. The pictures are taken
+/// by the number that ends the name's part before the first "." (by value, so img_9998,
+/// img_9999, img_10000 are one set), names with the same text before it in list order.
 std::vector<FolderSet> FindSetsInFolder(const std::string& dir);
 
 }  // namespace rr

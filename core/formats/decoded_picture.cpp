@@ -9,6 +9,9 @@ void TurnQuarter(DecodedPicture& picture) {
     const int32_t w = image.width, h = image.height;
     if (w <= 0 || h <= 0) return;
     const size_t count = static_cast<size_t>(w) * h;
+    // Both allocations come first: without memory the picture stays as it was.
+    const size_t needed = static_cast<size_t>(h) * (w + 2);
+    if (image.pixels.size() < needed) image.pixels.reserve(needed);
     std::vector<uint32_t> turned(count);
     // New pixel (x', y') of the h-wide, w-tall picture is old pixel (y', h - 1 - x').
     for (int32_t y2 = 0; y2 < w; ++y2) {
@@ -17,7 +20,6 @@ void TurnQuarter(DecodedPicture& picture) {
     }
     std::copy(turned.begin(), turned.end(), image.pixels.begin());
     // A tall picture turned needs more room after it than its block had: h x (w + 2) words.
-    const size_t needed = static_cast<size_t>(h) * (w + 2);
     if (image.pixels.size() < needed) image.pixels.resize(needed, 0u);
     image.width = h;
     image.height = w;

@@ -20,13 +20,28 @@ struct DecodedPicture {
 
 /// Largest width or height any decoder accepts, pixels.
 inline constexpr int32_t kMaxDecodeSide = 32767;
-/// Largest pixel count the JPEG decoder accepts (keeps one decode under about 1 GiB).
+/// The pixel budget of one picture: the largest pixel count any decoder accepts (keeps one
+/// decode under about 1 GiB). Checked against the size the file declares, before anything
+/// is allocated for its pixels.
 inline constexpr int64_t kMaxDecodePixels = int64_t(1) << 27;
+/// The pixel budget of a whole set: the three pictures together (their decoded blocks alone
+/// take 4 bytes a pixel, the working images of the set as much again).
+inline constexpr int64_t kMaxSetPixels = int64_t(1) << 28;
+
+/// The size a JPEG file held in memory declares in its header, without decoding it; false
+/// when there is no header that can be read. The size may be over the limits above.
+bool JpegPictureSize(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height);
+
+/// The size an uncompressed 8-bit RGB TIFF file declares, without reading its pixels; false
+/// when DecodeTif would fail before reading them for another reason than a size over the
+/// limits above.
+bool TifPictureSize(const std::string& fileName, int32_t& width, int32_t& height);
 
 /// Decodes the complete contents of a JPEG file held in memory (`size` bytes at `bytes`).
 /// On success the decoded picture is replaced (X bytes 0, block of (W + 1) x (H + 3) words,
 /// zero after the picture) and true is returned; bytes that cannot be decoded completely
 /// (not a JPEG, truncated, corrupt, too large) leave it exactly as it was and return false.
+/// Throws std::bad_alloc (picture unchanged) when there is no memory for the new block.
 bool DecodePicture(DecodedPicture& picture, const uint8_t* bytes, size_t size);
 inline bool DecodePicture(DecodedPicture& picture, const std::vector<uint8_t>& bytes) {
     return DecodePicture(picture, bytes.data(), bytes.size());
@@ -35,8 +50,8 @@ inline bool DecodePicture(DecodedPicture& picture, const std::vector<uint8_t>& b
 /// Reads an uncompressed 8-bit RGB TIFF file (first directory only, "II" or "MM" byte order).
 /// Returns 1 when the file was read (also for an unsupported photometric interpretation, which
 /// gives a black picture of the declared size) and 0 on failure. A failure found before the
-/// pixels are read (bad header or tags, a size over 32767 or more pixels than the file holds)
-/// leaves the decoded picture unchanged; a read error among the rows leaves the new size with
+/// pixels are read (bad header or tags, a size over 32767, over the pixel budget or more pixels
+/// than the file holds) leaves the decoded picture unchanged, as does std::bad_alloc; a read error among the rows leaves the new size with
 /// the rows read so far and black rows after them. The block is W x (H + 5) words.
 int32_t DecodeTif(DecodedPicture& picture, const std::string& fileName);
 

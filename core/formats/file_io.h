@@ -30,10 +30,13 @@ private:
     std::vector<uint8_t> copy_;
 };
 
-/// Writes `size` bytes as the complete new contents of `fileName`: they go to a temporary
-/// file beside it, which is flushed and then renamed over the target, so a failed write never
-/// destroys an existing file. Returns false (and removes the temporary file) on any failure;
-/// `error`, when given, then receives the reason.
+/// Writes `size` bytes as the complete new contents of `fileName`: they go to an unnamed
+/// temporary file in its folder (a named one, "<name>.tmpXXXXXX", where the system has no
+/// unnamed files), which is flushed, named and renamed over the target, so a failed write never
+/// destroys an existing file and a killed write leaves nothing behind. A symbolic link is
+/// followed: the file it points to is replaced, the link stays. The file keeps the mode of the
+/// file it replaces. Returns false (and removes the temporary file) on any failure; `error`,
+/// when given, then receives the reason.
 bool WriteFileReplacing(const std::string& fileName, const void* data, size_t size, std::string* error = nullptr);
 
 /// Same, for data in several pieces written one after the other.

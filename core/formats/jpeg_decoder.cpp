@@ -10,15 +10,47 @@
 
 namespace rr {
 
-bool DecodePicture(DecodedPicture& picture, const uint8_t* bytes, size_t size) {
-    if (bytes == nullptr || size == 0 || size > static_cast<size_t>(0x7fffffff)) return false;
+namespace {
+
+// The TurboJPEG handle of one decode, released on every way out (std::bad_alloc included).
+struct Decompressor {
     tjhandle handle = tjInitDecompress();
+    Decompressor() = default;
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+    ~Decompressor() {
+        if (handle != nullptr) tjDestroy(handle);
+    }
+};
+
+// Reads the header's size into width and height; false when there is none.
+bool HeaderSize(tjhandle handle, const uint8_t* bytes, size_t size, int& width, int& height) {
+    if (bytes == nullptr || size == 0 || size > static_cast<size_t>(0x7fffffff)) return false;
+    int subsampling = 0, colourspace = 0;
+    return tjDecompressHeader3(handle, bytes, static_cast<unsigned long>(size), &width, &height, &subsampling,
+                               &colourspace) == 0 &&
+           width > 0 && height > 0;
+}
+
+}  // namespace
+
+bool JpegPictureSize(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height) {
+    Decompressor d;
+    int w = 0, h = 0;
+    if (d.handle == nullptr || !HeaderSize(d.handle, bytes, size, w, h)) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool DecodePicture(DecodedPicture& picture, const uint8_t* bytes, size_t size) {
+    Decompressor d;
+    tjhandle handle = d.handle;
     if (handle == nullptr) return false;
     bool ok = false;
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(handle, bytes, static_cast<unsigned long>(size), &width, &height, &subsampling,
-                            &colourspace) == 0 &&
-        width > 0 && height > 0 && width <= kMaxDecodeSide && height <= kMaxDecodeSide &&
+    int width = 0, height = 0;
+    // The side limit and the pixel budget are checked before anything is allocated.
+    if (HeaderSize(handle, bytes, size, width, height) && width <= kMaxDecodeSide && height <= kMaxDecodeSide &&
         int64_t(width) * height <= kMaxDecodePixels) {
         // Room for (W + 1) x (H + 3) words, all zero; the rows go to the first W x H words.
         PixelWords block;
@@ -38,7 +70,6 @@ bool DecodePicture(DecodedPicture& picture, const uint8_t* bytes, size_t size) {
             ok = true;
         }
     }
-    tjDestroy(handle);
     return ok;
 }
 

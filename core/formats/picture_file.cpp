@@ -1,31 +1,69 @@
 #include "core/formats/picture_file.h"
 
-#include <vector>
+#include <utility>
 
 #include "core/formats/file_io.h"
 #include "core/fisheye/set_naming.h"
 
 namespace rr {
 
-bool ReadPictureFile(const std::string& name, DecodedPicture& picture, std::string& real, std::string& reason) {
-    real = name;
-    if (!ResolveOnDisk(name, real)) {
+namespace {
+const char kNotTif[] = "not an uncompressed 8-bit RGB TIFF picture that can be read";
+const char kNotJpeg[] = "not a JPEG picture that can be decoded";
+}  // namespace
+
+bool OpenPictureFile(const std::string& name, PictureFile& file, std::string& reason) {
+    file = PictureFile{};
+    file.real = name;
+    if (!ResolveOnDisk(name, file.real)) {
         reason = "no such file";
         return false;
     }
-    if (IsTifName(real)) {
-        if (DecodeTif(picture, real) == 1) return true;
-        reason = "not an uncompressed 8-bit RGB TIFF picture that can be read";
+    file.tif = IsTifName(file.real);
+    if (file.tif) {
+        if (!TifPictureSize(file.real, file.width, file.height)) {
+            reason = kNotTif;
+            return false;
+        }
+    } else {
+        if (!ReadWholeFile(file.real, file.bytes)) {
+            reason = "cannot be read";
+            return false;
+        }
+        if (!JpegPictureSize(file.bytes.data(), file.bytes.size(), file.width, file.height)) {
+            reason = kNotJpeg;
+            return false;
+        }
+    }
+    // The pixel budget of one picture, before its pixels are allocated.
+    if (file.width > kMaxDecodeSide || file.height > kMaxDecodeSide ||
+        int64_t(file.width) * file.height > kMaxDecodePixels) {
+        reason = "too large: " + std::to_string(file.width) + " x " + std::to_string(file.height) +
+                 " pixels (at most " + std::to_string(kMaxDecodeSide) + " a side and " +
+                 std::to_string(kMaxDecodePixels / 1000000) + " million pixels)";
+        std::vector<uint8_t>().swap(file.bytes);
         return false;
     }
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(real, bytes)) {
-        reason = "cannot be read";
-        return false;
+    return true;
+}
+
+bool DecodePictureFile(PictureFile& file, DecodedPicture& picture, std::string& reason) {
+    bool ok;
+    if (file.tif) {
+        ok = DecodeTif(picture, file.real) == 1;
+    } else {
+        ok = DecodePicture(picture, file.bytes);
+        std::vector<uint8_t>().swap(file.bytes);
     }
-    if (DecodePicture(picture, bytes)) return true;
-    reason = "not a JPEG picture that can be decoded";
-    return false;
+    if (!ok) reason = file.tif ? kNotTif : kNotJpeg;
+    return ok;
+}
+
+bool ReadPictureFile(const std::string& name, DecodedPicture& picture, std::string& real, std::string& reason) {
+    PictureFile file;
+    const bool ok = OpenPictureFile(name, file, reason) && DecodePictureFile(file, picture, reason);
+    real = file.real;
+    return ok;
 }
 
 }  // namespace rr

@@ -1,6 +1,8 @@
 // Our own reader for uncompressed 8-bit RGB TIFF files: the first image file directory only,
 // one strip (or several strips, followed through their offset list), samples taken as R, G, B.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -65,33 +67,39 @@ int64_t StripStart(TiffFile& file, const StripLayout& strips, uint32_t strip) {
     return v;
 }
 
-}  // namespace
-
-int32_t DecodeTif(DecodedPicture& picture, const std::string& fileName) {
-    TiffFile file;
-    file.f = std::fopen(fileName.c_str(), "rb");
-    if (file.f == nullptr) return 0;
-    if (std::fseek(file.f, 0, SEEK_END) != 0) return 0;
-    file.length = std::ftell(file.f);
-    if (file.length < 0 || std::fseek(file.f, 0, SEEK_SET) != 0) return 0;
-
-    uint32_t order = 0, magic = 0, directory = 0, entries = 0;
-    if (!file.U16(order)) return 0;  // read little-endian: "II" = 0x4949, "MM" = 0x4D4D
-    if (order == 0x4D4D) {
-        file.bigEndian = true;
-    } else if (order != 0x4949) {
-        return 0;
-    }
-    if (!file.U16(magic) || magic != 42) return 0;
-    if (!file.U32(directory) || !file.Seek(directory) || !file.U16(entries)) return 0;
-
+// What the first directory says about the picture.
+struct TiffLayout {
     uint32_t width = 0, height = 0;
     bool unsupportedPhotometric = false;
     StripLayout strips;
+};
+
+// Opens the file and reads its header and first directory; false when they cannot be read or
+// name no picture.
+bool ReadTiffLayout(TiffFile& file, const std::string& fileName, TiffLayout& layout) {
+    file.f = std::fopen(fileName.c_str(), "rb");
+    if (file.f == nullptr) return false;
+    if (std::fseek(file.f, 0, SEEK_END) != 0) return false;
+    file.length = std::ftell(file.f);
+    if (file.length < 0 || std::fseek(file.f, 0, SEEK_SET) != 0) return false;
+
+    uint32_t order = 0, magic = 0, directory = 0, entries = 0;
+    if (!file.U16(order)) return false;  // read little-endian: "II" = 0x4949, "MM" = 0x4D4D
+    if (order == 0x4D4D) {
+        file.bigEndian = true;
+    } else if (order != 0x4949) {
+        return false;
+    }
+    if (!file.U16(magic) || magic != 42) return false;
+    if (!file.U32(directory) || !file.Seek(directory) || !file.U16(entries)) return false;
+
+    uint32_t& width = layout.width;
+    uint32_t& height = layout.height;
+    StripLayout& strips = layout.strips;
     for (uint32_t i = 0; i < entries; ++i) {
         uint32_t tag = 0, type = 0, count = 0, value = 0;
         uint8_t field[4];
-        if (!file.U16(tag) || !file.U16(type) || !file.U32(count) || !file.Bytes(field, 4)) return 0;
+        if (!file.U16(tag) || !file.U16(type) || !file.U32(count) || !file.Bytes(field, 4)) return false;
         // LONG entries carry a 32-bit value; every other type the first 16 bits of the field.
         auto u16 = [&](int at) {
             return file.bigEndian ? (uint32_t(field[at]) << 8 | field[at + 1]) : (uint32_t(field[at + 1]) << 8 | field[at]);
@@ -103,18 +111,18 @@ int32_t DecodeTif(DecodedPicture& picture, const std::string& fileName) {
         }
         switch (tag) {
             case 255:  // SubfileType
-                if (value != 1) return 0;
+                if (value != 1) return false;
                 break;
             case 256: width = value; break;
             case 257: height = value; break;
             case 258:  // BitsPerSample: three samples per pixel
-                if (count != 3) return 0;
+                if (count != 3) return false;
                 break;
             case 259:  // Compression: none
-                if (value != 1) return 0;
+                if (value != 1) return false;
                 break;
             case 262:  // PhotometricInterpretation
-                unsupportedPhotometric = !(value == 1 || value == 2 || value == 3);
+                layout.unsupportedPhotometric = !(value == 1 || value == 2 || value == 3);
                 break;
             case 273:  // StripOffsets
                 strips.first = value;
@@ -125,26 +133,53 @@ int32_t DecodeTif(DecodedPicture& picture, const std::string& fileName) {
                 break;
             case 278: strips.rowsPerStrip = value; break;  // RowsPerStrip
             case 284:  // PlanarConfiguration: interleaved
-                if (value != 1) return 0;
+                if (value != 1) return false;
                 break;
             default: break;
         }
     }
-    if (width == 0 || height == 0) return 0;
-    // Hostile sizes fail before anything is allocated: the side limit, and a pixel count the
-    // whole file could not hold at three bytes a pixel.
-    if (width > uint32_t(kMaxDecodeSide) || height > uint32_t(kMaxDecodeSide)) return 0;
-    const int64_t rowBytes = 3 * int64_t(width);
-    if (rowBytes * height > file.length) return 0;
+    return width != 0 && height != 0;
+}
 
+// Hostile sizes fail before anything is allocated: a side over 32767, more pixels than one
+// picture may have, or more than the whole file could hold at three bytes a pixel.
+bool Acceptable(const TiffLayout& layout, int64_t fileLength) {
+    if (layout.width > uint32_t(kMaxDecodeSide) || layout.height > uint32_t(kMaxDecodeSide)) return false;
+    const int64_t pixels = int64_t(layout.width) * layout.height;
+    return pixels <= kMaxDecodePixels && 3 * pixels <= fileLength;
+}
+
+}  // namespace
+
+bool TifPictureSize(const std::string& fileName, int32_t& width, int32_t& height) {
+    TiffFile file;
+    TiffLayout layout;
+    if (!ReadTiffLayout(file, fileName, layout)) return false;
+    width = int32_t(std::min<uint32_t>(layout.width, INT32_MAX));
+    height = int32_t(std::min<uint32_t>(layout.height, INT32_MAX));
+    return Acceptable(layout, file.length) || width > kMaxDecodeSide || height > kMaxDecodeSide ||
+           int64_t(width) * height > kMaxDecodePixels;
+}
+
+int32_t DecodeTif(DecodedPicture& picture, const std::string& fileName) {
+    TiffFile file;
+    TiffLayout layout;
+    if (!ReadTiffLayout(file, fileName, layout) || !Acceptable(layout, file.length)) return 0;
+    const uint32_t width = layout.width, height = layout.height;
+    const StripLayout& strips = layout.strips;
+    const int64_t rowBytes = 3 * int64_t(width);
+
+    // The new block is made before the picture changes: when it cannot be had, the picture
+    // stays as it was.
+    std::vector<uint32_t> block(static_cast<size_t>(width) * (height + 5), 0u);
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
     PixelImage& image = picture.image;
     image.width = static_cast<int32_t>(width);
     image.height = static_cast<int32_t>(height);
     image.spareRows = 5;
-    image.pixels.assign(static_cast<size_t>(width) * (height + 5), 0u);
-    if (unsupportedPhotometric) return 1;
+    image.pixels = std::move(block);
+    if (layout.unsupportedPhotometric) return 1;
 
-    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
     const uint32_t rowsPerStrip = (strips.count <= 1 || strips.rowsPerStrip == 0) ? height : strips.rowsPerStrip;
     int64_t position = -1;
     for (uint32_t r = 0; r < height; ++r) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,17 +31,39 @@ void ForEachRowBlock(int32_t begin, int32_t end, const std::function<void(int32_
         body(begin, end);
         return;
     }
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
     const int32_t step = (rows + threads - 1) / threads;
+    // Block t covers [begin + t step, begin + (t + 1) step). Block 0 runs on the calling
+    // thread; a block whose thread cannot be started (no memory for its stack) runs there too,
+    // after it. A failure in any block is carried back here and thrown once every started
+    // thread has been joined, so that no thread outlives the data it works on.
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
+    auto run = [&](int t) {
+        const int32_t y0 = begin + t * step;
+        const int32_t y1 = std::min(end, y0 + step);
+        if (y0 >= y1) return;
+        try {
+            body(y0, y1);
+        } catch (...) {
+            failures[size_t(t)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> pool;
+    std::vector<int> notStarted;
+    pool.reserve(static_cast<size_t>(threads - 1));
+    notStarted.reserve(static_cast<size_t>(threads - 1));
     for (int t = 1; t < threads; ++t) {
-        int32_t y0 = begin + t * step;
-        int32_t y1 = std::min(end, y0 + step);
-        if (y0 >= y1) break;
-        pool.emplace_back([&body, y0, y1] { body(y0, y1); });
+        if (begin + t * step >= end) break;
+        try {
+            pool.emplace_back(run, t);
+        } catch (...) {  // std::system_error (no stack to be had): this block runs here instead
+            notStarted.push_back(t);
+        }
     }
-    body(begin, std::min(end, begin + step));
+    run(0);
+    for (int t : notStarted) run(t);
     for (auto& th : pool) th.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace rr

@@ -13,7 +13,9 @@ int ThreadCount();
 void SetThreadCount(int n);  ///< 0 = back to the hardware default
 
 /// Runs body(y0, y1) over [begin, end) split into contiguous blocks, on up to ThreadCount()
-/// threads; returns when every block is done. Serial when the range is small.
+/// threads; returns when every block is done. Serial when the range is small. A block whose
+/// thread cannot be started runs on the calling thread; an exception thrown by a block (for
+/// instance std::bad_alloc) is rethrown here once every block has ended.
 void ForEachRowBlock(int32_t begin, int32_t end, const std::function<void(int32_t, int32_t)>& body,
                      int32_t minRowsPerBlock = 16);
 

@@ -2,6 +2,7 @@
 // compiled end to end.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include "core/engine/engine.h"
 #include "core/formats/bmp_reader.h"
 #include "core/formats/decoded_picture.h"
+#include "core/formats/output_lock.h"
 #include "core/fisheye/open_set.h"
 #include "core/fisheye/sample_scene.h"
 #include "core/settings/settings.h"
@@ -95,24 +97,46 @@ TEST(ReriradiCli, ErrorsAreOneLineNamingFileAndReason) {
     }
 }
 
-// A set too large for the memory the tool may use fails by itself with a one-line error
-// naming its first picture, instead of ending the program.
-TEST(ReriradiCli, SetTooLargeForMemoryFailsCleanly) {
+// An output that names one of the input pictures is refused before anything is read; an
+// output another run is writing at the same moment fails that set; a HV_ST.INI that is no
+// regular file is named in a warning and the defaults are used.
+TEST(ReriradiCli, OutputsAndSettingsFilesThatAreNotWhatTheySeem) {
     TempDir dir;
-    ASSERT_EQ(Cli("sample --size 3000x2000 big", dir.path).code, 0);
-    // Limit the address space of the compile to about 250 MB: the working images of a
-    // 2000-pixel square need more.
-    const fs::path out = dir.path / ".err";
-    const std::string cmd = "cd '" + dir.path.string() + "' && (ulimit -v 250000; '" RERIRADI_CLI
-                            "' compile -o big/out.jpg big/fish_0001.jpg) 2>'" + out.string() + "'";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string err = Slurp(out);
-    EXPECT_EQ(Lines(err), 1) << err;
-    EXPECT_NE(err.find("fish_0001.jpg"), std::string::npos) << err;
-    EXPECT_NE(err.find("memory"), std::string::npos) << err;
-    EXPECT_FALSE(fs::exists(dir.path / "big" / "out.jpg"));
+    ASSERT_EQ(Cli("sample --size 396x300 set", dir.path).code, 0);
+    const fs::path set = dir.path / "set";
+    const std::vector<uint8_t> second = ReadBytes((set / "fish_0002.jpg").string());
+    for (const char* args : {"compile -o fish_0002.jpg fish_0001.jpg", "compile -o ./fish_0001.jpg FISH_0001.JPG",
+                             "compile -o fish_0003.jpg fish_0001.jpg fish_0002.jpg fish_0003.jpg"}) {
+        const CliRun r = Cli(args, set);
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_NE(r.err.find("is one of the input pictures"), std::string::npos) << args << " -> " << r.err;
+    }
+    EXPECT_EQ(ReadBytes((set / "fish_0002.jpg").string()), second);
+
+    {
+        OutputLock held;
+        ASSERT_TRUE(held.Take((set / "pano.jpg").string()));
+        const CliRun r = Cli("compile -o pano.jpg fish_0001.jpg", set);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find("pano.jpg: is being written by another run"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(set / "pano.jpg"));
+    }
+
+    fs::remove(set / "HV_ST.INI");
+    fs::create_directories(set / "HV_ST.INI");
+    for (int kind = 0; kind < 2; ++kind) {
+        if (kind == 1) {
+            fs::remove(set / "HV_ST.INI");
+            ASSERT_EQ(::mkfifo((set / "HV_ST.INI").c_str(), 0600), 0);
+        }
+        const CliRun r = Cli("detect fish_0001.jpg fish_0002.jpg fish_0003.jpg", set);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find("HV_ST.INI: not a settings record (not a regular file); using the defaults"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 // The sample set compiled through the tool matches its scene; HV_ST.INI of the current

@@ -28,6 +28,11 @@ TEST(SetPictureNames, NumbersFollowTheFirstPicture) {
         {"/d/fish1.jpg", "/d/f0001.jpg", "/d/f0002.jpg"},  // the last 8 characters, whatever they hold
         {"a.jpg", "0001.jpg", "0002.jpg"},                 // shorter than 8 characters
         {"", "0001", "0002"},
+        // UTF-8 names: characters are counted, never bytes, and never split.
+        {"/d/é_0041.jpg", "/d/é_0042.jpg", "/d/é_0043.jpg"},
+        {"/d/img_0041.jpé", "/d/img_0042.jpé", "/d/img_0043.jpé"},
+        {"/d/xxé041.jpg", "/d/xx0001.jpg", "/d/xx0002.jpg"},  // "é041" holds no leading number
+        {"ü041.jpg", "0001.jpg", "0002.jpg"},
     };
     for (const Case& c : cases) {
         const auto names = SetPictureNames(c.first);
@@ -35,6 +40,13 @@ TEST(SetPictureNames, NumbersFollowTheFirstPicture) {
         EXPECT_EQ(names[1], c.second) << c.first;
         EXPECT_EQ(names[2], c.third) << c.first;
     }
+}
+
+TEST(LowerCased, LettersBeyondAsciiAndMalformedBytes) {
+    EXPECT_EQ(LowerCased("ÄBC_0001.JPG"), "äbc_0001.jpg");
+    EXPECT_EQ(LowerCased("ÉCOLE ΣΟΦΙΑ ПРИВЕТ"), "école σοφια привет");
+    EXPECT_EQ(LowerCased("Straße 1"), "straße 1");
+    EXPECT_EQ(LowerCased(std::string("A\xC3(\xFF\xE2\x82")), std::string("a\xC3(\xFF\xE2\x82"));  // kept
 }
 
 TEST(IsTifName, LastFourCharactersInAnyCase) {
@@ -77,6 +89,13 @@ TEST_F(PictureFolder, ListingRule) {
     EXPECT_TRUE(ListPictureFiles((dir_ / "missing").string(), true).empty());
 }
 
+TEST_F(PictureFolder, ListingCountsCharacters) {
+    for (const char* name : {"é041.jpg", "xé041.jpg", "ÄBC_0001.JPG"}) Touch(name);
+    std::vector<std::string> shown;
+    for (const auto& e : ListPictureFiles(dir_.string(), true)) shown.push_back(e.shown);
+    EXPECT_EQ(shown, (std::vector<std::string>{"xé041.jpg", "äbc_0001.jpg"}));
+}
+
 TEST_F(PictureFolder, NamesResolveOnDiskWithoutRegardToCase) {
     Touch("IMG_0042.JPG");
     std::string real = "unchanged";
@@ -102,6 +121,21 @@ TEST_F(PictureFolder, SetsInAFolder) {
     EXPECT_TRUE(sets[1].missing.empty());
     EXPECT_EQ(sets[2].pictures[0], (dir_ / "img_0047.jpg").string());
     EXPECT_EQ(sets[2].missing, (dir_ / "img_0048.jpg").string());
+}
+
+// Letters beyond ASCII match without regard to case; a set that runs past 9999 stays one set.
+TEST_F(PictureFolder, SetsAcrossCaseBeyondAsciiAndTheFourDigitWrap) {
+    for (const char* name : {"ÄBC_0001.JPG", "äbc_0002.jpg", "Äbc_0003.jpg", "a_10000.jpg", "a_9998.jpg", "a_9999.jpg"})
+        Touch(name);
+    const auto sets = FindSetsInFolder(dir_.string());
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].pictures[0], (dir_ / "a_9998.jpg").string());
+    EXPECT_EQ(sets[0].pictures[2], (dir_ / "a_10000.jpg").string());
+    EXPECT_TRUE(sets[0].missing.empty());
+    EXPECT_EQ(sets[1].pictures[0], (dir_ / "ÄBC_0001.JPG").string());
+    EXPECT_EQ(sets[1].pictures[1], (dir_ / "äbc_0002.jpg").string());
+    EXPECT_EQ(sets[1].pictures[2], (dir_ / "Äbc_0003.jpg").string());
+    EXPECT_TRUE(sets[1].missing.empty());
 }
 
 }  // namespace
