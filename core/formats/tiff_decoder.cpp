@@ -171,7 +171,8 @@ int32_t DecodeTif(DecodedPicture& picture, const std::string& fileName) {
 
     // The new block is made before the picture changes: when it cannot be had, the picture
     // stays as it was.
-    std::vector<uint32_t> block(static_cast<size_t>(width) * (height + 5), 0u);
+    PixelWords block;
+    AssignZeroWords(block, static_cast<size_t>(width) * (height + 5));
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
     PixelImage& image = picture.image;
     image.width = static_cast<int32_t>(width);
