@@ -10,9 +10,9 @@
 #include <memory>
 #include <random>
 
-#include "core/image/numerics.h"
 #include "core/engine/pipeline.h"
 #include "core/engine/transform.h"
+#include "core/image/numerics.h"
 
 namespace rr {
 namespace {
@@ -77,7 +77,12 @@ void BM_RunStitching(benchmark::State& state) {
     }
     Rate(state, 3.0 * e.N * e.N);
 }
-BENCHMARK(BM_RunStitching)->Arg(3000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RunStitching)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(3);
 
 // A distance button: AcceptDistances = PreviewProjection + AssemblePanorama.
 void BM_PreviewProjectionAssemble(benchmark::State& state) {
@@ -90,7 +95,11 @@ void BM_PreviewProjectionAssemble(benchmark::State& state) {
     }
     Rate(state, double(e.W) * e.H);
 }
-BENCHMARK(BM_PreviewProjectionAssemble)->Arg(2000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PreviewProjectionAssemble)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // A rotate button: PreviewRotation (selected Sorvi, or all three in multi mode) + assembly.
 void BM_PreviewRotationAssemble(benchmark::State& state) {

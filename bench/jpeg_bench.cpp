@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/image/numerics.h"
-#include "core/image/pixel_image.h"
 #include "core/formats/bmp_to_jpeg.h"
 #include "core/formats/jpeg_encoder.h"
+#include "core/image/numerics.h"
+#include "core/image/pixel_image.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ void BM_JpegEncode6000x3000(benchmark::State& state) {
         bytes = file.size();
         benchmark::DoNotOptimize(file.data());
     }
-    state.counters["MP/s"] = benchmark::Counter(double(p.width) * p.height * 1e-6 * double(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(double(p.width) * p.height * 1e-6 * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_JpegEncode6000x3000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

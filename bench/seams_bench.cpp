@@ -57,8 +57,14 @@ void BM_BlendSeams(benchmark::State& state) {
     e.clearLogic = e.gaussian = 0;
     SetRate(state);
 }
-BENCHMARK(BM_BlendSeams)->ArgNames({"mask", "gauss"})->Args({0, 0})->Args({1, 0})->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_BlendSeams)
+    ->ArgNames({"mask", "gauss"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_Sharpen(benchmark::State& state) {
     Engine& e = BenchEngine();

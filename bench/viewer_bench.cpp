@@ -25,8 +25,7 @@ void BM_RasterizeViewer640x480(benchmark::State& state) {
         rr::RasterizeViewer(v, pano);
         benchmark::DoNotOptimize(v.frame.data());
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RasterizeViewer640x480)->Arg(0)->Arg(60)->Unit(benchmark::kMillisecond);
 

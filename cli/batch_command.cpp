@@ -203,8 +203,7 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
     std::vector<std::thread> pool;
     try {
         for (int t = 1; t < std::min(jobs, total); ++t) pool.emplace_back(worker);
-    } catch (...) {
-    }
+    } catch (...) {}
     worker();
     for (std::thread& t : pool) t.join();
     bar.Clear();
@@ -225,7 +224,8 @@ bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, doub
     const int total = int(entries.size());
     const int compiled = total - int(failedNames.size());
     std::string summary = "batch: ";
-    if (!o.shard.Whole()) summary += "shard " + std::to_string(o.shard.index) + "/" + std::to_string(o.shard.count) + ": ";
+    if (!o.shard.Whole())
+        summary += "shard " + std::to_string(o.shard.index) + "/" + std::to_string(o.shard.count) + ": ";
     summary += std::to_string(compiled) + " of " + std::to_string(total) + (total == 1 ? " set" : " sets") +
                " compiled into " + o.outDir;
     char timing[64];

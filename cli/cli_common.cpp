@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/fisheye/set_naming.h"
 #include "core/formats/bmp_writer.h"
 #include "core/formats/file_io.h"
 #include "core/formats/jpeg_encoder.h"
 #include "core/formats/pano_metadata.h"
-#include "core/fisheye/set_naming.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +52,7 @@ bool LoadCliSettings(const std::string& settingsFile, Settings& settings, std::s
     if (settingsFile.empty()) {
         const fs::file_status status = fs::status(file, ec);
         if (!fs::exists(status)) return true;  // no HV_ST.INI: the defaults
-        if (!fs::is_regular_file(status)) {     // a folder, a FIFO, a device: never opened
+        if (!fs::is_regular_file(status)) {    // a folder, a FIFO, a device: never opened
             std::fprintf(stderr, "reriradi-cli: %s: not a settings record (not a regular file); using the defaults\n",
                          file.c_str());
             return true;
@@ -70,8 +70,7 @@ bool LoadCliSettings(const std::string& settingsFile, Settings& settings, std::s
         return false;
     }
     if (bytes.size() != kSettingsFileSize) {
-        const std::string why =
-            "not a settings record (" + std::to_string(bytes.size()) + " bytes, 608 expected)";
+        const std::string why = "not a settings record (" + std::to_string(bytes.size()) + " bytes, 608 expected)";
         if (!settingsFile.empty()) {
             subject = file;
             reason = why;
@@ -107,12 +106,8 @@ bool WritePicture(const PixelImage& image, const std::string& path, const Settin
             else
                 ok = SaveJpeg(image, path, 60 + 5 * rec.jpegQuality, &error);
             break;
-        case OutputKind::Bmp:
-            ok = WriteBmp(image, path, &error) == 1;
-            break;
-        case OutputKind::Unknown:
-            error = "unknown output type (the name must end in .jpg or .bmp)";
-            break;
+        case OutputKind::Bmp: ok = WriteBmp(image, path, &error) == 1; break;
+        case OutputKind::Unknown: error = "unknown output type (the name must end in .jpg or .bmp)"; break;
     }
     if (!ok) reason = error.empty() ? "cannot be written" : error;
     return ok;

@@ -9,10 +9,10 @@
 #include "cli/cli_common.h"
 #include "core/engine/engine.h"
 #include "core/engine/seams.h"
-#include "core/formats/bmp_writer.h"
-#include "core/formats/output_lock.h"
 #include "core/fisheye/open_set.h"
 #include "core/fisheye/read_set.h"
+#include "core/formats/bmp_writer.h"
+#include "core/formats/output_lock.h"
 
 namespace fs = std::filesystem;
 

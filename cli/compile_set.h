@@ -26,7 +26,7 @@ struct CompileOutcome {
     bool ok = false;
     std::string subject;  ///< the file concerned when not ok
     std::string reason;
-    std::string warning;  ///< when ok: why picture 1's camera data is missing from the output, if it is
+    std::string warning;   ///< when ok: why picture 1's camera data is missing from the output, if it is
     bool aligned = false;  ///< the automatic alignment ran; `align` holds what it found
     AlignResult align;
 };

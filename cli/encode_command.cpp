@@ -39,7 +39,8 @@ int RunEncode(int argc, char** argv, int first) {
         if (a == "--quality") {
             if (args.Done()) return Fail("encode", "--quality needs a number", kExitUsage);
             const std::string v = args.Next();
-            if (!ParseInt(v, quality)) return Fail("encode", "--quality needs a whole number, not '" + v + "'", kExitUsage);
+            if (!ParseInt(v, quality))
+                return Fail("encode", "--quality needs a whole number, not '" + v + "'", kExitUsage);
         } else if (a == "--metadata") {
             metadata = true;
         } else if (a == "--exif-from") {

@@ -1,8 +1,8 @@
 #include "cli/progress_bar.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace rr::cli {
 

@@ -8,10 +8,10 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "core/image/pixel_image.h"
+#include "core/fisheye/sample_scene.h"
 #include "core/formats/decoded_picture.h"
 #include "core/formats/jpeg_encoder.h"
-#include "core/fisheye/sample_scene.h"
+#include "core/image/pixel_image.h"
 
 namespace fs = std::filesystem;
 
@@ -59,8 +59,9 @@ int RunSample(int argc, char** argv, int first) {
     if (dirs.size() != 1) return Fail("sample", "give one folder (try --help)", kExitUsage);
     if (height < 64 || width < height || (width - height) % 2 != 0 || width > kMaxDecodeSide ||
         int64_t(width) * height > kMaxDecodePixels)
-        return Fail("sample", "unsuitable size " + std::to_string(width) + "x" + std::to_string(height) +
-                                  " (W >= H >= 64, W - H even, at most 32767 wide)",
+        return Fail("sample",
+                    "unsuitable size " + std::to_string(width) + "x" + std::to_string(height) +
+                        " (W >= H >= 64, W - H even, at most 32767 wide)",
                     kExitUsage);
 
     const std::string dir = dirs[0];

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "core/engine/engine.h"
-#include "core/image/pixel_image.h"
-#include "core/formats/decoded_picture.h"
 #include "core/engine/logo.h"
+#include "core/formats/decoded_picture.h"
+#include "core/image/pixel_image.h"
 #include "core/settings/settings.h"
 #include "core/viewer/viewer_state.h"
 
@@ -39,7 +39,7 @@ inline constexpr int kStripWindow = 2;
 inline constexpr int kViewerWindow = 3;
 
 struct WindowEntry {
-    QWidget* window = nullptr;      ///< the window; null until created
+    QWidget* window = nullptr;         ///< the window; null until created
     ToolsPanel* toolsPanel = nullptr;  ///< its tools panel; null until the hook creates it
 };
 
@@ -73,8 +73,8 @@ struct App {
     QWidget* setDialog = nullptr;  ///< the fisheye set dialog while open
     int32_t asking = 0;
     int32_t infoGuard = 0, optionsGuard = 0, logoGuard = 0;
-    int32_t tooltipsOff = 0;   ///< 0 = tooltips answer, 8 = silent
-    int32_t seamLineOff = 0;   ///< 0 = strip window draws the seam centre line, 8 = not
+    int32_t tooltipsOff = 0;  ///< 0 = tooltips answer, 8 = silent
+    int32_t seamLineOff = 0;  ///< 0 = strip window draws the seam centre line, 8 = not
     /// Save puts the 360 photo description and picture 1's EXIF into a JPEG (Options menu check
     /// item; for this run only, not part of the settings record).
     bool panoMetadata = true;

@@ -17,7 +17,7 @@ struct CursorSpec {
 // Hot spots of the drawn pictures: the finger tip of the hands, the nib of the pens, the
 // working corner of the eraser.
 constexpr CursorSpec kCursors[] = {
-    {"h_point", 9, 1}, {"h_point2", 9, 1}, {"edit", 1, 30}, {"edit1", 1, 30},
+    {"h_point", 9, 1}, {"h_point2", 9, 1}, {"edit", 1, 30},  {"edit1", 1, 30},
     {"edit2", 1, 30},  {"edit3", 1, 30},   {"clear", 2, 29},
 };
 

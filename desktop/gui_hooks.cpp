@@ -3,12 +3,12 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include "desktop/platform/priority.h"
 #include "core/image/numerics.h"
 #include "desktop/app.h"
 #include "desktop/ids.h"
-#include "desktop/windows/main_window.h"
 #include "desktop/panels/tools_panel.h"
+#include "desktop/platform/priority.h"
+#include "desktop/windows/main_window.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
 
@@ -21,7 +21,7 @@ void InstallPanelHooks(App& app) {
     h.stitchReady = [a](bool ready) { ShowStitchReady(*a, ready); };
     h.rotationReset = [a] { SetPanelLabel(*a, kLabelRotation, QStringLiteral("0.00")); };
     h.multiModeChanged = [a](bool multi) { ShowMultiMode(*a, multi); };
-    h.brightnessChanged = [a](const int32_t (&values)[3]) { ShowBrightness(*a, values); };
+    h.brightnessChanged = [a](const int32_t(&values)[3]) { ShowBrightness(*a, values); };
     h.colourChanged = [a](int32_t red, int32_t green, int32_t blue) { ShowColour(*a, red, green, blue); };
     h.valuesReset = [a] {
         SetPanelLabel(*a, kLabelRotation, QStringLiteral("0.00"));

@@ -25,7 +25,7 @@ enum Command : int32_t {
     kCmdWebPage = 479,
     kCmdSoundOff = 487,
     kCmdPanoMetadata = 488,  ///< "Save 360 metadata" (kept in the program's state, not in the settings record)
-    kCmdViewerSize1 = 509,  ///< 509..514: viewer sizes 300x224 to 640x480
+    kCmdViewerSize1 = 509,   ///< 509..514: viewer sizes 300x224 to 640x480
     kCmdViewerSize4 = 512,
     kCmdViewerSize6 = 514,
     kCmdPortrait = 522,
@@ -63,7 +63,7 @@ enum PanelControl : int32_t {
     kPanelFixBrightnessNormalised = 428,  ///< "Fix": normalise the masters
     kPanelFixRotation = 432,
     kPanelSaveDistances = 464,
-    kPanelRed = 490,    ///< colour adjustment trackbars
+    kPanelRed = 490,  ///< colour adjustment trackbars
     kPanelGreen = 491,
     kPanelBlue = 492,
     kPanelMultiplier1 = 551,
@@ -96,12 +96,12 @@ enum PanelControl : int32_t {
     kPanelResetRed = 3231,
     kPanelResetGreen = 3232,
     kPanelResetBlue = 3233,
-    kLabelX = 4001,         ///< the selected Sorvi's column
-    kLabelY = 4002,         ///< the selected Sorvi's row
-    kLabelRotation = 4003,  ///< the selected Sorvi's rotation
-    kLabelVert = 4004,      ///< vertical distance
-    kLabelHorz = 4005,      ///< horizontal distance
-    kLabelZoom = 4006,      ///< the window's zoom
+    kLabelX = 4001,                ///< the selected Sorvi's column
+    kLabelY = 4002,                ///< the selected Sorvi's row
+    kLabelRotation = 4003,         ///< the selected Sorvi's rotation
+    kLabelVert = 4004,             ///< vertical distance
+    kLabelHorz = 4005,             ///< horizontal distance
+    kLabelZoom = 4006,             ///< the window's zoom
     kPanelAcceptDistances = 4007,  ///< the "Stitch" / "Ready" label
     kPanelClearLogic = 4008,
     kPanelClearLogicBox = 4009,

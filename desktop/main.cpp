@@ -2,8 +2,8 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "desktop/platform/dialog_units.h"
 #include "desktop/app.h"
+#include "desktop/platform/dialog_units.h"
 #include "desktop/startup.h"
 
 int main(int argc, char** argv) {

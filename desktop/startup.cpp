@@ -2,15 +2,15 @@
 
 #include <QDir>
 
-#include "desktop/platform/display_mode.h"
 #include "desktop/app.h"
-#include "desktop/cursors.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/cursors.h"
 #include "desktop/engine_ops.h"
 #include "desktop/gui_hooks.h"
+#include "desktop/panels/tools_panel.h"
+#include "desktop/platform/display_mode.h"
 #include "desktop/windows/main_window.h"
 #include "desktop/windows/splash.h"
-#include "desktop/panels/tools_panel.h"
 
 namespace rr {
 namespace {

@@ -71,8 +71,14 @@ TooltipFilter* FilterOf(QWidget* window) {
 
 const std::vector<TooltipEntry>& MainWindowTooltips() {
     static const std::vector<TooltipEntry> t = {
-        {kCmdOpen, "&Open Fisheyes"}, {kCmdSave, "&Save"}, {kCmdUndo, "&Undo"},     {kCmdSharpen, "Sharpen"},
-        {kCmdEmblemer, "Emblemer"},       {kCmdOptions, "&Options"}, {kCmdHelpContents, "Contents"}, {kCmdAddLogo, "&Add the Logo"},
+        {kCmdOpen, "&Open Fisheyes"},
+        {kCmdSave, "&Save"},
+        {kCmdUndo, "&Undo"},
+        {kCmdSharpen, "Sharpen"},
+        {kCmdEmblemer, "Emblemer"},
+        {kCmdOptions, "&Options"},
+        {kCmdHelpContents, "Contents"},
+        {kCmdAddLogo, "&Add the Logo"},
     };
     return t;
 }

@@ -1,6 +1,7 @@
 // Emblemer: makes banner logos (a text on a plain band, more than twice as wide as high)
 // and saves them as JPEG pictures, ready for the logo dialog of the panorama compiler.
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,11 +13,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QCheckBox>
 #include <QVBoxLayout>
 
-#include "desktop/banner.h"
 #include "core/formats/jpeg_encoder.h"
+#include "desktop/banner.h"
 
 namespace {
 
@@ -123,11 +123,11 @@ private:
         std::string error;
         const bool result = rr::SaveJpeg(pixels, name.toLocal8Bit().toStdString(), 95, &error);
         status_->setText(result ? QStringLiteral("Saved %1").arg(name)
-                                     : QStringLiteral("Could not write %1").arg(name));
+                                : QStringLiteral("Could not write %1").arg(name));
         if (!result)
-            QMessageBox::warning(this, QStringLiteral("Emblemer"),
-                                 QStringLiteral("The banner was not saved.\n\n%1\n%2.")
-                                     .arg(name, QString::fromLocal8Bit(error)));
+            QMessageBox::warning(
+                this, QStringLiteral("Emblemer"),
+                QStringLiteral("The banner was not saved.\n\n%1\n%2.").arg(name, QString::fromLocal8Bit(error)));
     }
 
     rr::BannerSpec spec_;

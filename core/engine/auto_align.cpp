@@ -34,14 +34,12 @@ struct Line {
     bool positions;  // moves positions only (whole pixels at full size)
 };
 constexpr Line kLines[] = {
-    {{1, 0, 0, 0, 0, 0, 0, 0, 0}, true},  {{0, 1, 0, 0, 0, 0, 0, 0, 0}, true},
-    {{0, 0, 1, 0, 0, 0, 0, 0, 0}, true},  {{0, 0, 0, 1, 0, 0, 0, 0, 0}, true},
-    {{1, 0, 1, 0, 0, 0, 0, 0, 0}, true},  {{1, 0, -1, 0, 0, 0, 0, 0, 0}, true},
-    {{0, 1, 0, 1, 0, 0, 0, 0, 0}, true},  {{0, 1, 0, -1, 0, 0, 0, 0, 0}, true},
-    {{0, 0, 0, 0, 1, 0, 0, 0, 0}, false}, {{0, 0, 0, 0, 0, 1, 0, 0, 0}, false},
-    {{0, 0, 0, 0, 0, 0, 1, 0, 0}, false}, {{0, 0, 0, 0, 0, 1, 1, 0, 0}, false},
-    {{0, 0, 0, 0, 0, 1, -1, 0, 0}, false}, {{0, 0, 0, 0, 0, 0, 0, 1, 0}, false},
-    {{0, 0, 0, 0, 0, 0, 0, 0, 1}, false}, {{0, 0, 0, 0, 0, 0, 0, 1, 1}, false},
+    {{1, 0, 0, 0, 0, 0, 0, 0, 0}, true},   {{0, 1, 0, 0, 0, 0, 0, 0, 0}, true},  {{0, 0, 1, 0, 0, 0, 0, 0, 0}, true},
+    {{0, 0, 0, 1, 0, 0, 0, 0, 0}, true},   {{1, 0, 1, 0, 0, 0, 0, 0, 0}, true},  {{1, 0, -1, 0, 0, 0, 0, 0, 0}, true},
+    {{0, 1, 0, 1, 0, 0, 0, 0, 0}, true},   {{0, 1, 0, -1, 0, 0, 0, 0, 0}, true}, {{0, 0, 0, 0, 1, 0, 0, 0, 0}, false},
+    {{0, 0, 0, 0, 0, 1, 0, 0, 0}, false},  {{0, 0, 0, 0, 0, 0, 1, 0, 0}, false}, {{0, 0, 0, 0, 0, 1, 1, 0, 0}, false},
+    {{0, 0, 0, 0, 0, 1, -1, 0, 0}, false}, {{0, 0, 0, 0, 0, 0, 0, 1, 0}, false}, {{0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
+    {{0, 0, 0, 0, 0, 0, 0, 1, 1}, false},
 };
 
 // Luminance of a pixel word, or kNoLuma for black (outside the fisheye circle, unwritten)
@@ -85,8 +83,7 @@ Level Halve(const Level& in) {
             for (int32_t x = 0; x < l.n; ++x) {
                 const float a = s[size_t(2 * y) * in.n + 2 * x], b = s[size_t(2 * y) * in.n + 2 * x + 1];
                 const float c = s[size_t(2 * y + 1) * in.n + 2 * x], d = s[size_t(2 * y + 1) * in.n + 2 * x + 1];
-                l.luma[k][size_t(y) * l.n + x] =
-                    (a < 0 || b < 0 || c < 0 || d < 0) ? kNoLuma : 0.25f * (a + b + c + d);
+                l.luma[k][size_t(y) * l.n + x] = (a < 0 || b < 0 || c < 0 || d < 0) ? kNoLuma : 0.25f * (a + b + c + d);
             }
     }
     return l;
@@ -141,8 +138,7 @@ Chain MakeChain(const Context& c, const Vec& v) {
 
 // Luminance of Sorvi k (0..2) at panorama point (p, r) under the values v, following the
 // steps the values are applied with: placement, rotation, projection, master.
-bool SorviAt(const Context& c, const Level& l, const Chain& ch, const Vec& v, int k, double p, double r,
-             float& out) {
+bool SorviAt(const Context& c, const Level& l, const Chain& ch, const Vec& v, int k, double p, double r, float& out) {
     double xs, ys;
     if (k == 0) {
         xs = p + c.half;
@@ -191,7 +187,7 @@ constexpr float kLogFloor = 8.0f;
 
 struct Measure {
     double mismatch = std::numeric_limits<double>::infinity();  // per cent of luminance
-    double mean[3] = {0, 0, 0};  // mean of A - B per overlap, luminance levels
+    double mean[3] = {0, 0, 0};                                 // mean of A - B per overlap, luminance levels
     int64_t count[3] = {0, 0, 0};
     int64_t total = 0;
 };
@@ -220,27 +216,31 @@ Measure Evaluate(const Context& c, const Level& l, int32_t step, const Vec& v, s
     }
     // First the relative differences (logarithms), then the plain ones.
     diffs.assign(2 * total, std::numeric_limits<float>::quiet_NaN());
-    ForEachRowBlock(0, rows, [&](int32_t j0, int32_t j1) {
-        for (int32_t j = j0; j < j1; ++j) {
-            const double r = j * step + off;
-            for (int o = 0; o < 3; ++o) {
-                float* out = diffs.data() + base[o] + size_t(j) * cols[o];
-                float* outPlain = out + total;
-                for (int32_t i = 0; i < cols[o]; ++i) {
-                    const double p = (first[o] + i) * step + off;
-                    if (c.mask) {
-                        const int32_t pc = std::clamp(int32_t(std::lround(p)), 0, c.W - 1);
-                        const int32_t rc = std::clamp(int32_t(std::lround(r)), 0, c.N - 1);
-                        if (c.mask->At(pc, rc) & 0xFFFFu) continue;
+    ForEachRowBlock(
+        0, rows,
+        [&](int32_t j0, int32_t j1) {
+            for (int32_t j = j0; j < j1; ++j) {
+                const double r = j * step + off;
+                for (int o = 0; o < 3; ++o) {
+                    float* out = diffs.data() + base[o] + size_t(j) * cols[o];
+                    float* outPlain = out + total;
+                    for (int32_t i = 0; i < cols[o]; ++i) {
+                        const double p = (first[o] + i) * step + off;
+                        if (c.mask) {
+                            const int32_t pc = std::clamp(int32_t(std::lround(p)), 0, c.W - 1);
+                            const int32_t rc = std::clamp(int32_t(std::lround(r)), 0, c.N - 1);
+                            if (c.mask->At(pc, rc) & 0xFFFFu) continue;
+                        }
+                        float la, lb;
+                        if (!SorviAt(c, l, ch, v, ov[o].a, p, r, la) || !SorviAt(c, l, ch, v, ov[o].b, p, r, lb))
+                            continue;
+                        out[i] = kLogScale * (std::log(la + kLogFloor) - std::log(lb + kLogFloor));
+                        outPlain[i] = la - lb;
                     }
-                    float la, lb;
-                    if (!SorviAt(c, l, ch, v, ov[o].a, p, r, la) || !SorviAt(c, l, ch, v, ov[o].b, p, r, lb)) continue;
-                    out[i] = kLogScale * (std::log(la + kLogFloor) - std::log(lb + kLogFloor));
-                    outPlain[i] = la - lb;
                 }
             }
-        }
-    }, 4);
+        },
+        4);
     double absSum = 0;
     for (int o = 0; o < 3; ++o) {
         const float* d = diffs.data() + base[o];
@@ -269,9 +269,14 @@ Measure Evaluate(const Context& c, const Level& l, int32_t step, const Vec& v, s
 }
 
 Vec ToVec(const AlignValues& a) {
-    return {double(a.X2) + double(a.subPixelX[1]), double(a.Y2) + double(a.subPixelY[1]),
-            double(a.X3) + double(a.subPixelX[2]), double(a.Y3) + double(a.subPixelY[2]),
-            double(a.rotation[0]), double(a.rotation[1]), double(a.rotation[2]), double(a.distHorz),
+    return {double(a.X2) + double(a.subPixelX[1]),
+            double(a.Y2) + double(a.subPixelY[1]),
+            double(a.X3) + double(a.subPixelX[2]),
+            double(a.Y3) + double(a.subPixelY[2]),
+            double(a.rotation[0]),
+            double(a.rotation[1]),
+            double(a.rotation[2]),
+            double(a.distHorz),
             double(a.distVert)};
 }
 
@@ -347,9 +352,7 @@ double LevelDifference(const Measure& m, const std::array<Overlap, 3>& ov, const
 
 // The step of the panorama grid for a reduced copy: every pixel of it, or sparser when
 // that would mean more than `maxRows` rows.
-int32_t GridStep(int32_t N, int32_t factor, int32_t maxRows) {
-    return std::max(factor, (N + maxRows - 1) / maxRows);
-}
+int32_t GridStep(int32_t N, int32_t factor, int32_t maxRows) { return std::max(factor, (N + maxRows - 1) / maxRows); }
 
 }  // namespace
 
@@ -403,10 +406,24 @@ AlignResult FindAlignment(const Engine& e) {
     // How far each value may go from its start: about 4 degrees of position, 5 degrees of
     // rotation, 12 per cent of distance.
     const double posX = std::max(3.0, N / 45.0), posY = std::max(3.0, N / 60.0);
-    const Vec lo = {start[kX2] - posX, start[kY2] - posY, start[kX3] - posX, start[kY3] - posY, -5, -5, -5,
-                    std::max(0.01, start[kHorz] - 0.12), std::max(0.01, start[kVert] - 0.12)};
-    const Vec hi = {start[kX2] + posX, start[kY2] + posY, start[kX3] + posX, start[kY3] + posY, 5, 5, 5,
-                    std::min(2.0, start[kHorz] + 0.12), std::min(2.0, start[kVert] + 0.12)};
+    const Vec lo = {start[kX2] - posX,
+                    start[kY2] - posY,
+                    start[kX3] - posX,
+                    start[kY3] - posY,
+                    -5,
+                    -5,
+                    -5,
+                    std::max(0.01, start[kHorz] - 0.12),
+                    std::max(0.01, start[kVert] - 0.12)};
+    const Vec hi = {start[kX2] + posX,
+                    start[kY2] + posY,
+                    start[kX3] + posX,
+                    start[kY3] + posY,
+                    5,
+                    5,
+                    5,
+                    std::min(2.0, start[kHorz] + 0.12),
+                    std::min(2.0, start[kVert] + 0.12)};
 
     std::vector<float> diffs;
     Vec best = start;

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "core/engine/pipeline.h"
 #include "core/image/numerics.h"
 #include "core/image/parallel.h"
-#include "core/engine/pipeline.h"
 
 namespace rr {
 
@@ -22,7 +22,8 @@ ByteTable OffsetTable(int32_t d) {
 
 /// dst rows 0..N-1 := src rows through the per-channel tables (blue, green, red); X kept.
 /// dst may be src.
-void MapChannels(const PixelImage& src, PixelImage& dst, const ByteTable& tb, const ByteTable& tg, const ByteTable& tr) {
+void MapChannels(const PixelImage& src, PixelImage& dst, const ByteTable& tb, const ByteTable& tg,
+                 const ByteTable& tr) {
     const int32_t w = src.width;
     ForEachRowBlock(0, src.height, [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
@@ -36,9 +37,7 @@ void MapChannels(const PixelImage& src, PixelImage& dst, const ByteTable& tb, co
     });
 }
 
-bool IsSorviSized(const Engine& e, const PixelImage& img) {
-    return e.N > 0 && img.width == e.N && img.height == e.N;
-}
+bool IsSorviSized(const Engine& e, const PixelImage& img) { return e.N > 0 && img.width == e.N && img.height == e.N; }
 
 }  // namespace
 
@@ -111,7 +110,8 @@ void Normalize(Engine& e, int32_t fix) {
         if (usable) {
             ByteTable table[3][3];
             for (int32_t c = 0; c < 3; ++c) {
-                const float target = float(double(kNormalizeGain) * (double(mean[1][c]) + double(mean[0][c]) + double(mean[2][c])));
+                const float target =
+                    float(double(kNormalizeGain) * (double(mean[1][c]) + double(mean[0][c]) + double(mean[2][c])));
                 for (int32_t k = 0; k < 3; ++k) {
                     const float gain = float(double(target) / double(mean[k][c]));
                     for (int32_t v = 0; v < 256; ++v) {
@@ -120,7 +120,8 @@ void Normalize(Engine& e, int32_t fix) {
                     }
                 }
             }
-            for (int32_t k = 0; k < 3; ++k) MapChannels(pictures[k], pictures[k], table[k][0], table[k][1], table[k][2]);
+            for (int32_t k = 0; k < 3; ++k)
+                MapChannels(pictures[k], pictures[k], table[k][0], table[k][1], table[k][2]);
             if (fix)
                 for (int32_t k = 0; k < 3; ++k) e.placed[k] = e.master[k];
         }

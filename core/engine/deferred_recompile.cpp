@@ -30,8 +30,7 @@ void DeferredRecompile(Engine& e, const std::function<void(const char* name, boo
             play("AUTO");
             RunStitching(e);
             break;
-        default:
-            break;
+        default: break;
     }
     e.lastKind = e.pendingKind;
     e.pendingKind = kPendingNone;

@@ -94,7 +94,7 @@ struct Engine {
     float subPixelY[3] = {0.0f, 0.0f, 0.0f};  ///< (up); 0 after every stitching
     float loadScaleX = 1.0f;
     float loadScaleY = 1.0f;
-    float halfPi = kHalfPiF;                 ///< polar angle of the middle row
+    float halfPi = kHalfPiF;  ///< polar angle of the middle row
 
     // ---- colour and brightness ----
     int32_t brightness[3] = {127, 127, 127};  ///< Sorvi 1..3
@@ -106,17 +106,17 @@ struct Engine {
     int32_t X3 = 0, Y3 = 1;  ///< Sorvi 3
 
     // ---- seams and masks ----
-    float seamWidth = 0.40f;                   ///< s: 0.30, 0.40, 0.45 or 0.48
-    float rampSlope[3] = {0.0f, 0.0f, 0.0f};   ///< per seam, from s at each blend
-    int32_t clearLogic = 0;                    ///< 1 = the imposition mask acts
-    int32_t penKind = 0;                       ///< 0 standard, 1..3 Sorvi pens, 4 eraser
-    int32_t gaussian = 0;                      ///< the Gaussian switch
+    float seamWidth = 0.40f;                  ///< s: 0.30, 0.40, 0.45 or 0.48
+    float rampSlope[3] = {0.0f, 0.0f, 0.0f};  ///< per seam, from s at each blend
+    int32_t clearLogic = 0;                   ///< 1 = the imposition mask acts
+    int32_t penKind = 0;                      ///< 0 standard, 1..3 Sorvi pens, 4 eraser
+    int32_t gaussian = 0;                     ///< the Gaussian switch
 
     // ---- shell coupling ----
     int32_t busy = 0;         ///< 1 while a long operation runs; input is ignored meanwhile
     int32_t pendingKind = 0;  ///< DeferredRecompile codes
     int32_t lastKind = 0;
-    int32_t viewsExist = 0;   ///< 1 once the strip and viewer windows exist
+    int32_t viewsExist = 0;  ///< 1 once the strip and viewer windows exist
 
     // ---- transform bookkeeping ----
     int32_t progressRows = 0;  ///< 64-row progress counter, carried from one transform to the next

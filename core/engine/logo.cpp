@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/image/numerics.h"
 #include "core/engine/pipeline.h"
 #include "core/engine/transform.h"
+#include "core/image/numerics.h"
 
 namespace rr {
 
@@ -59,7 +59,8 @@ int32_t LogoBandHeight(int32_t logoWidth, int32_t logoHeight, int32_t panoramaWi
 void PickLogo(LogoState& logo, const PixelImage& picture) {
     logo.width = picture.width;
     logo.height = picture.height;
-    const size_t words = static_cast<size_t>(std::max(0, picture.width)) * static_cast<size_t>(std::max(0, picture.height) + 2);
+    const size_t words =
+        static_cast<size_t>(std::max(0, picture.width)) * static_cast<size_t>(std::max(0, picture.height) + 2);
     logo.pixels.assign(words, 0u);
     std::memcpy(logo.pixels.data(), picture.pixels.data(), std::min(words, picture.pixels.size()) * 4);
 }

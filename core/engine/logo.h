@@ -10,7 +10,7 @@
 namespace rr {
 
 struct LogoState {
-    int32_t width = 0;   ///< logo picture last picked, pixels; 0 when none
+    int32_t width = 0;  ///< logo picture last picked, pixels; 0 when none
     int32_t height = 0;
     std::vector<uint32_t> pixels;  ///< width x (height + 2) words, rows bottom-up, two zero rows after
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <cmath>
 
-#include "core/image/numerics.h"
 #include "core/engine/seams.h"
+#include "core/image/numerics.h"
 
 namespace rr {
 
@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kSide = 2 * kMaxBrushRadius + 1;
 
 const std::array<int32_t, kSide * kSide>& DistanceTable() {
-    static const std::array<int32_t, kSide * kSide> table = [] {
+    static const std::array<int32_t, kSide* kSide> table = [] {
         std::array<int32_t, kSide * kSide> t{};
         for (int32_t j = -kMaxBrushRadius; j <= kMaxBrushRadius; ++j)
             for (int32_t i = -kMaxBrushRadius; i <= kMaxBrushRadius; ++i)
@@ -44,8 +44,7 @@ bool BrushDabAllowed(const Engine& e, int32_t xp, int32_t yp) {
     return xp >= sixth && xp <= 2.0 * e.N - sixth && yp >= 50 && yp <= e.N - 50;
 }
 
-int32_t PaintMaskDab(Engine& e, int32_t xp, int32_t yp, int32_t penKind, int32_t penSize,
-                     int32_t penSoftness) {
+int32_t PaintMaskDab(Engine& e, int32_t xp, int32_t yp, int32_t penKind, int32_t penSize, int32_t penSoftness) {
     if (!BrushDabAllowed(e, xp, yp)) return 0;
     const int32_t W = e.mask.width, H = e.mask.height;
     if (W <= 0 || H <= 0 || e.mask.pixels.size() < size_t(W) * size_t(H)) return 0;

@@ -29,7 +29,6 @@ bool BrushDabAllowed(const Engine& e, int32_t xp, int32_t yp);
 /// 255), or becomes 0 under the eraser (kind 4). Words outside the panorama are left alone.
 /// Pen size is held to 1..25 and softness to 0..4. Then the seam whose zone holds xp is
 /// blended again. Returns the seam blended (1..3), or 0 when nothing was painted.
-int32_t PaintMaskDab(Engine& e, int32_t xp, int32_t yp, int32_t penKind, int32_t penSize,
-                     int32_t penSoftness);
+int32_t PaintMaskDab(Engine& e, int32_t xp, int32_t yp, int32_t penKind, int32_t penSize, int32_t penSoftness);
 
 }  // namespace rr

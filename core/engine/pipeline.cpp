@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "core/engine/colour.h"
-#include "core/image/numerics.h"
 #include "core/engine/placement.h"
 #include "core/engine/seams.h"
 #include "core/engine/transform.h"
+#include "core/image/numerics.h"
 
 namespace rr {
 

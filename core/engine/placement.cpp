@@ -49,10 +49,13 @@ void PlaceMovable(Engine& e, const PixelImage& sorvi, int32_t X, int32_t Y) {
     const int64_t ysHi = std::min<int64_t>(N - 1, int64_t(e.H) - 1 - Y);
     if (xsLo > xsHi || ysLo > ysHi) return;
     const int32_t count = static_cast<int32_t>(xsHi - xsLo + 1);
-    ForEachRowBlock(static_cast<int32_t>(ysLo), static_cast<int32_t>(ysHi + 1), [&](int32_t y0, int32_t y1) {
-        for (int32_t ys = y0; ys < y1; ++ys)
-            AddOffsetsRun(e.panorama.Row(Y + ys) + (X + xsLo - 1), sorvi.Row(ys) + xsLo, count, lanes);
-    }, 64);
+    ForEachRowBlock(
+        static_cast<int32_t>(ysLo), static_cast<int32_t>(ysHi + 1),
+        [&](int32_t y0, int32_t y1) {
+            for (int32_t ys = y0; ys < y1; ++ys)
+                AddOffsetsRun(e.panorama.Row(Y + ys) + (X + xsLo - 1), sorvi.Row(ys) + xsLo, count, lanes);
+        },
+        64);
 }
 
 }  // namespace
@@ -75,14 +78,17 @@ void PlaceSorvi1(Engine& e) {
     const int32_t N = e.N, half = e.half, W = e.W;
     const PixelImage& s = e.placed[0];
     if (s.width != N || s.height < N || e.panorama.width != W || e.panorama.height < N) return;
-    ForEachRowBlock(0, N, [&](int32_t y0, int32_t y1) {
-        for (int32_t ys = y0; ys < y1; ++ys) {
-            uint32_t* row = e.panorama.Row(ys);
-            const uint32_t* src = s.Row(ys);
-            AddOffsetsRun(row + (W - half), src, half, lanes);        // left half -> right edge
-            AddOffsetsRun(row, src + half, N - 1 - half, lanes);      // right half -> left edge
-        }
-    }, 64);
+    ForEachRowBlock(
+        0, N,
+        [&](int32_t y0, int32_t y1) {
+            for (int32_t ys = y0; ys < y1; ++ys) {
+                uint32_t* row = e.panorama.Row(ys);
+                const uint32_t* src = s.Row(ys);
+                AddOffsetsRun(row + (W - half), src, half, lanes);    // left half -> right edge
+                AddOffsetsRun(row, src + half, N - 1 - half, lanes);  // right half -> left edge
+            }
+        },
+        64);
 }
 
 void PlaceSorvi2(Engine& e) { PlaceMovable(e, e.placed[1], e.X2, e.Y2); }

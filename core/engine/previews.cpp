@@ -31,18 +31,21 @@ const std::vector<float>& ProjectionQ(Engine& e, const std::vector<double>& sinA
         c.q.size() == size_t(N) * N)
         return c.q;
     c.q.assign(size_t(N) * N, 0.0f);
-    ForEachRowBlock(0, N, [&](int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y < y1; ++y) {
-            float* q = c.q.data() + size_t(y) * N;
-            const float fy = static_cast<float>(cosB[y]);
-            for (int32_t x = 0; x < N; ++x) {
-                const float fx = static_cast<float>(sinA[x] * sinB[y]);
-                const float fz = static_cast<float>(cosA[x] * sinB[y]);
-                const float rho = static_cast<float>(std::sqrt(double(fx) * double(fx) + double(fy) * double(fy)));
-                q[x] = rho == 0.0f ? 1.0f : static_cast<float>(std::atan(double(rho) / double(fz)) / double(rho));
+    ForEachRowBlock(
+        0, N,
+        [&](int32_t y0, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y) {
+                float* q = c.q.data() + size_t(y) * N;
+                const float fy = static_cast<float>(cosB[y]);
+                for (int32_t x = 0; x < N; ++x) {
+                    const float fx = static_cast<float>(sinA[x] * sinB[y]);
+                    const float fz = static_cast<float>(cosA[x] * sinB[y]);
+                    const float rho = static_cast<float>(std::sqrt(double(fx) * double(fx) + double(fy) * double(fy)));
+                    q[x] = rho == 0.0f ? 1.0f : static_cast<float>(std::atan(double(rho) / double(fz)) / double(rho));
+                }
             }
-        }
-    }, 8);
+        },
+        8);
     c.projN = N;
     c.projRadiansPerPixel = e.radiansPerPixel;
     c.projHalfPi = e.halfPi;
@@ -56,14 +59,17 @@ void RotationTables(Engine& e) {
     if (c.rotHalf == half && c.radius.size() == size_t(half) * half) return;
     c.radius.assign(size_t(half) * half, 0.0f);
     c.angle.assign(size_t(half) * half, 0.0);
-    ForEachRowBlock(1, half + 1, [&](int32_t i0, int32_t i1) {
-        for (int32_t i = i0; i < i1; ++i)
-            for (int32_t j = 1; j <= half; ++j) {
-                const size_t idx = size_t(i - 1) * half + (j - 1);
-                c.radius[idx] = static_cast<float>(std::sqrt(double(i) * i + double(j) * j));
-                c.angle[idx] = std::atan2(double(j), double(i));
-            }
-    }, 8);
+    ForEachRowBlock(
+        1, half + 1,
+        [&](int32_t i0, int32_t i1) {
+            for (int32_t i = i0; i < i1; ++i)
+                for (int32_t j = 1; j <= half; ++j) {
+                    const size_t idx = size_t(i - 1) * half + (j - 1);
+                    c.radius[idx] = static_cast<float>(std::sqrt(double(i) * i + double(j) * j));
+                    c.angle[idx] = std::atan2(double(j), double(i));
+                }
+        },
+        8);
     c.rotHalf = half;
 }
 
@@ -97,39 +103,42 @@ void PreviewProjection(Engine& e) {
         // together, so the copies stay within a few pages of each master.
         constexpr int32_t kBand = 16, kTile = 64;
         const int32_t bands = (N + kBand - 1) / kBand;
-        ForEachRowBlock(0, bands, [&](int32_t b0, int32_t b1) {
-            std::vector<uint32_t> from(static_cast<size_t>(kBand) * N);
-            for (int32_t band = b0; band < b1; ++band) {
-                const int32_t y0 = band * kBand, y1 = std::min(N, y0 + kBand);
-                for (int32_t y = y0; y < y1; ++y) {
-                    ProjectionRow row;
-                    row.sinA = sinA.data();
-                    row.sinB = sinB[y];
-                    row.fy = static_cast<float>(cosB[y]);
-                    row.q = qs.data() + size_t(y) * N;
-                    row.hls = hls;
-                    row.vls = vls;
-                    row.half = half;
-                    row.N = N;
-                    uint32_t* f = from.data() + size_t(y - y0) * N;
-                    if (wide)
-                        ProjectionRowIndicesWide(row, f);
-                    else
-                        ProjectionRowIndices(row, f);
-                }
-                for (int32_t x0 = 0; x0 < N; x0 += kTile) {
-                    const int32_t x1 = std::min(N, x0 + kTile);
-                    for (int k = 0; k < 3; ++k) {
-                        const uint32_t* src = e.master[k].pixels.data();
-                        for (int32_t y = y0; y < y1; ++y) {
-                            const uint32_t* f = from.data() + size_t(y - y0) * N;
-                            uint32_t* dst = e.placed[k].Row(y);
-                            for (int32_t x = x0; x < x1; ++x) dst[x] = src[f[x]];
+        ForEachRowBlock(
+            0, bands,
+            [&](int32_t b0, int32_t b1) {
+                std::vector<uint32_t> from(static_cast<size_t>(kBand) * N);
+                for (int32_t band = b0; band < b1; ++band) {
+                    const int32_t y0 = band * kBand, y1 = std::min(N, y0 + kBand);
+                    for (int32_t y = y0; y < y1; ++y) {
+                        ProjectionRow row;
+                        row.sinA = sinA.data();
+                        row.sinB = sinB[y];
+                        row.fy = static_cast<float>(cosB[y]);
+                        row.q = qs.data() + size_t(y) * N;
+                        row.hls = hls;
+                        row.vls = vls;
+                        row.half = half;
+                        row.N = N;
+                        uint32_t* f = from.data() + size_t(y - y0) * N;
+                        if (wide)
+                            ProjectionRowIndicesWide(row, f);
+                        else
+                            ProjectionRowIndices(row, f);
+                    }
+                    for (int32_t x0 = 0; x0 < N; x0 += kTile) {
+                        const int32_t x1 = std::min(N, x0 + kTile);
+                        for (int k = 0; k < 3; ++k) {
+                            const uint32_t* src = e.master[k].pixels.data();
+                            for (int32_t y = y0; y < y1; ++y) {
+                                const uint32_t* f = from.data() + size_t(y - y0) * N;
+                                uint32_t* dst = e.placed[k].Row(y);
+                                for (int32_t x = x0; x < x1; ++x) dst[x] = src[f[x]];
+                            }
                         }
                     }
                 }
-            }
-        }, 1);
+            },
+            1);
     }
     AssemblePanorama(e);
 }
@@ -141,8 +150,12 @@ namespace {
 class RotatedOffsets {
 public:
     RotatedOffsets(const Engine& e, float phi)
-        : c_(e.previewCache), half_(e.half), phi_(phi), fast_(std::fabs(double(phi)) <= 4.0),
-          cphi_(std::cos(double(phi))), sphi_(std::sin(double(phi))) {}
+        : c_(e.previewCache),
+          half_(e.half),
+          phi_(phi),
+          fast_(std::fabs(double(phi)) <= 4.0),
+          cphi_(std::cos(double(phi))),
+          sphi_(std::sin(double(phi))) {}
 
     // nint(r cos alpha), nint(r sin alpha) with alpha = angle + phi rounded to float.
     void Exact(int32_t i, int32_t j, int32_t& rx, int32_t& ry) const {
@@ -196,8 +209,7 @@ struct RotationTargets {
 
 // The four pixels of pair (i, j) with offset (rx, ry), one per quarter, through the
 // clamping of source and destination coordinates.
-void WritePair(const RotationTargets& t, const uint32_t* m, uint32_t* p, int32_t i, int32_t j, int32_t rx,
-               int32_t ry) {
+void WritePair(const RotationTargets& t, const uint32_t* m, uint32_t* p, int32_t i, int32_t j, int32_t rx, int32_t ry) {
     const int32_t N = t.N, half = t.half;
     auto src = [N](int32_t v) { return std::clamp(v, 3, N - 3); };
     auto dst = [N](int32_t v) { return std::clamp(v, 1, N - 3); };
@@ -272,32 +284,36 @@ void RotateTiles(Engine& e, const RotationTargets& t, const RotatedOffsets& offs
     const int32_t tiles = (half - 3) / kRotationTile + 1;
     auto first = [](int32_t k) { return 1 + k * kRotationTile; };
     auto last = [&](int32_t k) { return k == tiles - 1 ? half : first(k) + kRotationTile - 1; };
-    ForEachRowBlock(0, tiles, [&](int32_t t0, int32_t t1) {
-        RotationTile tile;
-        for (int32_t ti = t0; ti < t1; ++ti) {
-            tile.i0 = first(ti);
-            tile.i1 = last(ti);
-            for (int32_t tj = 0; tj < tiles; ++tj) {
-                tile.j0 = first(tj);
-                tile.j1 = last(tj);
-                const int32_t reach = TileOffsets(offsets, tile);
-                // No clamping touches a tile whose pairs stay below half - 2 and whose
-                // offsets stay within half - 4.
-                const bool clamped = tile.i1 > half - 3 || tile.j1 > half - 3 || reach > half - 4;
-                for (int k = 0; k < 3; ++k) {
-                    if (!t.Turns(k)) continue;
-                    const uint32_t* m = e.master[k].pixels.data();
-                    uint32_t* p = e.placed[k].pixels.data();
-                    if (!clamped) {
-                        CopyTileUnclamped(t, tile, m, p);
-                        continue;
+    ForEachRowBlock(
+        0, tiles,
+        [&](int32_t t0, int32_t t1) {
+            RotationTile tile;
+            for (int32_t ti = t0; ti < t1; ++ti) {
+                tile.i0 = first(ti);
+                tile.i1 = last(ti);
+                for (int32_t tj = 0; tj < tiles; ++tj) {
+                    tile.j0 = first(tj);
+                    tile.j1 = last(tj);
+                    const int32_t reach = TileOffsets(offsets, tile);
+                    // No clamping touches a tile whose pairs stay below half - 2 and whose
+                    // offsets stay within half - 4.
+                    const bool clamped = tile.i1 > half - 3 || tile.j1 > half - 3 || reach > half - 4;
+                    for (int k = 0; k < 3; ++k) {
+                        if (!t.Turns(k)) continue;
+                        const uint32_t* m = e.master[k].pixels.data();
+                        uint32_t* p = e.placed[k].pixels.data();
+                        if (!clamped) {
+                            CopyTileUnclamped(t, tile, m, p);
+                            continue;
+                        }
+                        for (int32_t i = tile.i0; i <= tile.i1; ++i)
+                            for (int32_t j = tile.j0; j <= tile.j1; ++j)
+                                WritePair(t, m, p, i, j, tile.Rx(i, j), tile.Ry(i, j));
                     }
-                    for (int32_t i = tile.i0; i <= tile.i1; ++i)
-                        for (int32_t j = tile.j0; j <= tile.j1; ++j) WritePair(t, m, p, i, j, tile.Rx(i, j), tile.Ry(i, j));
                 }
             }
-        }
-    }, 1);
+        },
+        1);
 }
 
 }  // namespace

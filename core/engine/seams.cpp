@@ -37,7 +37,8 @@ inline uint32_t AddColourOffsets(uint32_t w, __m128i lanes) {
 /// by 8. Columns beyond the right edge and rows beyond the top edge read the edge pixel, so
 /// a block never leaves the picture. Column sums are shared by neighbouring blocks; the
 /// integer sums are the same in any order.
-void BlockMeans(const PixelImage& img, int32_t xs, int32_t xe, int32_t y, std::vector<uint32_t>& colSum, uint32_t* out) {
+void BlockMeans(const PixelImage& img, int32_t xs, int32_t xe, int32_t y, std::vector<uint32_t>& colSum,
+                uint32_t* out) {
     const int32_t cols = xe - xs + 16;
     colSum.assign(size_t(cols) * 4, 0u);
     for (int32_t dy = 0; dy < 16; ++dy) {
@@ -87,34 +88,32 @@ inline uint32_t Impose(uint32_t r, uint32_t target, float a, float b) {
 }
 
 /// Each of the four bytes := the integer part of the mean of the two words' bytes.
-inline uint32_t Average(uint32_t x, uint32_t y) {
-    return (x & y) + (((x ^ y) >> 1) & 0x7F7F7F7Fu);
-}
+inline uint32_t Average(uint32_t x, uint32_t y) { return (x & y) + (((x ^ y) >> 1) & 0x7F7F7F7Fu); }
 
 /// Where a blended column lies in the overlap.
 enum Zone : uint8_t {
-    kZoneA,        ///< t <= s: Sorvi A's pixel
-    kZoneB,        ///< t >= 1 - s: Sorvi B's pixel
-    kZoneRampLow,  ///< ramp with t <= 0.5: the Gaussian smooths B
-    kZoneRampHigh, ///< ramp with t > 0.5: the Gaussian smooths A
+    kZoneA,         ///< t <= s: Sorvi A's pixel
+    kZoneB,         ///< t >= 1 - s: Sorvi B's pixel
+    kZoneRampLow,   ///< ramp with t <= 0.5: the Gaussian smooths B
+    kZoneRampHigh,  ///< ramp with t > 0.5: the Gaussian smooths A
 };
 
 /// Everything one seam blend needs, worked out once before the rows are walked.
 struct SeamPlan {
     bool active = false;
-    const PixelImage* a = nullptr;  ///< placed copy of Sorvi A
-    const PixelImage* b = nullptr;  ///< placed copy of Sorvi B
-    uint32_t kindA = 0, kindB = 0;  ///< pen kinds that pull towards A and B (Sorvi numbers)
-    int32_t p0 = 0;                 ///< panorama column of j = 0
-    int32_t aCol0 = 0, bCol0 = 0;   ///< Sorvi columns of A and B at j = 0
-    int32_t aShift = 0, bShift = 0; ///< Sorvi row = panorama row - shift
-    int32_t j0 = 0, j1 = 0;         ///< blended columns [j0, j1) that stay inside every image
-    int32_t r0 = 0, r1 = 0;         ///< panorama rows [r0, r1) meeting the row condition
-    int32_t low0 = 0, low1 = 0;     ///< columns [low0, low1) in kZoneRampLow (t is monotonic)
-    int32_t high0 = 0, high1 = 0;   ///< columns [high0, high1) in kZoneRampHigh
-    std::vector<float> t;           ///< position in the overlap per j: 0 at A, 1 at B
-    std::vector<float> k;           ///< ramp weight of B per j (used inside the band only)
-    std::vector<uint8_t> zone;      ///< Zone per j
+    const PixelImage* a = nullptr;   ///< placed copy of Sorvi A
+    const PixelImage* b = nullptr;   ///< placed copy of Sorvi B
+    uint32_t kindA = 0, kindB = 0;   ///< pen kinds that pull towards A and B (Sorvi numbers)
+    int32_t p0 = 0;                  ///< panorama column of j = 0
+    int32_t aCol0 = 0, bCol0 = 0;    ///< Sorvi columns of A and B at j = 0
+    int32_t aShift = 0, bShift = 0;  ///< Sorvi row = panorama row - shift
+    int32_t j0 = 0, j1 = 0;          ///< blended columns [j0, j1) that stay inside every image
+    int32_t r0 = 0, r1 = 0;          ///< panorama rows [r0, r1) meeting the row condition
+    int32_t low0 = 0, low1 = 0;      ///< columns [low0, low1) in kZoneRampLow (t is monotonic)
+    int32_t high0 = 0, high1 = 0;    ///< columns [high0, high1) in kZoneRampHigh
+    std::vector<float> t;            ///< position in the overlap per j: 0 at A, 1 at B
+    std::vector<float> k;            ///< ramp weight of B per j (used inside the band only)
+    std::vector<uint8_t> zone;       ///< Zone per j
 };
 
 bool SizesFit(const Engine& e) {
@@ -220,8 +219,10 @@ SeamPlan MakePlan(Engine& e, int32_t seam) {
         pl.t[size_t(j)] = t;
         pl.k[size_t(j)] = float(double(slope) * (double(t) - double(s)));
         uint8_t z = kZoneB;
-        if (t <= s) z = kZoneA;
-        else if (double(t) < oneMinusS) z = t <= 0.5f ? kZoneRampLow : kZoneRampHigh;
+        if (t <= s)
+            z = kZoneA;
+        else if (double(t) < oneMinusS)
+            z = t <= 0.5f ? kZoneRampLow : kZoneRampHigh;
         pl.zone[size_t(j)] = z;
         if (j < pl.j0 || j >= pl.j1) continue;
         if (z == kZoneRampLow) pl.low0 = std::min(pl.low0, j), pl.low1 = std::max(pl.low1, j + 1);
@@ -277,7 +278,8 @@ void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, 
         uint32_t* out = pano.Row(r) + pl.p0;
         const uint32_t* maskRow = e.mask.Row(r) + pl.p0;
         if (morph) {
-            for (int32_t j = pl.j0; j < pl.j1; ++j) out[j] = AddColourOffsets(Average(aPix[aBase + j], bPix[bBase + j]), lanes);
+            for (int32_t j = pl.j0; j < pl.j1; ++j)
+                out[j] = AddColourOffsets(Average(aPix[aBase + j], bPix[bBase + j]), lanes);
             continue;
         }
         // The Gaussian replaces the minority Sorvi's pixel inside the band by its block mean.
@@ -323,9 +325,12 @@ void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, 
                 if (strength != 0) {
                     const uint32_t kind = MaskKind(word);
                     const uint32_t* target = nullptr;
-                    if (kind == uint32_t(kPenStandard)) target = tv[j] <= 0.5f ? &A : &B;
-                    else if (kind == pl.kindA) target = &A;
-                    else if (kind == pl.kindB) target = &B;
+                    if (kind == uint32_t(kPenStandard))
+                        target = tv[j] <= 0.5f ? &A : &B;
+                    else if (kind == pl.kindA)
+                        target = &A;
+                    else if (kind == pl.kindB)
+                        target = &B;
                     if (target) {
                         const float a = float(strength) * kMaskScale;
                         const float b = 1.0f - a;

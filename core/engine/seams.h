@@ -23,9 +23,7 @@ inline constexpr int32_t kPenStandard = 0;
 inline constexpr int32_t kPenEraser = 4;
 
 /// Mask word of strength 0..255 (0 = not painted) and pen kind 0..3.
-inline constexpr uint32_t MaskWord(uint32_t strength, uint32_t kind) {
-    return (strength & 0xFFFFu) | (kind << 16);
-}
+inline constexpr uint32_t MaskWord(uint32_t strength, uint32_t kind) { return (strength & 0xFFFFu) | (kind << 16); }
 inline constexpr uint32_t MaskStrength(uint32_t word) { return word & 0xFFFFu; }
 inline constexpr uint32_t MaskKind(uint32_t word) { return word >> 16; }
 

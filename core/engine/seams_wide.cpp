@@ -9,8 +9,8 @@
 
 namespace rr {
 
-__attribute__((target("avx2"))) int32_t RampRunWide(const uint32_t* a, const uint32_t* b, const float* k,
-                                                    __m128i lanes, int32_t n, uint32_t* out) {
+__attribute__((target("avx2"))) int32_t RampRunWide(const uint32_t* a, const uint32_t* b, const float* k, __m128i lanes,
+                                                    int32_t n, uint32_t* out) {
     const __m128i byteMask = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128(), top = _mm_set1_epi32(255);
     const __m128i xMask = _mm_set1_epi32(int(0xFF000000u));
     // The offsets of two pixels side by side (the low half of `lanes` is one pixel).
@@ -24,8 +24,8 @@ __attribute__((target("avx2"))) int32_t RampRunWide(const uint32_t* a, const uin
         for (int sh = 0; sh < 24; sh += 8) {
             const __m128i xv = _mm_and_si128(_mm_srli_epi32(A, sh), byteMask);
             const __m128i yv = _mm_and_si128(_mm_srli_epi32(B, sh), byteMask);
-            const __m256d sum = _mm256_add_pd(_mm256_cvtepi32_pd(xv),
-                                              _mm256_mul_pd(kd, _mm256_cvtepi32_pd(_mm_sub_epi32(yv, xv))));
+            const __m256d sum =
+                _mm256_add_pd(_mm256_cvtepi32_pd(xv), _mm256_mul_pd(kd, _mm256_cvtepi32_pd(_mm_sub_epi32(yv, xv))));
             const __m128i n = _mm_min_epi32(_mm_max_epi32(_mm256_cvtpd_epi32(sum), zero), top);
             R = _mm_or_si128(R, _mm_slli_epi32(n, sh));
         }

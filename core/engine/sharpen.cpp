@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "core/image/parallel.h"
 #include "core/engine/pipeline.h"
+#include "core/image/parallel.h"
 
 namespace rr {
 

@@ -1,14 +1,13 @@
 #include "core/engine/transform.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "core/image/numerics.h"
-#include "core/image/parallel.h"
 #include "core/engine/transform_common.h"
 #include "core/engine/transform_sample.h"
+#include "core/image/numerics.h"
+#include "core/image/parallel.h"
 
 namespace rr {
 
@@ -48,10 +47,10 @@ int32_t ClampFromTable(const Tables& t, int32_t k) {
 // keeps the sines and cosines of a (per column) and b (per row) in double precision; the
 // scaling models keep u per column and v per row.
 struct ModelTables {
-    std::vector<float> dxs, dys;           // dx per column, dy per row
-    std::vector<double> sinA, cosA;        // model 0, per column
-    std::vector<double> sinB, cosB;        // model 0, per row
-    std::vector<float> uCol, vRow;         // models 2 and 4
+    std::vector<float> dxs, dys;     // dx per column, dy per row
+    std::vector<double> sinA, cosA;  // model 0, per column
+    std::vector<double> sinB, cosB;  // model 0, per row
+    std::vector<float> uCol, vRow;   // models 2 and 4
 };
 
 // Model 0 of one pixel, from the column's and row's sines and cosines. Every named value is
@@ -132,7 +131,8 @@ void TransformRow(const Job& j, int32_t y, std::vector<SamplePoint>& points) {
     if (rowStart >= r.dstWords) return;
     points.resize(static_cast<size_t>(r.dstWidth));
     const int32_t n = RowPoints(j, y, points.data());
-    for (int32_t k = 0; k < j.count; ++k) SampleRow(j.reqs[k].src, j.srcStride, points.data(), n, j.reqs[k].dst + rowStart);
+    for (int32_t k = 0; k < j.count; ++k)
+        SampleRow(j.reqs[k].src, j.srcStride, points.data(), n, j.reqs[k].dst + rowStart);
 }
 
 bool SameGeometry(const TransformRequest& a, const TransformRequest& b) {

@@ -19,8 +19,8 @@ RR_WIDE inline void Weights2(__m256 t, __m256 w[4]) {
     const __m256 a = _mm256_set1_ps(kLagrangeA), b = _mm256_set1_ps(kLagrangeB), c = _mm256_set1_ps(kLagrangeC);
     w[3] = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(t, t), one), t), a);
     w[2] = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(one, t), t), c), one), t);
-    w[1] = _mm256_add_ps(
-        _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(c, t), one), t), c), t), one);
+    w[1] = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(c, t), one), t), c), t),
+                         one);
     const __m256 minusA = _mm256_set1_ps(-kLagrangeA);
     w[0] = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(minusA, t), c), t), b), t);
 }
@@ -28,9 +28,9 @@ RR_WIDE inline void Weights2(__m256 t, __m256 w[4]) {
 // Sum over the four pixels of one neighbourhood row of each point, each channel in its lane.
 RR_WIDE inline __m256 RowSum2(const uint32_t* pa, const uint32_t* pb, const __m256 w[4]) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i px = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb)), 1);
+    const __m256i px =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb)), 1);
     const __m256i lo = _mm256_unpacklo_epi8(px, zero);
     const __m256i hi = _mm256_unpackhi_epi8(px, zero);
     const __m256 p0 = _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(lo, zero));
@@ -45,14 +45,11 @@ RR_WIDE inline __m256 RowSum2(const uint32_t* pa, const uint32_t* pb, const __m2
     return s;
 }
 
-RR_WIDE inline __m256 Pair(float a, float b) {
-    return _mm256_setr_ps(a, a, a, a, b, b, b, b);
-}
+RR_WIDE inline __m256 Pair(float a, float b) { return _mm256_setr_ps(a, a, a, a, b, b, b, b); }
 
 }  // namespace
 
-RR_WIDE void SampleRowWide(const uint32_t* src, size_t stride, const SamplePoint* points, int32_t n,
-                           uint32_t* dstRow) {
+RR_WIDE void SampleRowWide(const uint32_t* src, size_t stride, const SamplePoint* points, int32_t n, uint32_t* dstRow) {
     int32_t i = 0;
     for (; i + 1 < n; i += 2) {
         const SamplePoint& qa = points[i];

@@ -50,8 +50,7 @@ inline uint32_t AlignedPixel(const PixelImage& p, int32_t x, int32_t yTopDown) {
 
 // Walks one bisector from its midpoint: point a is (mx + dirX a, nint(my + dirY a / k)).
 // Points are stored until the first one within 50 pixels of an edge (or beyond).
-void WalkBisector(int32_t mx, int32_t my, float k, int dirX, int dirY, int32_t W, int32_t H,
-                  std::vector<Point>& out) {
+void WalkBisector(int32_t mx, int32_t my, float k, int dirX, int dirY, int32_t W, int32_t H, std::vector<Point>& out) {
     for (int32_t a = 0; a <= H; ++a) {
         const int64_t x = int64_t(mx) + int64_t(dirX) * a;
         int32_t y;

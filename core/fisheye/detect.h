@@ -34,7 +34,7 @@ CircleDetection DetectFisheyeCircle(const PixelImage& p1, const PixelImage& p2, 
 /// JPEG) as ReadPictureSet does, and detects the circle in them. Returns false with `file` and
 /// `reason` set when a file cannot be read or decoded or the set finds no memory; `out` is
 /// then left unchanged.
-bool DetectFisheyeCircleInFiles(const std::array<std::string, 3>& files, int32_t fisheyeMode,
-                                CircleDetection& out, std::string& file, std::string& reason);
+bool DetectFisheyeCircleInFiles(const std::array<std::string, 3>& files, int32_t fisheyeMode, CircleDetection& out,
+                                std::string& file, std::string& reason);
 
 }  // namespace rr

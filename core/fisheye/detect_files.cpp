@@ -6,8 +6,8 @@
 
 namespace rr {
 
-bool DetectFisheyeCircleInFiles(const std::array<std::string, 3>& files, int32_t fisheyeMode,
-                                CircleDetection& out, std::string& file, std::string& reason) {
+bool DetectFisheyeCircleInFiles(const std::array<std::string, 3>& files, int32_t fisheyeMode, CircleDetection& out,
+                                std::string& file, std::string& reason) {
     std::array<DecodedPicture, 3> pictures;
     if (!ReadPictureSet(files, pictures, file, reason)) return false;
     try {

@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "core/engine/colour.h"
-#include "core/image/numerics.h"
+#include "core/engine/deferred_recompile.h"
 #include "core/engine/pipeline.h"
 #include "core/engine/transform.h"
-#include "core/formats/decoded_picture.h"
 #include "core/fisheye/read_set.h"
-#include "core/engine/deferred_recompile.h"
+#include "core/formats/decoded_picture.h"
+#include "core/image/numerics.h"
 
 namespace rr {
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "core/engine/engine.h"
-#include "core/image/pixel_image.h"
-#include "core/settings/settings.h"
 #include "core/fisheye/cutout.h"
 #include "core/fisheye/detect.h"
+#include "core/image/pixel_image.h"
+#include "core/settings/settings.h"
 
 namespace rr {
 
@@ -54,14 +54,14 @@ struct OpenSetCalls {
 
 /// Outcome of an opening.
 struct OpenSetResult {
-    bool opened = false;  ///< the set was loaded and compiled
-    std::string file;     ///< when not opened because of a picture: the picture concerned
-    std::string reason;   ///< when not opened: why ("no such file", "not a picture that can be decoded", ...)
-    bool abandoned = false;       ///< the positioning was abandoned by the user (no error)
-    CircleDetection detection;    ///< the detection, when it ran
-    bool detected = false;        ///< whether the detection ran
-    SquareWindow window;          ///< the window every picture was cut with
-    int32_t N = 0;                ///< the square side
+    bool opened = false;        ///< the set was loaded and compiled
+    std::string file;           ///< when not opened because of a picture: the picture concerned
+    std::string reason;         ///< when not opened: why ("no such file", "not a picture that can be decoded", ...)
+    bool abandoned = false;     ///< the positioning was abandoned by the user (no error)
+    CircleDetection detection;  ///< the detection, when it ran
+    bool detected = false;      ///< whether the detection ran
+    SquareWindow window;        ///< the window every picture was cut with
+    int32_t N = 0;              ///< the square side
 };
 
 /// Opens the set of `pictures` (full paths; names are matched on disk without regard to

@@ -8,8 +8,8 @@
 
 namespace rr {
 
-bool ReadPictureSet(const std::array<std::string, 3>& names, std::array<DecodedPicture, 3>& pictures,
-                    std::string& file, std::string& reason) {
+bool ReadPictureSet(const std::array<std::string, 3>& names, std::array<DecodedPicture, 3>& pictures, std::string& file,
+                    std::string& reason) {
     std::array<PictureFile, 3> files;
     try {
         int64_t pixels = 0;

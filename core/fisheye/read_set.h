@@ -21,7 +21,7 @@ inline constexpr char kSetTooLargeForMemory[] = "not enough memory for a set of 
 /// `reason` set; true with `file` the
 /// name of picture 1 on disk. Decodes run on up to
 /// three threads (fewer when a thread cannot be started); nothing is thrown.
-bool ReadPictureSet(const std::array<std::string, 3>& names, std::array<DecodedPicture, 3>& pictures,
-                    std::string& file, std::string& reason);
+bool ReadPictureSet(const std::array<std::string, 3>& names, std::array<DecodedPicture, 3>& pictures, std::string& file,
+                    std::string& reason);
 
 }  // namespace rr

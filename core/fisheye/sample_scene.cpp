@@ -68,8 +68,7 @@ uint32_t SampleSceneColour(double heading, double elevation) {
     }
     // A sun at heading 60, elevation 35 degrees.
     {
-        const double c = std::cos(elevation) * std::cos(35 * kDeg) * std::cos(h - 60 * kDeg) +
-                         se * std::sin(35 * kDeg);
+        const double c = std::cos(elevation) * std::cos(35 * kDeg) * std::cos(h - 60 * kDeg) + se * std::sin(35 * kDeg);
         const double angle = std::acos(std::clamp(c, -1.0, 1.0));
         const double sun = Bump(angle, 6 * kDeg);
         r += (1.0 - r) * sun;
@@ -157,8 +156,8 @@ void RenderSamplePicture(const SampleLens& lens, int32_t k, const SampleShot& sh
                 const double right0 = dx * s, up0 = dy * s, forward0 = std::cos(theta);
                 const double right = right0 * cr - up0 * sr, up1 = right0 * sr + up0 * cr;
                 const double up = up1 * cp + forward0 * sp, forward = -up1 * sp + forward0 * cp;
-                const uint32_t c = SampleSceneColour(axis + std::atan2(right, forward),
-                                                     std::asin(std::clamp(up, -1.0, 1.0)));
+                const uint32_t c =
+                    SampleSceneColour(axis + std::atan2(right, forward), std::asin(std::clamp(up, -1.0, 1.0)));
                 row[x] = PackBGR(expose(c, 0), expose(c, 8), expose(c, 16));
             }
         }

@@ -1,13 +1,13 @@
 #include "core/fisheye/set_naming.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <clocale>
-#include <cstdio>
-#include <cwctype>
 #include <locale.h>
 #include <wctype.h>
+#include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cwctype>
 #include <filesystem>
 #include <set>
 #include <system_error>

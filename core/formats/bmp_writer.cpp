@@ -27,9 +27,9 @@ void FillHeader(uint8_t* h, const PixelImage& image, size_t pixelBytes) {
     Put32(h + 10, kHeaderBytes);                                     // offset of the pixels
     Put32(h + 14, 40);                                               // information header size
     Put32(h + 18, static_cast<uint32_t>(image.width));
-    Put32(h + 22, static_cast<uint32_t>(image.height));              // positive: bottom-up
-    Put16(h + 26, 1);                                                // planes
-    Put16(h + 28, 32);                                               // bits per pixel
+    Put32(h + 22, static_cast<uint32_t>(image.height));  // positive: bottom-up
+    Put16(h + 26, 1);                                    // planes
+    Put16(h + 28, 32);                                   // bits per pixel
     // compression, image size, resolutions and colour counts are all 0
     for (size_t i = 30; i < kHeaderBytes; ++i) h[i] = 0;
 }

@@ -44,7 +44,6 @@ struct ByteSpan {
     const void* data;
     size_t size;
 };
-bool WriteFileReplacing(const std::string& fileName, const std::vector<ByteSpan>& pieces,
-                        std::string* error = nullptr);
+bool WriteFileReplacing(const std::string& fileName, const std::vector<ByteSpan>& pieces, std::string* error = nullptr);
 
 }  // namespace rr

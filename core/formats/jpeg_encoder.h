@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core/image/pixel_image.h"
 #include "core/formats/jpeg_forward.h"
+#include "core/image/pixel_image.h"
 
 namespace rr {
 
 /// Text of the COM segment: the product title and an author line.
-inline constexpr const char kJpegComment[] = "Reriradi\r\nPanorama compiled by Reriradi, encoder by the Reriradi authors";
+inline constexpr const char kJpegComment[] =
+    "Reriradi\r\nPanorama compiled by Reriradi, encoder by the Reriradi authors";
 
 /// The complete JPEG file for a bottom-up bitmap of `width` x `height` pixels: rows of
 /// `bitsPerPixel` 32 (or 0, meaning 32: bytes B, G, R, X, rows one directly after the other) or

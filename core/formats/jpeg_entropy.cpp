@@ -46,8 +46,8 @@ inline uint32_t ExtraBits(int32_t v, int size) {
     return static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << size) - 1u);
 }
 
-inline void EncodeBlock(const int16_t* block, int32_t& prediction, const HuffmanTable& dc,
-                        const HuffmanTable& ac, RawBits& out) {
+inline void EncodeBlock(const int16_t* block, int32_t& prediction, const HuffmanTable& dc, const HuffmanTable& ac,
+                        RawBits& out) {
     const int32_t diff = block[0] - prediction;
     prediction = block[0];
     const int dcSize = Category(diff);
@@ -69,8 +69,7 @@ inline void EncodeBlock(const int16_t* block, int32_t& prediction, const Huffman
     if (previous != 63) out.Put(ac.code[0x00], ac.length[0x00]);
 }
 
-void EncodeRows(const CoefficientPlanes& planes, const HuffmanTable tables[4], int32_t by0, int32_t by1,
-                RawBits& out) {
+void EncodeRows(const CoefficientPlanes& planes, const HuffmanTable tables[4], int32_t by0, int32_t by1, RawBits& out) {
     int32_t prediction[3];
     for (int c = 0; c < 3; ++c) prediction[c] = by0 > 0 ? planes.Block(c, planes.blocksWide - 1, by0 - 1)[0] : 0;
     for (int32_t by = by0; by < by1; ++by)

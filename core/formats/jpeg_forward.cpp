@@ -9,9 +9,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/image/parallel.h"
 #include "core/formats/jpeg_forward_wide.h"
 #include "core/image/cpu_features.h"
+#include "core/image/parallel.h"
 
 namespace rr::jpeg {
 
@@ -235,8 +235,8 @@ inline void ConvertBlock(const uint32_t* const rows[8], int32_t x0, float* y, fl
 
 // One block row: the eight canvas rows are gathered as B, G, R, X words with the black fill
 // (32-bit picture rows lying wholly inside the picture are read in place).
-void ForwardBlockRow(const SourceRows& src, const NaturalDivisors& luma, const NaturalDivisors& chroma,
-                     int32_t by, CoefficientPlanes& planes, std::vector<uint32_t>& scratch) {
+void ForwardBlockRow(const SourceRows& src, const NaturalDivisors& luma, const NaturalDivisors& chroma, int32_t by,
+                     CoefficientPlanes& planes, std::vector<uint32_t>& scratch) {
     const int32_t canvasWidth = planes.blocksWide * 8;
     scratch.resize(static_cast<size_t>(canvasWidth) * 8);
     const uint32_t* rows[8];

@@ -7,7 +7,6 @@
 
 #include <immintrin.h>
 
-
 #include "core/formats/jpeg_tables.h"
 
 namespace rr::jpeg {
@@ -116,8 +115,10 @@ RR_WIDE inline bool Dct(__m256* v) {
 RR_WIDE inline void QuantiseRows(const __m256* v, const double* divisor, int16_t* out) {
     alignas(32) int32_t q[64];
     for (int r = 0; r < 8; ++r) {
-        const __m256d lo = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v[r])), _mm256_loadu_pd(divisor + r * 8));
-        const __m256d hi = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v[r], 1)), _mm256_loadu_pd(divisor + r * 8 + 4));
+        const __m256d lo =
+            _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v[r])), _mm256_loadu_pd(divisor + r * 8));
+        const __m256d hi =
+            _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v[r], 1)), _mm256_loadu_pd(divisor + r * 8 + 4));
         _mm_store_si128(reinterpret_cast<__m128i*>(q + r * 8), _mm256_cvtpd_epi32(lo));  // halves to even
         _mm_store_si128(reinterpret_cast<__m128i*>(q + r * 8 + 4), _mm256_cvtpd_epi32(hi));
     }
@@ -136,15 +137,20 @@ RR_WIDE bool ForwardBlockWide(const uint32_t* const rows[8], int32_t x0, const d
         const __m256i R = _mm256_and_si256(_mm256_srli_epi32(p, 16), byteMask);
         const __m256i G = _mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask);
         const __m256i B = _mm256_and_si256(p, byteMask);
-        const __m256d r0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(R)), r1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(R, 1));
-        const __m256d g0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(G)), g1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(G, 1));
-        const __m256d b0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(B)), b1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(B, 1));
+        const __m256d r0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(R)),
+                      r1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(R, 1));
+        const __m256d g0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(G)),
+                      g1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(G, 1));
+        const __m256d b0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(B)),
+                      b1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(B, 1));
         // Exact sums of exact products (see the colour tables in jpeg_forward.cpp).
         auto sample = [&](int c, double shift) RR_WIDE {
             const __m256d kr = _mm256_set1_pd(k[c][0]), kg = _mm256_set1_pd(k[c][1]), kb = _mm256_set1_pd(k[c][2]);
             const __m256d s = _mm256_set1_pd(shift);
-            const __m256d lo = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(kr, r0), _mm256_mul_pd(kg, g0)), _mm256_mul_pd(kb, b0)), s);
-            const __m256d hi = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(kr, r1), _mm256_mul_pd(kg, g1)), _mm256_mul_pd(kb, b1)), s);
+            const __m256d lo = _mm256_sub_pd(
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(kr, r0), _mm256_mul_pd(kg, g0)), _mm256_mul_pd(kb, b0)), s);
+            const __m256d hi = _mm256_sub_pd(
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(kr, r1), _mm256_mul_pd(kg, g1)), _mm256_mul_pd(kb, b1)), s);
             return WidePass::Pack(lo, hi);
         };
         y[r] = sample(0, 128.0);

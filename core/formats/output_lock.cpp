@@ -51,7 +51,8 @@ bool OutputLock::Take(const std::string& path) {
     std::memcpy(address.sun_path + 1, name, length);  // sun_path[0] = 0: the abstract space
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return true;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length)) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address),
+               socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length)) != 0) {
         const int code = errno;
         ::close(fd);
         return code != EADDRINUSE;

@@ -18,9 +18,9 @@ namespace rr {
 namespace {
 
 constexpr const char kGPanoNamespace[] = "http://ns.google.com/photos/1.0/panorama/";
-constexpr const char kExifHeader[] = "Exif\0";            // with the terminating zero: 6 bytes
+constexpr const char kExifHeader[] = "Exif\0";                       // with the terminating zero: 6 bytes
 constexpr const char kXmpHeader[] = "http://ns.adobe.com/xap/1.0/";  // with its zero: 29 bytes
-constexpr size_t kMaxSegmentPayload = 65535 - 2;         // after the two length bytes
+constexpr size_t kMaxSegmentPayload = 65535 - 2;                     // after the two length bytes
 
 // Exiv2 keeps global state (the XMP toolkit, the namespace registry, the log handler), and its
 // XMP toolkit is not safe on several threads: every use of the library goes through this lock.
@@ -100,11 +100,24 @@ bool CarriedOver(const Exiv2::Exifdatum& datum) {
     const std::string group = datum.groupName();
     if (group != "Image" && group != "Photo" && group != "GPSInfo" && group != "Iop") return false;
     static const char* const kPictureData[] = {
-        "MakerNote",       "ImageWidth",     "ImageLength",     "BitsPerSample",   "Compression",
-        "PhotometricInterpretation",         "StripOffsets",    "SamplesPerPixel", "RowsPerStrip",
-        "StripByteCounts", "PlanarConfiguration",               "TileOffsets",     "TileByteCounts",
-        "SubIFDs",         "JPEGInterchangeFormat",             "JPEGInterchangeFormatLength",
-        "NewSubfileType",  "SubfileType",
+        "MakerNote",
+        "ImageWidth",
+        "ImageLength",
+        "BitsPerSample",
+        "Compression",
+        "PhotometricInterpretation",
+        "StripOffsets",
+        "SamplesPerPixel",
+        "RowsPerStrip",
+        "StripByteCounts",
+        "PlanarConfiguration",
+        "TileOffsets",
+        "TileByteCounts",
+        "SubIFDs",
+        "JPEGInterchangeFormat",
+        "JPEGInterchangeFormatLength",
+        "NewSubfileType",
+        "SubfileType",
     };
     const std::string tag = datum.tagName();
     return std::none_of(std::begin(kPictureData), std::end(kPictureData), [&](const char* n) { return tag == n; });
@@ -130,7 +143,7 @@ ExifBlock FindExifBlock(const uint8_t* p, size_t size) {
             ++at;
             continue;
         }
-        if (marker == 0xDA || marker == 0xD9) break;  // the scan or the end: no more metadata
+        if (marker == 0xDA || marker == 0xD9) break;                 // the scan or the end: no more metadata
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
             at += 2;
             continue;
@@ -185,9 +198,9 @@ std::vector<uint8_t> CarriedExif(const std::string& shot, const PanoDescription&
         // Tags a JPEG's EXIF must hold, for shots whose camera left them out; the panorama's
         // JPEG has YCbCr components.
         const std::pair<const char*, const char*> required[] = {
-            {"Exif.Photo.ExifVersion", "48 50 51 48"},         // "0230"
+            {"Exif.Photo.ExifVersion", "48 50 51 48"},          // "0230"
             {"Exif.Photo.ComponentsConfiguration", "1 2 3 0"},  // Y, Cb, Cr
-            {"Exif.Photo.FlashpixVersion", "48 49 48 48"},     // "0100"
+            {"Exif.Photo.FlashpixVersion", "48 49 48 48"},      // "0100"
             {"Exif.Photo.ColorSpace", "1"},                     // sRGB
         };
         for (const auto& [key, value] : required)
@@ -230,8 +243,8 @@ PanoMetadata BuildPanoMetadata(const PanoDescription& pano, const std::string& f
             return out;
         }
         if (!exif.empty()) AppendSegment(out.segments, kExifHeader, sizeof kExifHeader, exif.data(), exif.size());
-        AppendSegment(out.segments, kXmpHeader, sizeof kXmpHeader,
-                      reinterpret_cast<const uint8_t*>(packet.data()), packet.size());
+        AppendSegment(out.segments, kXmpHeader, sizeof kXmpHeader, reinterpret_cast<const uint8_t*>(packet.data()),
+                      packet.size());
     } catch (...) {
         out.segments.clear();
         out.warning = "the metadata cannot be made; the panorama is saved without it";
@@ -256,8 +269,7 @@ bool WriteJpegWithMetadata(const std::string& fileName, const std::vector<uint8_
         return false;
     }
     return WriteFileReplacing(
-        fileName, {{jpeg.data(), at}, {segments.data(), segments.size()}, {jpeg.data() + at, jpeg.size() - at}},
-        error);
+        fileName, {{jpeg.data(), at}, {segments.data(), segments.size()}, {jpeg.data() + at, jpeg.size() - at}}, error);
 }
 
 bool SavePanoramaJpeg(const PixelImage& image, const std::string& fileName, int32_t quality,

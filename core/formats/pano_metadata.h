@@ -20,7 +20,7 @@ inline constexpr const char kStitchingSoftware[] = "Reriradi 4.00";
 
 /// What the photo-sphere description says about a full 360 x 180 degree panorama.
 struct PanoDescription {
-    int32_t width = 0;   ///< the panorama, which is the full sphere, in pixels
+    int32_t width = 0;  ///< the panorama, which is the full sphere, in pixels
     int32_t height = 0;
     int32_t sourcePhotos = 3;
     std::string software = kStitchingSoftware;

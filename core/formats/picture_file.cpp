@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/formats/file_io.h"
 #include "core/fisheye/set_naming.h"
+#include "core/formats/file_io.h"
 
 namespace rr {
 

@@ -22,7 +22,9 @@ struct TiffFile {
     ~TiffFile() {
         if (f != nullptr) std::fclose(f);
     }
-    bool Seek(int64_t offset) { return offset >= 0 && offset <= length && std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0; }
+    bool Seek(int64_t offset) {
+        return offset >= 0 && offset <= length && std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
+    }
     bool Bytes(uint8_t* out, size_t n) { return std::fread(out, 1, n, f) == n; }
     bool U16(uint32_t& v) {
         uint8_t b[2];
@@ -44,11 +46,11 @@ constexpr uint32_t kTypeLong = 4;
 
 // Where the strips of the picture start.
 struct StripLayout {
-    uint32_t first = 0;        // value field of StripOffsets: offset of the first row
-    uint32_t count = 0;        // number of strips
-    uint32_t type = 0;         // field type of StripOffsets
-    uint32_t shortPair[2]{};   // two SHORT offsets held in the value field itself
-    uint32_t rowsPerStrip = 0; // 0 = all rows in one strip
+    uint32_t first = 0;         // value field of StripOffsets: offset of the first row
+    uint32_t count = 0;         // number of strips
+    uint32_t type = 0;          // field type of StripOffsets
+    uint32_t shortPair[2]{};    // two SHORT offsets held in the value field itself
+    uint32_t rowsPerStrip = 0;  // 0 = all rows in one strip
 };
 
 // File offset of strip number `strip`, or -1 when it cannot be read.
@@ -102,7 +104,8 @@ bool ReadTiffLayout(TiffFile& file, const std::string& fileName, TiffLayout& lay
         if (!file.U16(tag) || !file.U16(type) || !file.U32(count) || !file.Bytes(field, 4)) return false;
         // LONG entries carry a 32-bit value; every other type the first 16 bits of the field.
         auto u16 = [&](int at) {
-            return file.bigEndian ? (uint32_t(field[at]) << 8 | field[at + 1]) : (uint32_t(field[at + 1]) << 8 | field[at]);
+            return file.bigEndian ? (uint32_t(field[at]) << 8 | field[at + 1])
+                                  : (uint32_t(field[at + 1]) << 8 | field[at]);
         };
         if (type == kTypeLong) {
             value = file.bigEndian ? (u16(0) << 16 | u16(2)) : (u16(2) << 16 | u16(0));
@@ -132,7 +135,7 @@ bool ReadTiffLayout(TiffFile& file, const std::string& fileName, TiffLayout& lay
                 strips.shortPair[1] = u16(2);
                 break;
             case 278: strips.rowsPerStrip = value; break;  // RowsPerStrip
-            case 284:  // PlanarConfiguration: interleaved
+            case 284:                                      // PlanarConfiguration: interleaved
                 if (value != 1) return false;
                 break;
             default: break;

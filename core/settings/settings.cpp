@@ -169,9 +169,7 @@ bool WriteSettingsFile(const Settings& s, std::string* error) {
     return WriteSettingsRecord(s.live, SettingsFilePath(s), error);
 }
 
-std::string SettingsFilePath(const Settings& s) {
-    return s.programDir + "/" + kSettingsFileName;
-}
+std::string SettingsFilePath(const Settings& s) { return s.programDir + "/" + kSettingsFileName; }
 
 void ResetToDefaults(Settings& s) { s.live = s.defaults; }
 

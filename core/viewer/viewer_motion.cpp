@@ -16,10 +16,26 @@ constexpr int32_t kArrowReach = 15;  ///< pointer-to-anchor distance an arrow st
 /// Sets pointer and anchor as an arrow key held down would; returns false for other keys.
 bool PointArrow(ViewerState& v, int32_t key) {
     switch (key) {
-        case kViewLeft: v.px = 0; v.ax = kArrowReach; v.ay = v.py; break;
-        case kViewRight: v.px = kArrowReach; v.ax = 0; v.ay = v.py; break;
-        case kViewUp: v.py = 0; v.ay = kArrowReach; v.ax = v.px; break;
-        case kViewDown: v.py = kArrowReach; v.ay = 0; v.ax = v.px; break;
+        case kViewLeft:
+            v.px = 0;
+            v.ax = kArrowReach;
+            v.ay = v.py;
+            break;
+        case kViewRight:
+            v.px = kArrowReach;
+            v.ax = 0;
+            v.ay = v.py;
+            break;
+        case kViewUp:
+            v.py = 0;
+            v.ay = kArrowReach;
+            v.ax = v.px;
+            break;
+        case kViewDown:
+            v.py = kArrowReach;
+            v.ay = 0;
+            v.ax = v.px;
+            break;
         default: return false;
     }
     v.moving = 1;
@@ -41,8 +57,14 @@ bool ViewerTimerTick(ViewerState& v) {
         case kViewRight:
         case kViewUp:
         case kViewDown: PointArrow(v, v.command); return true;
-        case kViewZoomIn: v.zoomOut = 0; v.zoomIn = 1; return true;
-        case kViewZoomOut: v.zoomIn = 0; v.zoomOut = 1; return true;
+        case kViewZoomIn:
+            v.zoomOut = 0;
+            v.zoomIn = 1;
+            return true;
+        case kViewZoomOut:
+            v.zoomIn = 0;
+            v.zoomOut = 1;
+            return true;
         case kViewDrag: v.moving = 1; return true;
         default: return false;
     }

@@ -12,8 +12,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/image/numerics.h"
 #include "core/image/cpu_features.h"
+#include "core/image/numerics.h"
 #include "core/viewer/viewer_render_wide.h"
 
 namespace rr {
@@ -57,9 +57,9 @@ inline int32_t Angle(const int32_t* angle, int32_t Q, int32_t T, int32_t a, int3
 bool CanRender(const ViewerState& v, const PixelImage& panorama) {
     const int32_t W = v.panoWidth, H = v.panoHeight;
     return W > 0 && H > 0 && panorama.width == W && panorama.height == H &&
-           panorama.pixels.size() >= static_cast<size_t>(W) * static_cast<size_t>(H) &&
-           v.tables.builtFor == W && v.tables.angle.size() == kTableSteps + 1 &&
-           v.tables.root.size() == kTableSteps + 1 && v.tables.product.size() == 65536 &&
+           panorama.pixels.size() >= static_cast<size_t>(W) * static_cast<size_t>(H) && v.tables.builtFor == W &&
+           v.tables.angle.size() == kTableSteps + 1 && v.tables.root.size() == kTableSteps + 1 &&
+           v.tables.product.size() == 65536 &&
            v.frame.size() >= static_cast<size_t>(v.width) * static_cast<size_t>(v.height);
 }
 
@@ -161,16 +161,13 @@ struct RowScratch {
 /// floor(n * 4096 / d) for 0 <= n <= d, d < 2^33, through a double division: the quotient
 /// of two integers below 2^45 and 2^33 is never closer than 1/d to an integer it is not,
 /// while the division's rounding error stays below 2^-40, so the truncation is exact.
-inline int32_t RatioIndex(double n, double d) {
-    return static_cast<int32_t>((n * 4096.0) / (d > 0.0 ? d : 1.0));
-}
+inline int32_t RatioIndex(double n, double d) { return static_cast<int32_t>((n * 4096.0) / (d > 0.0 ? d : 1.0)); }
 
 /// Table indices of a run of rays: the longitude's ratio |X| / (|X| + |Z|) and the ratio of
 /// the smaller to the larger of |X| and |Z| for the horizontal length. Branch-free so that
 /// the compiler vectorises it.
-void LongitudeIndices(
-    int32_t n, int32_t X, int32_t dX, int32_t Z, int32_t dZ, int32_t* xs, int32_t* zs,
-    int32_t* idxL, int32_t* idxH) {
+void LongitudeIndices(int32_t n, int32_t X, int32_t dX, int32_t Z, int32_t dZ, int32_t* xs, int32_t* zs, int32_t* idxL,
+                      int32_t* idxH) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t x = X + i * dX, z = Z + i * dZ;
         xs[i] = x;
@@ -190,8 +187,8 @@ void LatitudeIndices(int32_t n, int32_t Y, const int32_t* h, int32_t* idxF) {
 /// Bilinear sample at column c, row r (inside the panorama) with 8-bit fractions fx, fy; the
 /// weights sum to 255. The right neighbour of the last column is column 0, the upper
 /// neighbour of the top row the top row itself.
-inline uint32_t SampleBilinear(const uint32_t* pano, int32_t W, int32_t H, int32_t c, int32_t r,
-                               uint32_t fx, uint32_t fy) {
+inline uint32_t SampleBilinear(const uint32_t* pano, int32_t W, int32_t H, int32_t c, int32_t r, uint32_t fx,
+                               uint32_t fy) {
     const uint32_t* row0 = pano + static_cast<size_t>(r) * W;
     const uint32_t* row1 = r + 1 < H ? row0 + W : row0;
 #if defined(__SSE2__)
@@ -208,8 +205,8 @@ inline uint32_t SampleBilinear(const uint32_t* pano, int32_t W, int32_t H, int32
     bottom = _mm_unpacklo_epi8(bottom, zero);
     top = _mm_unpacklo_epi8(top, zero);
     // Horizontal weights (255 - fx) for the left pixel, fx for the right: products < 65536.
-    const __m128i wx = _mm_set_epi16(short(fx), short(fx), short(fx), short(fx), short(255 - fx),
-                                     short(255 - fx), short(255 - fx), short(255 - fx));
+    const __m128i wx = _mm_set_epi16(short(fx), short(fx), short(fx), short(fx), short(255 - fx), short(255 - fx),
+                                     short(255 - fx), short(255 - fx));
     bottom = _mm_mullo_epi16(bottom, wx);
     top = _mm_mullo_epi16(top, wx);
     const __m128i i0 = _mm_srli_epi16(_mm_add_epi16(bottom, _mm_srli_si128(bottom, 8)), 4);
@@ -243,8 +240,8 @@ inline int32_t SignedAngle(int32_t t, int32_t Q, int32_t T, int32_t a, int32_t b
 
 /// Longitude L and latitude F of the n rays of a row (the plain pass): indices first,
 /// branch-free so that the compiler vectorises them, then the table reads and signs.
-void RowAnglesPlain(int32_t n, int32_t X, int32_t dX, int32_t Z, int32_t dZ, int32_t Y,
-                    const int32_t* angle, const int32_t* root, int32_t Q, int32_t T, RowScratch& s) {
+void RowAnglesPlain(int32_t n, int32_t X, int32_t dX, int32_t Z, int32_t dZ, int32_t Y, const int32_t* angle,
+                    const int32_t* root, int32_t Q, int32_t T, RowScratch& s) {
     LongitudeIndices(n, X, dX, Z, dZ, s.X.data(), s.Z.data(), s.idxL.data(), s.idxH.data());
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t u = static_cast<uint32_t>(std::abs(s.X[i]));
@@ -261,8 +258,8 @@ void RowAnglesPlain(int32_t n, int32_t X, int32_t dX, int32_t Z, int32_t dZ, int
 /// Samples the panorama at the n angles (L[i], F[i]) of a row into out; rays outside the
 /// panorama leave their pixel alone. Longitude and latitude come first, the samples after:
 /// the short sampling loop lets many panorama reads be under way at once.
-void SampleRow(const uint32_t* pano, int32_t W, int32_t H, int32_t halfW, int32_t halfH, int32_t n,
-               const int32_t* Ls, const int32_t* Fs, uint32_t* out) {
+void SampleRow(const uint32_t* pano, int32_t W, int32_t H, int32_t halfW, int32_t halfH, int32_t n, const int32_t* Ls,
+               const int32_t* Fs, uint32_t* out) {
     for (int32_t i = 0; i < n; ++i) {
         if (i + 32 < n) {  // the reads of a ray further on, well before they are needed
             const int32_t pc = (Ls[i + 32] >> 8) + halfW, pr = (Fs[i + 32] >> 8) + halfH;
@@ -275,8 +272,7 @@ void SampleRow(const uint32_t* pano, int32_t W, int32_t H, int32_t halfW, int32_
         const int32_t c = (L >> 8) + halfW;
         const int32_t r = (F >> 8) + halfH;
         if (c < 0 || r < 0 || c > W - 1 || r > H - 1) continue;
-        out[i] = SampleBilinear(pano, W, H, c, r, static_cast<uint32_t>(L) & 255u,
-                                static_cast<uint32_t>(F) & 255u);
+        out[i] = SampleBilinear(pano, W, H, c, r, static_cast<uint32_t>(L) & 255u, static_cast<uint32_t>(F) & 255u);
     }
 }
 
@@ -314,8 +310,8 @@ void RasterizeViewer(ViewerState& v, const PixelImage& panorama) {
             row.T = T;
             ViewerRowAnglesWide(row, s.L.data(), s.F.data());
         } else {
-            RowAnglesPlain(n, M[0] * v.x0 + M[1] * y + M[2], M[0], M[6] * v.x0 + M[7] * y + M[8], M[6],
-                           Y, angle, root, Q, T, s);
+            RowAnglesPlain(n, M[0] * v.x0 + M[1] * y + M[2], M[0], M[6] * v.x0 + M[7] * y + M[8], M[6], Y, angle, root,
+                           Q, T, s);
         }
         if (wideSampling)
             ViewerSampleRowWide(pano, W, H, n, s.L.data(), s.F.data(), out);
@@ -352,14 +348,13 @@ void RasterizeViewerReference(ViewerState& v, const PixelImage& panorama) {
             const int32_t c = (L >> 8) + W / 2, r = (F >> 8) + H / 2;
             const int32_t fx = L & 255, fy = F & 255;
             if (c < 0 || r < 0 || c > W - 1 || r > H - 1) continue;
-            const uint32_t P00 = pixel(c, r), P10 = pixel(c + 1, r), P01 = pixel(c, r + 1),
-                           P11 = pixel(c + 1, r + 1);
+            const uint32_t P00 = pixel(c, r), P10 = pixel(c + 1, r), P01 = pixel(c, r + 1), P11 = pixel(c + 1, r + 1);
             uint32_t out = 0;
             for (int ch = 0; ch < 3; ++ch) {
-                const int32_t I0 = (t.product[channel(P00, ch) * 256 + (255 - fx)] +
-                                    t.product[channel(P10, ch) * 256 + fx]) >> 4;
-                const int32_t I1 = (t.product[channel(P01, ch) * 256 + (255 - fx)] +
-                                    t.product[channel(P11, ch) * 256 + fx]) >> 4;
+                const int32_t I0 =
+                    (t.product[channel(P00, ch) * 256 + (255 - fx)] + t.product[channel(P10, ch) * 256 + fx]) >> 4;
+                const int32_t I1 =
+                    (t.product[channel(P01, ch) * 256 + (255 - fx)] + t.product[channel(P11, ch) * 256 + fx]) >> 4;
                 const int32_t value = (I0 * (255 - fy) * 16 + I1 * fy * 16) >> 16;
                 out |= static_cast<uint32_t>(value) << (8 * ch);
             }

@@ -66,8 +66,7 @@ RR_WIDE void ViewerRowAnglesWide(const ViewerRowRays& row, int32_t* L, int32_t* 
         // Horizontal length: the larger of |X| and |Z| times the root entry over 4096, in
         // unsigned 32-bit arithmetic.
         const __m256i larger = _mm256_max_epu32(_mm256_abs_epi32(x), _mm256_abs_epi32(z));
-        const __m256i h = _mm256_srli_epi32(
-            _mm256_mullo_epi32(larger, _mm256_i32gather_epi32(row.root, idxH, 4)), 12);
+        const __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(larger, _mm256_i32gather_epi32(row.root, idxH, 4)), 12);
         const __m256d h0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(h));
         const __m256d h1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(h, 1));
         const __m256i idxF = Join(Ratio4(y, _mm256_add_pd(y, h0)), Ratio4(y, _mm256_add_pd(y, h1)));
@@ -131,7 +130,8 @@ RR_WIDE void ViewerSampleRowWide(const uint32_t* pano, int32_t W, int32_t H, int
                                                    _mm256_and_si256(_mm256_sll_epi32(p11, t), high));
             const __m256i i0 = _mm256_srli_epi32(_mm256_madd_epi16(top, wx), 4);
             const __m256i i1 = _mm256_srli_epi32(_mm256_madd_epi16(bottom, wx), 4);
-            const __m256i value = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_or_si256(i0, _mm256_slli_epi32(i1, 16)), wy), 16);
+            const __m256i value =
+                _mm256_srli_epi32(_mm256_madd_epi16(_mm256_or_si256(i0, _mm256_slli_epi32(i1, 16)), wy), 16);
             result = _mm256_or_si256(result, _mm256_sll_epi32(value, s));
         }
         _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), valid, result);

@@ -9,10 +9,10 @@ namespace rr {
 
 /// The rays of one picture row and the tables to turn them into angles.
 struct ViewerRowRays {
-    int32_t n = 0;         ///< rays in the row
-    int32_t X = 0, dX = 0;  ///< X of the first ray and its step per pixel
-    int32_t Z = 0, dZ = 0;  ///< Z of the first ray and its step per pixel
-    int32_t Y = 0;          ///< Y of every ray of the row
+    int32_t n = 0;                   ///< rays in the row
+    int32_t X = 0, dX = 0;           ///< X of the first ray and its step per pixel
+    int32_t Z = 0, dZ = 0;           ///< Z of the first ray and its step per pixel
+    int32_t Y = 0;                   ///< Y of every ray of the row
     const int32_t* angle = nullptr;  ///< angle table, 4097 entries
     const int32_t* root = nullptr;   ///< root table, 4097 entries
     int32_t Q = 0, T = 0;            ///< quarter and half turn (1/256 panorama pixels)
@@ -26,7 +26,7 @@ void ViewerRowAnglesWide(const ViewerRowRays& row, int32_t* L, int32_t* F);
 /// row into out, as the plain sampler: rays outside the panorama leave their pixel alone,
 /// the right neighbour of the last column is column 0 and the row below the bottom row
 /// is that row itself. Reads L and F up to n rounded up to a multiple of 8.
-void ViewerSampleRowWide(const uint32_t* pano, int32_t W, int32_t H, int32_t n, const int32_t* L,
-                         const int32_t* F, uint32_t* out);
+void ViewerSampleRowWide(const uint32_t* pano, int32_t W, int32_t H, int32_t n, const int32_t* L, const int32_t* F,
+                         uint32_t* out);
 
 }  // namespace rr

@@ -47,17 +47,17 @@ struct ViewerTables {
 
 struct ViewerState {
     // ---- view (degrees, float32) ----
-    float yaw = -90.0f;   ///< brought into -180..180 after each motion step
-    float pitch = 0.0f;   ///< clamped to -90..90
-    float fov = 65.0f;    ///< field of view across the picture width; 25..100 by the zoom steps
+    float yaw = -90.0f;  ///< brought into -180..180 after each motion step
+    float pitch = 0.0f;  ///< clamped to -90..90
+    float fov = 65.0f;   ///< field of view across the picture width; 25..100 by the zoom steps
 
     // ---- motion ----
     int32_t moving = 0, zoomIn = 0, zoomOut = 0;  ///< 0/1 flags
-    int32_t px = 0, py = 0;   ///< pointer, client pixels
-    int32_t ax = 0, ay = 0;   ///< anchor, client pixels
-    int32_t command = kViewNone;  ///< motion command (ViewerCommand)
+    int32_t px = 0, py = 0;                       ///< pointer, client pixels
+    int32_t ax = 0, ay = 0;                       ///< anchor, client pixels
+    int32_t command = kViewNone;                  ///< motion command (ViewerCommand)
     int32_t press = kPressUp;
-    int32_t ticks = 0;        ///< timer ticks since the motion command was given
+    int32_t ticks = 0;  ///< timer ticks since the motion command was given
 
     // ---- picture (pixels) ----
     int32_t width = 400, height = 300;  ///< Wv x Hv

@@ -12,20 +12,20 @@
 #include <QScreen>
 #include <QToolButton>
 
-#include "desktop/dialogs/logo_dialog.h"
+#include "desktop/app.h"
 #include "desktop/commands/auto_align_command.h"
+#include "desktop/commands/open_command.h"
 #include "desktop/commands/save_commands.h"
+#include "desktop/dialogs/logo_dialog.h"
+#include "desktop/dialogs/options_dialog.h"
 #include "desktop/dialogs/set_dialog.h"
+#include "desktop/engine_ops.h"
+#include "desktop/ids.h"
+#include "desktop/panels/tools_panel.h"
 #include "desktop/platform/dialog_units.h"
 #include "desktop/platform/shell_open.h"
 #include "desktop/platform/sound.h"
-#include "desktop/app.h"
-#include "desktop/ids.h"
 #include "desktop/windows/main_window.h"
-#include "desktop/commands/open_command.h"
-#include "desktop/dialogs/options_dialog.h"
-#include "desktop/panels/tools_panel.h"
-#include "desktop/engine_ops.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
 
@@ -42,14 +42,13 @@ QString ProgramFile(const App& app, const char* name) {
 void ShowInfo(App& app) {
     // Lines end in CR LF.
     const QString crlf = QStringLiteral("\r\n");
-    const QString text = QStringLiteral("This is ") + QLatin1String(kProductTitle) + QStringLiteral(", ") +
-                         QLatin1String(kVersionText) + crlf +
-                         QStringLiteral("It compiles three fisheye shots into one 360-degree panorama in JPG format.") +
-                         crlf + crlf + QStringLiteral("System Requriments:") + crlf +
-                         QStringLiteral("\tMin Screen Resolution 1024x768") + crlf + QStringLiteral("\tMin CPU PII-233Mhz") +
-                         crlf + QStringLiteral("\tMin 64Mb SDRAM") + crlf + QStringLiteral("\tMin 4Mb VIDEORAM") + crlf +
-                         QString(46, QLatin1Char('_')) + crlf +
-                         QStringLiteral("Support OS MS Windows 95,98,ME,2000,NT4,NT5,XP");
+    const QString text =
+        QStringLiteral("This is ") + QLatin1String(kProductTitle) + QStringLiteral(", ") + QLatin1String(kVersionText) +
+        crlf + QStringLiteral("It compiles three fisheye shots into one 360-degree panorama in JPG format.") + crlf +
+        crlf + QStringLiteral("System Requriments:") + crlf + QStringLiteral("\tMin Screen Resolution 1024x768") +
+        crlf + QStringLiteral("\tMin CPU PII-233Mhz") + crlf + QStringLiteral("\tMin 64Mb SDRAM") + crlf +
+        QStringLiteral("\tMin 4Mb VIDEORAM") + crlf + QString(46, QLatin1Char('_')) + crlf +
+        QStringLiteral("Support OS MS Windows 95,98,ME,2000,NT4,NT5,XP");
     QMessageBox box(QMessageBox::Information, QStringLiteral("Info"), text, QMessageBox::Ok, app.mainWindow);
     box.setObjectName(QStringLiteral("infoBox"));
     box.exec();
@@ -133,9 +132,7 @@ namespace {
 // The File menu: open, info, undo, logo, save, exit.
 bool FileCommand(App& app, int32_t command) {
     switch (command & 0xFFFF) {
-        case kCmdOpen:
-            OpenFisheyes(app);
-            return true;
+        case kCmdOpen: OpenFisheyes(app); return true;
         case kCmdInfo:
             if (!app.infoGuard) {
                 app.infoGuard = 1;
@@ -163,35 +160,23 @@ bool FileCommand(App& app, int32_t command) {
         case kCmdExit:
             if (!app.asking) AskExit(app);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
 // The Help menu and the programs beside this one.
 bool HelpCommand(App& app, int32_t command) {
     switch (command & 0xFFFF) {
-        case kCmdHelpContents:
-            OpenDocument(ProgramFile(app, "hv_st.pdf"));
-            return true;
-        case kCmdEquipmentDocument:
-            OpenDocument(ProgramFile(app, "equipment.pdf"));
-            return true;
-        case kCmdQuickStart:
-            OpenDocument(ProgramFile(app, "quickstart.pdf"));
-            return true;
+        case kCmdHelpContents: OpenDocument(ProgramFile(app, "hv_st.pdf")); return true;
+        case kCmdEquipmentDocument: OpenDocument(ProgramFile(app, "equipment.pdf")); return true;
+        case kCmdQuickStart: OpenDocument(ProgramFile(app, "quickstart.pdf")); return true;
         case kCmdWebPage:
             PlaySound(app, "join");
             OpenWebPage(QString::fromLatin1(kWebPage));
             return true;
-        case kCmdAbout:
-            ShowAbout(app);
-            return true;
-        case kCmdEmblemer:
-            StartProgram(ProgramFile(app, "Emblemer"));
-            return true;
-        default:
-            return false;
+        case kCmdAbout: ShowAbout(app); return true;
+        case kCmdEmblemer: StartProgram(ProgramFile(app, "Emblemer")); return true;
+        default: return false;
     }
 }
 
@@ -215,13 +200,16 @@ bool ModeCommand(App& app, int32_t command) {
             live.fisheyeMode = 2;
             RefreshCheckMarks(app);
             return true;
-        case kCmdViewerSize1: case kCmdViewerSize1 + 1: case kCmdViewerSize1 + 2:
-        case kCmdViewerSize1 + 3: case kCmdViewerSize1 + 4: case kCmdViewerSize6:
+        case kCmdViewerSize1:
+        case kCmdViewerSize1 + 1:
+        case kCmdViewerSize1 + 2:
+        case kCmdViewerSize1 + 3:
+        case kCmdViewerSize1 + 4:
+        case kCmdViewerSize6:
             live.viewerSize = command - (kCmdViewerSize1 - 1);
             ApplyViewerSize(app);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -229,19 +217,13 @@ bool ModeCommand(App& app, int32_t command) {
 bool OptionsCommand(App& app, int32_t command) {
     SettingsRecord& live = app.settings.live;
     switch (command & 0xFFFF) {
-        case kCmdTooltips:
-            app.tooltipsOff = ToggleCheck(app, kCmdTooltips) ? 8 : 0;
-            return true;
+        case kCmdTooltips: app.tooltipsOff = ToggleCheck(app, kCmdTooltips) ? 8 : 0; return true;
         case kCmdSeamLine:
             app.seamLineOff = ToggleCheck(app, kCmdSeamLine) ? 8 : 0;
             RedrawStripWindow(app);
             return true;
-        case kCmdSoundOff:
-            live.soundOff = ToggleCheck(app, kCmdSoundOff) ? 0 : 1;
-            return true;
-        case kCmdPanoMetadata:
-            app.panoMetadata = !ToggleCheck(app, kCmdPanoMetadata);
-            return true;
+        case kCmdSoundOff: live.soundOff = ToggleCheck(app, kCmdSoundOff) ? 0 : 1; return true;
+        case kCmdPanoMetadata: app.panoMetadata = !ToggleCheck(app, kCmdPanoMetadata); return true;
         case kCmdOptions:
             if (!app.optionsGuard) {
                 app.optionsGuard = 1;
@@ -253,20 +235,11 @@ bool OptionsCommand(App& app, int32_t command) {
             Sharpen(app.engine);
             RepaintViews(app);
             return true;
-        case kCmdGaussian:
-            GaussianCommand(app);
-            return true;
-        case kCmdAutoAlign:
-            AutoAlignCommand(app);
-            return true;
-        case kCmdLoadUserIni:
-            LoadUserIniCommand(app);
-            return true;
-        case kCmdSaveUserIni:
-            SaveUserIniCommand(app);
-            return true;
-        default:
-            return false;
+        case kCmdGaussian: GaussianCommand(app); return true;
+        case kCmdAutoAlign: AutoAlignCommand(app); return true;
+        case kCmdLoadUserIni: LoadUserIniCommand(app); return true;
+        case kCmdSaveUserIni: SaveUserIniCommand(app); return true;
+        default: return false;
     }
 }
 
@@ -320,8 +293,8 @@ void EnableLoadedCommands(App& app) {
     MainWindow* mw = app.mainWindow;
     if (!mw) return;
     mw->Menu(Popup::ViewerSize)->menuAction()->setEnabled(true);
-    for (int32_t c : {kCmdUndo, kCmdAddLogo, kCmdSave, kCmdSharpen, kCmdGaussian, kCmdAutoAlign, kCmdLoadUserIni,
-                      kCmdSaveUserIni})
+    for (int32_t c :
+         {kCmdUndo, kCmdAddLogo, kCmdSave, kCmdSharpen, kCmdGaussian, kCmdAutoAlign, kCmdLoadUserIni, kCmdSaveUserIni})
         mw->CommandAction(c)->setEnabled(true);
     for (int32_t b : {kCmdSave, kCmdUndo, kCmdAddLogo, kCmdSharpen}) mw->ToolButton(b)->setEnabled(true);
 }

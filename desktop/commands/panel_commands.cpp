@@ -8,22 +8,22 @@
 #include <QCursor>
 #include <QSlider>
 
-#include "core/engine/engine.h"
-#include "desktop/platform/failure_message.h"
-#include "core/viewer/viewer_state.h"
-#include "desktop/platform/sound.h"
-#include "desktop/app.h"
-#include "desktop/commands/dispatch.h"
-#include "desktop/ids.h"
 #include "core/engine/colour.h"
 #include "core/engine/deferred_recompile.h"
-#include "core/engine/placement.h"
+#include "core/engine/engine.h"
 #include "core/engine/pipeline.h"
+#include "core/engine/placement.h"
 #include "core/engine/seams.h"
 #include "core/engine/transform.h"
 #include "core/settings/settings.h"
+#include "core/viewer/viewer_state.h"
+#include "desktop/app.h"
+#include "desktop/commands/dispatch.h"
+#include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/panels/tools_panel_widget.h"
+#include "desktop/platform/failure_message.h"
+#include "desktop/platform/sound.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
 
@@ -110,8 +110,7 @@ bool SelectionCommand(App& app, int32_t index, int32_t id) {
                 w->setWindowTitle(QStringLiteral("Sorvi ") + QStringLiteral("area") + QStringLiteral(" #%1").arg(k));
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -159,8 +158,7 @@ bool ArrowCommand(App& app, int32_t index, int32_t id) {
                 FocusWindow(app, kViewerWindow, false);
             }
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -191,16 +189,13 @@ bool RotationOrWindowCommand(App& app, int32_t index, int32_t id) {
             ShowSelectedValues(app, index);
             FocusWindow(app, kStripWindow, true);
             return true;
-        case kPanelFocusViewer:
-            FocusWindow(app, kViewerWindow, true);
-            return true;
+        case kPanelFocusViewer: FocusWindow(app, kViewerWindow, true); return true;
         case kPanelFitZoom: {
             Hourglass wait;
             FitStripZoom(app);
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -216,7 +211,8 @@ bool ModeCommand(App& app, int32_t id) {
         case kPanelMorph:
             PlaySound(app, "mouse");
             e.morphMode = 1 - e.morphMode;
-            SetPanelLabel(app, kPanelMorph, e.morphMode == 1 ? QStringLiteral("morph ON") : QStringLiteral("morph OFF"));
+            SetPanelLabel(app, kPanelMorph,
+                          e.morphMode == 1 ? QStringLiteral("morph ON") : QStringLiteral("morph OFF"));
             RepaintPanel(app, kStripWindow);
             AssemblePanorama(e);
             return true;
@@ -233,8 +229,7 @@ bool ModeCommand(App& app, int32_t id) {
             RepaintPanel(app, kStripWindow);
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -244,13 +239,9 @@ bool DistanceCommand(App& app, int32_t id) {
     const int32_t step = app.stepMultiplier;
     switch (id) {
         case kPanelHorzMore:
-        case kPanelHorzLess:
-            StepDistance(app, e.distHorz, (id == kPanelHorzMore ? 1 : -1) * step * 0.005);
-            return true;
+        case kPanelHorzLess: StepDistance(app, e.distHorz, (id == kPanelHorzMore ? 1 : -1) * step * 0.005); return true;
         case kPanelVertMore:
-        case kPanelVertLess:
-            StepDistance(app, e.distVert, (id == kPanelVertMore ? 1 : -1) * step * 0.005);
-            return true;
+        case kPanelVertLess: StepDistance(app, e.distVert, (id == kPanelVertMore ? 1 : -1) * step * 0.005); return true;
         case kPanelStitch:
             RunStitching(e);
             e.pendingKind = kPendingNone;
@@ -271,8 +262,7 @@ bool DistanceCommand(App& app, int32_t id) {
             RefreshCheckMarks(app);
             WriteSettingsFileOrTell(app.settings, app.windows[kMainWindow].window);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -315,8 +305,7 @@ bool ColourCommand(App& app, int32_t id) {
             AssemblePanorama(e);
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -328,14 +317,9 @@ bool PenCommand(App& app, int32_t id) {
         case kPanelPenSorvi1:
         case kPanelPenSorvi2:
         case kPanelPenSorvi3:
-        case kPanelPenEraser:
-            e.penKind = id == kPanelPenStandard ? 0 : id - (kPanelPenSorvi1 - 1);
-            return true;
-        case kPanelClearMask:
-            ClearMask(e);
-            return true;
-        default:
-            return false;
+        case kPanelPenEraser: e.penKind = id == kPanelPenStandard ? 0 : id - (kPanelPenSorvi1 - 1); return true;
+        case kPanelClearMask: ClearMask(e); return true;
+        default: return false;
     }
 }
 
@@ -401,8 +385,7 @@ void PanelListChosen(App& app, int32_t index, int32_t id, int32_t row) {
             app.penSoftness = list->itemText(row).toInt();
             SetPenList(app, kPanelPenSoftness, row);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

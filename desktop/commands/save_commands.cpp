@@ -7,12 +7,12 @@
 #include "core/formats/bmp_writer.h"
 #include "core/formats/jpeg_encoder.h"
 #include "core/formats/pano_metadata.h"
-#include "desktop/platform/sound.h"
+#include "core/settings/settings.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/platform/failure_message.h"
-#include "core/settings/settings.h"
+#include "desktop/platform/sound.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
 
@@ -85,10 +85,9 @@ int32_t SaveJpeg(App& app, const QString& fileName, std::string* error) {
 }
 
 void SaveImage(App& app, const QString& initialDir, int32_t settingsMode) {
-    const QStringList filters = settingsMode == 0
-                                    ? QStringList{QStringLiteral("Halvane Files (*.jpg)"),
-                                                  QStringLiteral("Halvane Files (*.bmp)")}
-                                    : QStringList{kIniFilter};
+    const QStringList filters = settingsMode == 0 ? QStringList{QStringLiteral("Halvane Files (*.jpg)"),
+                                                                QStringLiteral("Halvane Files (*.bmp)")}
+                                                  : QStringList{kIniFilter};
     QString name = AskFileName(app, initialDir, filters, 2, settingsMode == 0 ? QStringLiteral("jpg") : QString());
     if (name.isEmpty()) return;
     std::string error;
@@ -128,8 +127,9 @@ void LoadSettingsFile(App& app, const QString& initialDir) {
     }
     const QFileInfo file(name);
     const QString reason = file.isFile() && file.isReadable()
-                               ? QStringLiteral("it holds %1 bytes, a settings file 608; the default settings are "
-                                                "now in use")
+                               ? QStringLiteral(
+                                     "it holds %1 bytes, a settings file 608; the default settings are "
+                                     "now in use")
                                      .arg(file.size())
                                : QStringLiteral("the file cannot be read");
     ShowFailure(OwnerOf(app), QStringLiteral("The settings file was not loaded."), name, reason);

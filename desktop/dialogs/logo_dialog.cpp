@@ -14,17 +14,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/engine/logo.h"
+#include "core/engine/pipeline.h"
+#include "core/fisheye/set_naming.h"
 #include "core/formats/decoded_picture.h"
 #include "core/formats/file_io.h"
+#include "desktop/app.h"
+#include "desktop/commands/dispatch.h"
 #include "desktop/dialogs/browse_folder.h"
-#include "core/engine/logo.h"
-#include "core/fisheye/set_naming.h"
-#include "core/engine/pipeline.h"
 #include "desktop/platform/dialog_units.h"
 #include "desktop/platform/failure_message.h"
 #include "desktop/platform/sound.h"
-#include "desktop/app.h"
-#include "desktop/commands/dispatch.h"
 #include "desktop/windows/strip_window.h"
 
 namespace rr {
@@ -172,8 +172,9 @@ private:
                 pickedRefusal_ = QStringLiteral("it is not a picture this program can read");
             PickLogo(app_.logo, app_.decoded.image);
             if (pickedRefusal_.isEmpty() && !IsBannerLogo(app_.logo.width, app_.logo.height))
-                pickedRefusal_ = QStringLiteral("a logo must be more than twice as wide as it is high; this picture is "
-                                                "%1 x %2 pixels")
+                pickedRefusal_ = QStringLiteral(
+                                     "a logo must be more than twice as wide as it is high; this picture is "
+                                     "%1 x %2 pixels")
                                      .arg(app_.logo.width)
                                      .arg(app_.logo.height);
             preview_->update();

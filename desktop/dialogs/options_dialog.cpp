@@ -19,20 +19,20 @@
 #include <map>
 #include <string>
 
-#include "core/image/numerics.h"
-#include "desktop/dialogs/browse_folder.h"
-#include "desktop/platform/dialog_units.h"
-#include "desktop/platform/failure_message.h"
-#include "desktop/platform/sound.h"
-#include "desktop/app.h"
-#include "desktop/ids.h"
-#include "desktop/commands/dispatch.h"
 #include "core/engine/colour.h"
 #include "core/engine/pipeline.h"
 #include "core/engine/seams.h"
 #include "core/engine/transform.h"
+#include "core/image/numerics.h"
 #include "core/settings/settings.h"
+#include "desktop/app.h"
+#include "desktop/commands/dispatch.h"
+#include "desktop/dialogs/browse_folder.h"
+#include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
+#include "desktop/platform/dialog_units.h"
+#include "desktop/platform/failure_message.h"
+#include "desktop/platform/sound.h"
 
 namespace rr {
 
@@ -152,9 +152,10 @@ const Item kLayout[] = {
     {kOptDefault, Kind::Button, "Default", 350, 328, 40, 15},
 };
 
-
 // Selects entry `entry` counted from 1; anything outside the list leaves no selection.
-void SelectEntry(QComboBox* c, int32_t entry) { c->setCurrentIndex(entry >= 1 && entry <= c->count() ? entry - 1 : -1); }
+void SelectEntry(QComboBox* c, int32_t entry) {
+    c->setCurrentIndex(entry >= 1 && entry <= c->count() ? entry - 1 : -1);
+}
 
 class OptionsDialog : public QDialog {
 public:
@@ -181,7 +182,8 @@ public:
         Edit(kOptDistanceVert)->setText(QString::number(double(r.distanceVert), 'f', 3));
         Edit(kOptLens)->setText(QString::number(double(r.savedZoom), 'f', 3));
         SelectEntry(List(kOptSeamList), r.seamIndex + 1);
-        if (List(kOptSeamList)->currentIndex() >= 0) app_.engine.seamWidth = List(kOptSeamList)->currentText().toFloat();
+        if (List(kOptSeamList)->currentIndex() >= 0)
+            app_.engine.seamWidth = List(kOptSeamList)->currentText().toFloat();
         SelectEntry(List(kOptCompileList), r.compileMode);
         SelectEntry(List(kOptFisheyeList), r.fisheyeMode);
         SelectEntry(List(kOptViewerSizeList), r.viewerSize);
@@ -245,9 +247,9 @@ private:
                 auto* b = new QPushButton(text, this);
                 b->setCheckable(true);
                 // Pressed must show at a glance: dark and sunken, with light text.
-                b->setStyleSheet(QStringLiteral(
-                    "QPushButton:checked { background-color: rgb(70, 70, 70); color: rgb(255, 255, 255);"
-                    " border: 2px inset rgb(40, 40, 40); }"));
+                b->setStyleSheet(
+                    QStringLiteral("QPushButton:checked { background-color: rgb(70, 70, 70); color: rgb(255, 255, 255);"
+                                   " border: 2px inset rgb(40, 40, 40); }"));
                 b->setAutoDefault(false);
                 w = b;
                 break;
@@ -275,9 +277,7 @@ private:
                 done(QDialog::Accepted);
                 ApplyLoadDirectory(app_.settings);
                 break;
-            case kOptCancel:
-                done(QDialog::Rejected);
-                break;
+            case kOptCancel: done(QDialog::Rejected); break;
             case kOptSave:
                 ReadIntoRecord();
                 FillFromRecord();  // the boxes show what was stored
@@ -297,15 +297,13 @@ private:
                 Edit(kOptXPosSorvi2)->setText(QString::number(app_.settings.live.xPosSorvi2));
                 break;
             case kOptBrowseLoad:
-            case kOptBrowseSave:
-            {
+            case kOptBrowseSave: {
                 // A cancelled browser keeps the folder the box holds.
                 const QString folder = BrowseFolder(this, QDir::currentPath());
                 if (!folder.isEmpty()) Edit(id == kOptBrowseLoad ? kOptLoadDir : kOptSaveDir)->setText(folder);
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
 

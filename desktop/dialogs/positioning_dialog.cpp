@@ -11,16 +11,16 @@
 #include <QTime>
 #include <QToolButton>
 
+#include "core/fisheye/cutout.h"
 #include "core/image/numerics.h"
+#include "core/settings/settings.h"
+#include "desktop/app.h"
+#include "desktop/ids.h"
 #include "desktop/picture_qimage.h"
 #include "desktop/platform/dialog_units.h"
 #include "desktop/platform/failure_message.h"
 #include "desktop/platform/sound.h"
-#include "desktop/app.h"
-#include "desktop/ids.h"
 #include "desktop/tooltips.h"
-#include "core/settings/settings.h"
-#include "core/fisheye/cutout.h"
 
 // Resources of a static library are registered by hand (outside any namespace).
 static void InitPositioningResources() { Q_INIT_RESOURCE(positioning); }
@@ -200,10 +200,11 @@ PositioningDialog::PositioningDialog(App& app, QWidget* owner) : QDialog(owner),
         b->setObjectName(QString::number(kPosZoomStep1 + k));
         b->setCheckable(true);
         b->setAutoDefault(false);
-        b->setStyleSheet(QStringLiteral("QPushButton { color: rgb(255,255,0); background: rgb(0,0,255);"
-                                        " border: 2px outset rgb(96,96,255); }"
-                                        "QPushButton:checked { border: 2px inset rgb(0,0,128);"
-                                        " background: rgb(0,0,170); }"));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { color: rgb(255,255,0); background: rgb(0,0,255);"
+                           " border: 2px outset rgb(96,96,255); }"
+                           "QPushButton:checked { border: 2px inset rgb(0,0,128);"
+                           " background: rgb(0,0,170); }"));
         group->addButton(b);
         row(b, 12);
         stepButtons[k] = b;
@@ -216,9 +217,9 @@ PositioningDialog::PositioningDialog(App& app, QWidget* owner) : QDialog(owner),
     const struct {
         int32_t id;
         const char* image;
-    } keys[9] = {{kPosZoomLess, "DLEFT"}, {kPosUp, "UP"},       {kPosZoomMore, "DRIGHT"},
-                 {kPosLeft, "LEFT"},      {kPosStop, "STOP"},   {kPosRight, "RIGHT"},
-                 {kPosCentre, "CENTER"},  {kPosDown, "DOWN"},   {kPosAutoLock, "BRIT"}};
+    } keys[9] = {{kPosZoomLess, "DLEFT"}, {kPosUp, "UP"},     {kPosZoomMore, "DRIGHT"},
+                 {kPosLeft, "LEFT"},      {kPosStop, "STOP"}, {kPosRight, "RIGHT"},
+                 {kPosCentre, "CENTER"},  {kPosDown, "DOWN"}, {kPosAutoLock, "BRIT"}};
     const int key = std::min(inW / 3, DluY(22));
     const int keyX = inX + (inW - 3 * key) / 2;
     for (int i = 0; i < 9; ++i) {
@@ -295,10 +296,22 @@ void PositioningDialog::Click(int32_t id) {
     const float step = 0.001f * static_cast<float>(app_.zoomStep);
     bool moved = false;  // LEFT, RIGHT, UP, DOWN, DLEFT, DRIGHT
     switch (id) {
-        case kPosLeft: app_.shiftX -= 1; moved = true; break;
-        case kPosRight: app_.shiftX += 1; moved = true; break;
-        case kPosUp: app_.shiftY -= 1; moved = true; break;
-        case kPosDown: app_.shiftY += 1; moved = true; break;
+        case kPosLeft:
+            app_.shiftX -= 1;
+            moved = true;
+            break;
+        case kPosRight:
+            app_.shiftX += 1;
+            moved = true;
+            break;
+        case kPosUp:
+            app_.shiftY -= 1;
+            moved = true;
+            break;
+        case kPosDown:
+            app_.shiftY += 1;
+            moved = true;
+            break;
         case kPosZoomLess:
         case kPosZoomMore:
             app_.zoom = id == kPosZoomLess ? app_.zoom - step : app_.zoom + step;
@@ -325,9 +338,7 @@ void PositioningDialog::Click(int32_t id) {
             break;
         case kPosZoomStep1:
         case kPosZoomStep2:
-        case kPosZoomStep3:
-            app_.zoomStep = id - (kPosZoomStep1 - 1);
-            break;
+        case kPosZoomStep3: app_.zoomStep = id - (kPosZoomStep1 - 1); break;
         case kPosSave:
             PlaySound(app_, "mouse");
             live.savedShiftX = app_.shiftX;
@@ -339,8 +350,7 @@ void PositioningDialog::Click(int32_t id) {
             PlaySound(app_, "load");
             result = 1;
             break;
-        default:
-            return;
+        default: return;
     }
     if (moved) {
         SwitchAutoLockOff();

@@ -75,12 +75,12 @@ public:
     void WriteClock();
 
     PositioningPane* pane = nullptr;
-    QLabel* clockLabel = nullptr;     // 3200
-    QLabel* autoLockLabel = nullptr;  // 2014
-    QLabel* zoomLabel = nullptr;      // 2004
-    QLabel* xLabel = nullptr;         // 2001
-    QLabel* yLabel = nullptr;         // 2002
-    QPushButton* stepButtons[3] = {}; // 2031..2033
+    QLabel* clockLabel = nullptr;       // 3200
+    QLabel* autoLockLabel = nullptr;    // 2014
+    QLabel* zoomLabel = nullptr;        // 2004
+    QLabel* xLabel = nullptr;           // 2001
+    QLabel* yLabel = nullptr;           // 2002
+    QPushButton* stepButtons[3] = {};   // 2031..2033
     QPushButton* saveButton = nullptr;  // 2005
 
 protected:

@@ -11,17 +11,17 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "core/image/numerics.h"
+#include "core/fisheye/set_naming.h"
 #include "core/formats/decoded_picture.h"
 #include "core/formats/file_io.h"
+#include "core/image/numerics.h"
+#include "desktop/app.h"
+#include "desktop/commands/dispatch.h"
 #include "desktop/dialogs/browse_folder.h"
+#include "desktop/ids.h"
 #include "desktop/picture_qimage.h"
-#include "core/fisheye/set_naming.h"
 #include "desktop/platform/dialog_units.h"
 #include "desktop/platform/sound.h"
-#include "desktop/app.h"
-#include "desktop/ids.h"
-#include "desktop/commands/dispatch.h"
 
 namespace rr {
 namespace {

@@ -65,17 +65,17 @@ public:
     QString SelectedText() const;
 
     // Controls and state, open to the loading driver and the tests.
-    int32_t automatic = 1;  ///< 1 while "Automatic" is checked
-    int32_t missing = 0;    ///< 1 when Open must be refused
-    QLabel* dirLabel = nullptr;        // 2001
-    QListWidget* list = nullptr;       // 2250
+    int32_t automatic = 1;        ///< 1 while "Automatic" is checked
+    int32_t missing = 0;          ///< 1 when Open must be refused
+    QLabel* dirLabel = nullptr;   // 2001
+    QListWidget* list = nullptr;  // 2250
     SetPreviewPane* pane = nullptr;
-    QComboBox* modeBox = nullptr;      // 2008
-    QLabel* sizeLabel = nullptr;       // 2005
-    QCheckBox* autoBox = nullptr;      // 2011
-    QPushButton* openButton = nullptr; // 2010
-    QLabel* names[3] = {};             // 2101..2103
-    QPushButton* picButtons[3] = {};   // 2121..2123
+    QComboBox* modeBox = nullptr;       // 2008
+    QLabel* sizeLabel = nullptr;        // 2005
+    QCheckBox* autoBox = nullptr;       // 2011
+    QPushButton* openButton = nullptr;  // 2010
+    QLabel* names[3] = {};              // 2101..2103
+    QPushButton* picButtons[3] = {};    // 2121..2123
 
 protected:
     void closeEvent(QCloseEvent* event) override;

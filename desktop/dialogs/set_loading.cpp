@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "core/formats/decoded_picture.h"
 #include "core/fisheye/set_naming.h"
+#include "core/formats/decoded_picture.h"
 #include "desktop/app.h"
 #include "desktop/dialogs/set_dialog.h"
 

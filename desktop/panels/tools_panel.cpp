@@ -3,6 +3,7 @@
 
 #include "desktop/panels/tools_panel.h"
 
+#include <qdrawutil.h>
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
@@ -10,7 +11,6 @@
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <qdrawutil.h>
 #include <QPixmap>
 #include <QSlider>
 #include <QToolButton>
@@ -19,11 +19,11 @@
 #include "core/engine/engine.h"
 #include "core/engine/pipeline.h"
 #include "desktop/app.h"
-#include "desktop/platform/dialog_units.h"
 #include "desktop/cursors.h"
 #include "desktop/ids.h"
-#include "desktop/tooltips.h"
 #include "desktop/panels/tools_panel_widget.h"
+#include "desktop/platform/dialog_units.h"
+#include "desktop/tooltips.h"
 
 // Resources of a static library must be registered by hand.
 static void InitPanelResources() { Q_INIT_RESOURCE(panel); }
@@ -37,7 +37,8 @@ QCursor PanelCursor(const char* name) { return ShellCursor(name); }
 
 // The panel's tooltips, answered from the tools panel set of texts (silent while busy).
 void InstallPanelTooltips(App& app, ToolsPanel* panel) {
-    InstallTooltips(app, panel, ToolsPanelTooltips(), [panel](int32_t id) { return panel->Control(id); }, true);
+    InstallTooltips(
+        app, panel, ToolsPanelTooltips(), [panel](int32_t id) { return panel->Control(id); }, true);
 }
 
 enum class Kind { Frame, PictureButton, Picture, Label, TitleLabel, ClickLabel, List, Trackbar, GroupBox, Background };
@@ -140,10 +141,8 @@ bool UsesSecondPointer(int32_t id) {
         case kPanelVertMore:
         case kPanelStitch:
         case kPanelSaveDistances:
-        case kPanelClearMask:
-            return true;
-        default:
-            return false;
+        case kPanelClearMask: return true;
+        default: return false;
     }
 }
 
@@ -281,9 +280,7 @@ QSlider* MakeTrackbar(QWidget* panel, App* app, int32_t index, int32_t id) {
                 break;
             case QAbstractSlider::SliderMove:  // dragging: reported by sliderMoved
                 break;
-            default:
-                PanelTrackbar(*app, index, id, kTrackLine, s->sliderPosition());
-                break;
+            default: PanelTrackbar(*app, index, id, kTrackLine, s->sliderPosition()); break;
         }
     });
     QObject::connect(s, &QSlider::sliderMoved, panel,
@@ -293,7 +290,9 @@ QSlider* MakeTrackbar(QWidget* panel, App* app, int32_t index, int32_t id) {
         PanelTrackbar(*app, index, id, kTrackEnd, s->sliderPosition());
     });
     if (id == kPanelRed || id == kPanelGreen || id == kPanelBlue) {
-        const QColor tint = id == kPanelRed ? QColor(255, 0, 0) : id == kPanelGreen ? QColor(0, 255, 0) : QColor(0, 0, 255);
+        const QColor tint = id == kPanelRed     ? QColor(255, 0, 0)
+                            : id == kPanelGreen ? QColor(0, 255, 0)
+                                                : QColor(0, 0, 255);
         QPalette pal = s->palette();
         pal.setColor(QPalette::Window, tint);
         pal.setColor(QPalette::Button, tint);
@@ -351,10 +350,8 @@ QWidget* MakeControl(QWidget* panel, App* app, int32_t index, const Item& it) {
                              [app, index, id](int row) { PanelListChosen(*app, index, id, row); });
             return c;
         }
-        case Kind::Trackbar:
-            return MakeTrackbar(panel, app, index, id);
-        case Kind::GroupBox:
-            return new QGroupBox(text, panel);
+        case Kind::Trackbar: return MakeTrackbar(panel, app, index, id);
+        case Kind::GroupBox: return new QGroupBox(text, panel);
     }
     return new QWidget(panel);
 }
@@ -509,7 +506,8 @@ void ShowColour(App& app, int32_t red, int32_t green, int32_t blue) {
 
 void SelectPanelSeam(App& app, int32_t seamIndex) {
     ForEachPanel(app, [&](ToolsPanel* p) {
-        if (QComboBox* c = p->Combo(kPanelSeamList)) c->setCurrentIndex(seamIndex >= 0 && seamIndex <= 3 ? seamIndex : -1);
+        if (QComboBox* c = p->Combo(kPanelSeamList))
+            c->setCurrentIndex(seamIndex >= 0 && seamIndex <= 3 ? seamIndex : -1);
     });
 }
 

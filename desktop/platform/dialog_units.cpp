@@ -1,13 +1,13 @@
 #include "desktop/platform/dialog_units.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLayout>
-#include <QEvent>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -70,9 +70,7 @@ QRect DluRect(int x, int y, int width, int height) {
     return QRect(left, top, DluX(x + width) - left, DluY(y + height) - top);
 }
 
-void PlaceDlu(QWidget* w, int x, int y, int width, int height) {
-    w->setGeometry(DluRect(x, y, width, height));
-}
+void PlaceDlu(QWidget* w, int x, int y, int width, int height) { w->setGeometry(DluRect(x, y, width, height)); }
 
 namespace {
 
@@ -148,8 +146,10 @@ void KeepFrameOnScreen(QWidget* w) {
     pos.setX(std::max(area.left(), std::min(pos.x(), area.right() + 1 - frame.width())));
     pos.setY(std::max(area.top(), std::min(pos.y(), area.bottom() + 1 - frame.height())));
     if (pos == frame.topLeft()) return;
-    if (handle != nullptr && w->isVisible()) handle->setFramePosition(pos);
-    else w->move(pos);
+    if (handle != nullptr && w->isVisible())
+        handle->setFramePosition(pos);
+    else
+        w->move(pos);
 }
 
 void PlaceFrameFromClient(QWidget* w, const QWidget* owner, QPoint offset) {

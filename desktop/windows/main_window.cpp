@@ -3,19 +3,19 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDate>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
-#include <QFontMetrics>
 #include <QMenuBar>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "desktop/platform/dialog_units.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/ids.h"
+#include "desktop/platform/dialog_units.h"
 #include "desktop/tooltips.h"
 
 namespace rr {
@@ -28,8 +28,9 @@ struct ToolbarButton {
 };
 
 constexpr ToolbarButton kToolbar[] = {
-    {kCmdOpen, "opent", 101},    {kCmdSave, "savet", 118},    {kCmdUndo, "undot", 137},     {kCmdAddLogo, "backt", 154},
-    {kCmdSharpen, "sharpt", 171}, {kCmdOptions, "propt", 190}, {kCmdEmblemer, "logot", 207}, {kCmdHelpContents, "helpt", 225},
+    {kCmdOpen, "opent", 101},     {kCmdSave, "savet", 118},         {kCmdUndo, "undot", 137},
+    {kCmdAddLogo, "backt", 154},  {kCmdSharpen, "sharpt", 171},     {kCmdOptions, "propt", 190},
+    {kCmdEmblemer, "logot", 207}, {kCmdHelpContents, "helpt", 225},
 };
 
 // The commands whose toolbar buttons start disabled (enabled after the first set is loaded).
@@ -59,8 +60,10 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int
                   bool fitting = false) {
     auto* l = fitting ? new FittingLabel(text, parent) : new QLabel(text, parent);
     PlaceDlu(l, x, y, w, h);
-    if (centred) l->setAlignment(Qt::AlignCenter);
-    else l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (centred)
+        l->setAlignment(Qt::AlignCenter);
+    else
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (sunken) {
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         l->setLineWidth(1);
@@ -102,8 +105,9 @@ MainWindow::MainWindow(App& app) : QDialog(nullptr), app_(app) {
     PlaceFrameAt(this, QPoint(0, 0));  // the frame, caption included, at the screen's corner
 
     // The main window's tooltips: the toolbar buttons, answered only while nothing runs.
-    InstallTooltips(app_, this, MainWindowTooltips(), [this](int32_t id) -> QWidget* { return ToolButton(id); },
-                    /*quietWhileBusy=*/true);
+    InstallTooltips(
+        app_, this, MainWindowTooltips(), [this](int32_t id) -> QWidget* { return ToolButton(id); },
+        /*quietWhileBusy=*/true);
 }
 
 MainWindow::~MainWindow() {
@@ -244,8 +248,8 @@ void MainWindow::BuildControls() {
     labels_.insert(kMainSizeLabel, size);
 
     // The day the program started; it is not updated past midnight.
-    QLabel* date = MakeLabel(client_, QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy")), 631, 0, 42, 10,
-                             true, true);
+    QLabel* date =
+        MakeLabel(client_, QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy")), 631, 0, 42, 10, true, true);
     ColourLabel(date, {0, 255, 0}, {0, 0, 0});
     labels_.insert(kMainDateLabel, date);
 }

@@ -17,11 +17,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/image/numerics.h"
 #include "core/formats/decoded_picture.h"
+#include "core/image/numerics.h"
+#include "desktop/app.h"
 #include "desktop/platform/dialog_units.h"
 #include "desktop/platform/sound.h"
-#include "desktop/app.h"
 #include "desktop/windows/main_window.h"
 
 namespace rr {

@@ -15,14 +15,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/engine/mask_brush.h"
 #include "core/image/numerics.h"
-#include "desktop/dialogs/logo_dialog.h"
-#include "desktop/platform/dialog_units.h"
 #include "desktop/app.h"
 #include "desktop/cursors.h"
+#include "desktop/dialogs/logo_dialog.h"
 #include "desktop/ids.h"
+#include "desktop/platform/dialog_units.h"
 #include "desktop/windows/viewer_window.h"
-#include "core/engine/mask_brush.h"
 
 namespace rr {
 
@@ -49,9 +49,7 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         if (app_.stripWindow == strip_) UpdateStripRanges(app_, true);
     }
-    void mousePressEvent(QMouseEvent* e) override {
-        strip_->CanvasMousePress(e->position().toPoint(), e->button());
-    }
+    void mousePressEvent(QMouseEvent* e) override { strip_->CanvasMousePress(e->position().toPoint(), e->button()); }
     void mouseMoveEvent(QMouseEvent* e) override {
         strip_->CanvasMouseMove(e->position().toPoint(), e->buttons(), e->modifiers());
     }
@@ -65,8 +63,8 @@ private:
 }  // namespace
 
 StripWindow::StripWindow(App& app, QWidget* owner)
-    : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+    : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                         Qt::WindowCloseButtonHint),
       app_(app) {
     setWindowTitle(QStringLiteral("Main rect window"));
     setWindowIcon(QIcon(QStringLiteral(":/shell/video.png")));  // "VIDEO"
@@ -183,8 +181,8 @@ void StripWindow::PaintCanvas() {
     const int32_t y0 = ch < dh ? -scrollY : HalfFloor(ch - dh);
 
     // The pixel block seen as a top-down picture, turned upside down while drawing.
-    const QImage image(reinterpret_cast<const uchar*>(pano.pixels.data()), pano.width, pano.height,
-                       pano.width * 4, QImage::Format_RGB32);
+    const QImage image(reinterpret_cast<const uchar*>(pano.pixels.data()), pano.width, pano.height, pano.width * 4,
+                       QImage::Format_RGB32);
     p.save();
     p.translate(x0, y0 + dh);
     p.scale(double(dw) / pano.width, -double(dh) / pano.height);
@@ -264,8 +262,8 @@ void StripWindow::PaintAtPointer(int32_t x, int32_t y) {
     MeasureClient();
     const float z = app_.stripZoom;
     const int32_t h = nint(e.N / double(z));
-    const int32_t yp = clientHeight < h ? nint(double(z) * (scrollY + y))
-                                        : nint(double(z) * (y - HalfFloor(clientHeight - h)));
+    const int32_t yp =
+        clientHeight < h ? nint(double(z) * (scrollY + y)) : nint(double(z) * (y - HalfFloor(clientHeight - h)));
     const int32_t xp = nint(double(z) * (scrollX + x));
     if (scrollMaxX < 0) return;
     if (PaintMaskDab(e, xp, yp, e.penKind, app_.penSize, app_.penSoftness) == 0) return;
@@ -331,8 +329,14 @@ void ScrollToSelectedSorvi(App& app) {
     if (!strip) return;
     const Engine& e = app.engine;
     switch (e.selected) {
-        case kSelectSorvi2: strip->scrollX = e.X2; strip->scrollY = e.Y2; break;
-        case kSelectSorvi3: strip->scrollX = e.X3; strip->scrollY = e.Y3; break;
+        case kSelectSorvi2:
+            strip->scrollX = e.X2;
+            strip->scrollY = e.Y2;
+            break;
+        case kSelectSorvi3:
+            strip->scrollX = e.X3;
+            strip->scrollY = e.Y3;
+            break;
         default: strip->scrollX = strip->scrollY = 0; break;
     }
     strip->ClampScroll();

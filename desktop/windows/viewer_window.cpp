@@ -12,12 +12,12 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "desktop/platform/dialog_units.h"
-#include "desktop/app.h"
-#include "desktop/ids.h"
-#include "desktop/windows/strip_window.h"
 #include "core/viewer/viewer_motion.h"
 #include "core/viewer/viewer_render.h"
+#include "desktop/app.h"
+#include "desktop/ids.h"
+#include "desktop/platform/dialog_units.h"
+#include "desktop/windows/strip_window.h"
 
 namespace rr {
 

@@ -59,7 +59,11 @@ QImage OpenT() {  // an opened folder with a fisheye circle
     p.setBrush(QColor(250, 210, 80));
     p.drawRect(QRectF(2.5, 6.5, 16, 13));
     QPainterPath flap;
-    flap.moveTo(5.5, 10.5); flap.lineTo(22.5, 10.5); flap.lineTo(18.5, 19.5); flap.lineTo(2.5, 19.5); flap.closeSubpath();
+    flap.moveTo(5.5, 10.5);
+    flap.lineTo(22.5, 10.5);
+    flap.lineTo(18.5, 19.5);
+    flap.lineTo(2.5, 19.5);
+    flap.closeSubpath();
     p.setBrush(QColor(255, 230, 120));
     p.drawPath(flap);
     p.setBrush(QColor(30, 60, 160));
@@ -186,9 +190,19 @@ QImage Hand(QColor cuff) {  // pointing hand, finger tip at (9, 1)
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath h;
-    h.moveTo(7, 2); h.lineTo(7, 13); h.lineTo(4, 11); h.lineTo(2, 13); h.lineTo(8, 21);
-    h.lineTo(19, 21); h.lineTo(20, 13); h.lineTo(19, 10); h.lineTo(16, 9.5); h.lineTo(13, 9.5);
-    h.lineTo(11, 9); h.lineTo(11, 2); h.quadTo(9, 0, 7, 2);
+    h.moveTo(7, 2);
+    h.lineTo(7, 13);
+    h.lineTo(4, 11);
+    h.lineTo(2, 13);
+    h.lineTo(8, 21);
+    h.lineTo(19, 21);
+    h.lineTo(20, 13);
+    h.lineTo(19, 10);
+    h.lineTo(16, 9.5);
+    h.lineTo(13, 9.5);
+    h.lineTo(11, 9);
+    h.lineTo(11, 2);
+    h.quadTo(9, 0, 7, 2);
     p.setPen(QPen(Qt::black, 1.2));
     p.setBrush(Qt::white);
     p.drawPath(h);
@@ -229,7 +243,7 @@ QImage EraserCursor() {  // an eraser block, working corner at (2, 29)
     p.setBrush(QColor(240, 150, 170));
     p.drawPolygon(top);
     QPolygonF band;
-    band << QPointF(10, 21) << QPointF(20, 11) << QPointF(30, 21) << QPointF(20, 31) ;
+    band << QPointF(10, 21) << QPointF(20, 11) << QPointF(30, 21) << QPointF(20, 31);
     p.setBrush(QColor(80, 120, 220));
     p.drawPolygon(band);
     return img;
@@ -269,7 +283,9 @@ QImage Title() {
             // the sun's path: warm glints below the sun, widening towards the viewer
             const double path = std::abs(x - 200) / (8 + 50 * d);
             if (path < 1 && u(rng) < 0.6 * (1 - path)) {
-                r = 255; g = int(150 + 80 * (1 - d)); b = 60;
+                r = 255;
+                g = int(150 + 80 * (1 - d));
+                b = 60;
             }
             img.setPixel(x, y, qRgb(std::min(r, 255), std::min(g, 255), std::min(b, 255)));
         }

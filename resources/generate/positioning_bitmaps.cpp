@@ -57,7 +57,7 @@ Canvas Key() {
 bool InTriangle(double x, double y, double ax, double ay, double bx, double by, double cx, double cy) {
     auto side = [&](double px, double py, double qx, double qy) { return (qx - px) * (y - py) - (qy - py) * (x - px); };
     double d1 = side(ax, ay, bx, by), d2 = side(bx, by, cx, cy), d3 = side(cx, cy, ax, ay);
-    bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
     return !(neg && pos);
 }
 
@@ -103,9 +103,12 @@ Canvas Center() {
             return std::abs(r - 9) <= 1.2;
         },
         kInk);
-    c.Fill([](double x, double y) { return (std::abs(x - 16) <= 0.8 && std::abs(y - 16) <= 13) ||
-                                           (std::abs(y - 16) <= 0.8 && std::abs(x - 16) <= 13); },
-           kInk);
+    c.Fill(
+        [](double x, double y) {
+            return (std::abs(x - 16) <= 0.8 && std::abs(y - 16) <= 13) ||
+                   (std::abs(y - 16) <= 0.8 && std::abs(x - 16) <= 13);
+        },
+        kInk);
     c.Fill([](double x, double y) { return std::hypot(x - 16, y - 16) <= 2.5; }, kRed);
     return c;
 }
@@ -115,12 +118,15 @@ Canvas Lens(bool plus) {
     Canvas c = Key();
     c.Fill([](double x, double y) { return std::hypot(x - 14, y - 14) <= 10; }, kInk);
     c.Fill([](double x, double y) { return std::hypot(x - 14, y - 14) <= 8; }, kLight);
-    c.Fill([](double x, double y) { return x >= 21 && y >= 21 && std::abs((x - y)) <= 2.2 && x <= 29 && y <= 29; }, kInk);
-    c.Fill([plus](double x, double y) {
-        bool bar = std::abs(y - 14) <= 1.2 && std::abs(x - 14) <= 5;
-        bool post = plus && std::abs(x - 14) <= 1.2 && std::abs(y - 14) <= 5;
-        return bar || post;
-    }, kRed);
+    c.Fill([](double x, double y) { return x >= 21 && y >= 21 && std::abs((x - y)) <= 2.2 && x <= 29 && y <= 29; },
+           kInk);
+    c.Fill(
+        [plus](double x, double y) {
+            bool bar = std::abs(y - 14) <= 1.2 && std::abs(x - 14) <= 5;
+            bool post = plus && std::abs(x - 14) <= 1.2 && std::abs(y - 14) <= 5;
+            return bar || post;
+        },
+        kRed);
     return c;
 }
 
@@ -129,11 +135,13 @@ Canvas Brit() {
     Canvas c = Key();
     for (int k = 0; k < 8; ++k) {
         double a = k * 3.14159265358979 / 4;
-        c.Fill([a](double x, double y) {
-            double u = (x - 16) * std::cos(a) + (y - 11) * std::sin(a);
-            double v = -(x - 16) * std::sin(a) + (y - 11) * std::cos(a);
-            return u >= 6 && u <= 9.5 && std::abs(v) <= 0.9;
-        }, kYellow);
+        c.Fill(
+            [a](double x, double y) {
+                double u = (x - 16) * std::cos(a) + (y - 11) * std::sin(a);
+                double v = -(x - 16) * std::sin(a) + (y - 11) * std::cos(a);
+                return u >= 6 && u <= 9.5 && std::abs(v) <= 0.9;
+            },
+            kYellow);
     }
     c.Fill([](double x, double y) { return std::hypot(x - 16, y - 11) <= 5; }, kYellow);
     c.Fill([](double x, double y) { return x >= 9 && x <= 23 && y >= 19 && y <= 29; }, kShadow);
@@ -175,9 +183,8 @@ bool WritePositioningBitmaps(const std::string& dir) {
         const char* name;
         Canvas canvas;
     } items[] = {
-        {"LEFT", Arrow(-1, 0)}, {"RIGHT", Arrow(1, 0)}, {"UP", Arrow(0, -1)},   {"DOWN", Arrow(0, 1)},
-        {"STOP", Stop()},       {"CENTER", Center()},   {"DLEFT", Lens(false)}, {"DRIGHT", Lens(true)},
-        {"BRIT", Brit()},
+        {"LEFT", Arrow(-1, 0)}, {"RIGHT", Arrow(1, 0)}, {"UP", Arrow(0, -1)},   {"DOWN", Arrow(0, 1)}, {"STOP", Stop()},
+        {"CENTER", Center()},   {"DLEFT", Lens(false)}, {"DRIGHT", Lens(true)}, {"BRIT", Brit()},
     };
     for (const auto& it : items)
         if (!WriteBmp(dir + "/" + it.name + ".bmp", it.canvas)) {

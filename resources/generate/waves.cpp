@@ -64,18 +64,24 @@ bool WriteWave(const std::string& path, const Samples& s) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     const uint32_t dataBytes = static_cast<uint32_t>(s.size() * 2);
-    auto u32 = [&](uint32_t v) { uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; std::fwrite(b, 1, 4, f); };
-    auto u16 = [&](uint16_t v) { uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)}; std::fwrite(b, 1, 2, f); };
+    auto u32 = [&](uint32_t v) {
+        uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        std::fwrite(b, 1, 4, f);
+    };
+    auto u16 = [&](uint16_t v) {
+        uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+        std::fwrite(b, 1, 2, f);
+    };
     std::fwrite("RIFF", 1, 4, f);
     u32(36 + dataBytes);
     std::fwrite("WAVEfmt ", 1, 8, f);
     u32(16);
-    u16(1);            // PCM
-    u16(1);            // mono
+    u16(1);  // PCM
+    u16(1);  // mono
     u32(kRate);
-    u32(kRate * 2);    // byte rate
-    u16(2);            // block align
-    u16(16);           // bits
+    u32(kRate * 2);  // byte rate
+    u16(2);          // block align
+    u16(16);         // bits
     std::fwrite("data", 1, 4, f);
     u32(dataBytes);
     for (double v : s) {
@@ -103,9 +109,8 @@ Samples Sea(std::mt19937& rng) {
 // One wave breaking: a swelling rush that crashes and drains away.
 Samples Wave(std::mt19937& rng) {
     Samples s = Silence(1.6);
-    AddNoise(s, 0, 1.6, 0.7, 0.25, rng, [](double t) {
-        return t < 0.35 ? std::pow(t / 0.35, 2.0) : std::exp(-(t - 0.35) * 2.6);
-    });
+    AddNoise(s, 0, 1.6, 0.7, 0.25, rng,
+             [](double t) { return t < 0.35 ? std::pow(t / 0.35, 2.0) : std::exp(-(t - 0.35) * 2.6); });
     AddNoise(s, 0.3, 1.3, 0.25, 0.7, rng, [](double t) { return std::exp(-t * 3.5); });
     return s;
 }
@@ -114,7 +119,10 @@ Samples Wave(std::mt19937& rng) {
 
 bool WriteAllWaves(const std::string& dir) {
     std::mt19937 rng(20240601u);
-    struct Item { const char* name; Samples s; };
+    struct Item {
+        const char* name;
+        Samples s;
+    };
     std::vector<Item> items;
 
     items.push_back({"ocean0", Sea(rng)});

@@ -47,10 +47,11 @@ Engine Compile(const LoadedSet& set, bool align, AlignResult* result = nullptr) 
     Settings settings = set.settings;
     e.settings = &settings;
     OpenSetCalls calls;
-    if (align) calls.stitch = [&] {
-        const AlignResult r = AutoAlign(e);
-        if (result) *result = r;
-    };
+    if (align)
+        calls.stitch = [&] {
+            const AlignResult r = AutoAlign(e);
+            if (result) *result = r;
+        };
     CompileLoadedSet(e, settings, calls);
     e.settings = nullptr;
     return e;

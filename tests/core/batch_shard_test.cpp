@@ -82,7 +82,7 @@ protected:
     }
     TempDir dir;
     const std::string settings = "--settings settings_source/HV_ST.INI --jobs 1";
-    const std::vector<std::string> order = {"Beta/room_0001.jpg", "Beta/room_0004.jpg", "alpha/fish_0001.jpg",
+    const std::vector<std::string> order = {"Beta/room_0001.jpg",  "Beta/room_0004.jpg",  "alpha/fish_0001.jpg",
                                             "alpha/fish_0004.jpg", "gamma/hall_0001.jpg", "gamma/hall_0007.jpg"};
 };
 
@@ -121,11 +121,11 @@ TEST_F(BatchShards, ThreeShardsAtOnceWriteExactlyTheUnshardedFiles) {
     // The three shards of a job array, K read as a job array gives it: the first from a
     // 0-based index, the second from a 1-based one, the third given outright.
     const std::string cli = "'" RERIRADI_CLI "' batch " + settings + " -o shared ";
-    const std::string script =
-        "cd '" + dir.path.string() + "' && { " +
-        "(IDX=0 " + cli + "--shard env:IDX/3:0 gamma Beta alpha >s1.out 2>s1.err; echo $? >s1.code) & " +
-        "(TASK=2 " + cli + "--shard env:TASK/3 alpha gamma Beta >s2.out 2>s2.err; echo $? >s2.code) & " +
-        "(" + cli + "--shard 3/3 Beta alpha gamma >s3.out 2>s3.err; echo $? >s3.code) & wait; }";
+    const std::string script = "cd '" + dir.path.string() + "' && { " + "(IDX=0 " + cli +
+                               "--shard env:IDX/3:0 gamma Beta alpha >s1.out 2>s1.err; echo $? >s1.code) & " +
+                               "(TASK=2 " + cli +
+                               "--shard env:TASK/3 alpha gamma Beta >s2.out 2>s2.err; echo $? >s2.code) & " + "(" +
+                               cli + "--shard 3/3 Beta alpha gamma >s3.out 2>s3.err; echo $? >s3.code) & wait; }";
     ASSERT_EQ(std::system(script.c_str()), 0);
     EXPECT_EQ(FilesOf(dir.path / "shared"), expected);
 
@@ -158,8 +158,10 @@ TEST_F(BatchShards, AShardWritesOnlyItsOwnFiles) {
     // Shard 2 of 3: Beta/room_0004.jpg and gamma/hall_0001.jpg.
     for (const auto& [name, bytes] : FilesOf(dir.path / "shared")) {
         const bool mine = name == "room_0004.jpg" || name == "hall_0001.jpg";
-        if (mine) EXPECT_EQ(bytes, expected.at(name)) << name;
-        else EXPECT_EQ(bytes, std::vector<uint8_t>({'o', 'l', 'd'})) << name;
+        if (mine)
+            EXPECT_EQ(bytes, expected.at(name)) << name;
+        else
+            EXPECT_EQ(bytes, std::vector<uint8_t>({'o', 'l', 'd'})) << name;
     }
     EXPECT_EQ(FilesOf(dir.path / "shared").size(), expected.size());
 }

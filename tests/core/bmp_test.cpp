@@ -22,8 +22,8 @@ TEST(SaveBmp, TwoByOnePanoramaLayout) {
     EXPECT_EQ(engine.busy, 0);
     const std::vector<uint8_t> b = testing::ReadBytes(file);
     ASSERT_EQ(b.size(), 62u);
-    const std::vector<uint8_t> header = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                         2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 32, 0};
+    const std::vector<uint8_t> header = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                                         0,   0,   0,  2, 0, 0, 0, 1, 0, 0, 0,  1, 0, 32, 0};
     EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 30), header);
     for (size_t i = 30; i < 54; ++i) EXPECT_EQ(b[i], 0) << "byte " << i;
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + 54, b.end()), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
@@ -104,9 +104,12 @@ TEST(ReadBmp, RefusesHostileFilesWithoutTouchingThePicture) {
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
-    } cases[] = {{"empty", {}},           {"not a BMP", std::vector<uint8_t>(80, 'x')},
-                 {"truncated", truncated}, {"huge width", huge},
-                 {"8-bit", eightBit},      {"compressed", compressed},
+    } cases[] = {{"empty", {}},
+                 {"not a BMP", std::vector<uint8_t>(80, 'x')},
+                 {"truncated", truncated},
+                 {"huge width", huge},
+                 {"8-bit", eightBit},
+                 {"compressed", compressed},
                  {"zero width", zeroWidth}};
     for (const auto& c : cases) {
         PixelImage image = testing::GradientPicture(2, 2);

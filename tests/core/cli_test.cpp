@@ -12,14 +12,14 @@
 #include <memory>
 #include <sstream>
 
+#include "cli_run.h"
 #include "core/engine/engine.h"
+#include "core/fisheye/open_set.h"
+#include "core/fisheye/sample_scene.h"
 #include "core/formats/bmp_reader.h"
 #include "core/formats/decoded_picture.h"
 #include "core/formats/output_lock.h"
-#include "core/fisheye/open_set.h"
-#include "core/fisheye/sample_scene.h"
 #include "core/settings/settings.h"
-#include "cli_run.h"
 #include "scene_check.h"
 #include "test_pictures.h"
 
@@ -161,8 +161,8 @@ TEST(ReriradiCli, SampleCompilesIntoItsScene) {
     const auto m = testing::MatchScene(pano);
     EXPECT_LT(m.meanError, 3.0);
     EXPECT_LT(m.farFraction, 0.03);
-    for (const char* f : {"square1.bmp", "square2.bmp", "square3.bmp", "loaded1.bmp", "loaded2.bmp", "loaded3.bmp",
-                          "assembled.bmp"})
+    for (const char* f :
+         {"square1.bmp", "square2.bmp", "square3.bmp", "loaded1.bmp", "loaded2.bmp", "loaded3.bmp", "assembled.bmp"})
         EXPECT_TRUE(fs::exists(set / "dump" / f)) << f;
 
     // JPEG output decodes to the same panorama within JPEG's error: the channels differ by
@@ -178,7 +178,8 @@ TEST(ReriradiCli, SampleCompilesIntoItsScene) {
     for (int32_t y = 0; y < pano.height; ++y)
         for (int32_t x = 0; x < pano.width; ++x)
             for (int shift : {0, 8, 16}) {
-                const int d = std::abs(int((pano.At(x, y) >> shift) & 0xFF) - int((decoded.image.At(x, y) >> shift) & 0xFF));
+                const int d =
+                    std::abs(int((pano.At(x, y) >> shift) & 0xFF) - int((decoded.image.At(x, y) >> shift) & 0xFF));
                 sum += d;
                 far += d > 40;
             }

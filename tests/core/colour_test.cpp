@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/engine/colour.h"
-#include "core/image/parallel.h"
 #include "core/engine/sharpen.h"
+#include "core/image/parallel.h"
 #include "tests/core/engine_fixture.h"
 
 namespace rr {
@@ -17,7 +17,10 @@ using testing::Grey;
 using testing::MakeEngine;
 
 TEST(Brightness, OffsetIs128MinusValueWithSaturation) {
-    struct Case { int32_t value; uint32_t pixel, expected; };
+    struct Case {
+        int32_t value;
+        uint32_t pixel, expected;
+    };
     const Case cases[] = {
         {127, PackBGR(0, 100, 255, 9), PackBGR(1, 101, 255, 9)},
         {128, PackBGR(0, 100, 255, 9), PackBGR(0, 100, 255, 9)},
@@ -41,7 +44,7 @@ TEST(Brightness, PreviewWritesOnlyThePlacedCopyAndSetsSliders) {
     e.brightness[1] = 100;
     std::vector<int32_t> shown;  // the brightness values reported
     int repaints = 0;
-    e.hooks.brightnessChanged = [&](const int32_t (&v)[3]) { shown.assign(v, v + 3); };
+    e.hooks.brightnessChanged = [&](const int32_t(&v)[3]) { shown.assign(v, v + 3); };
     e.hooks.repaintViews = [&] { ++repaints; };
     PreviewBrightness(e, 2);
     EXPECT_EQ(e.master[1].pixels, master2);
@@ -156,7 +159,10 @@ TEST(Normalize, PreviewAndFix) {
 
 // No band (N <= 400) or a band mean of 0: the pictures stay as they are.
 TEST(Normalize, NoBandOrZeroMeanLeavesPicturesAlone) {
-    struct Case { int32_t n; uint32_t band0; };
+    struct Case {
+        int32_t n;
+        uint32_t band0;
+    };
     const Case cases[] = {{400, Grey(90)}, {300, Grey(90)}, {401, PackBGR(0, 90, 90)}, {401, Grey(0)}};
     for (const Case& c : cases) {
         Engine e = MakeEngine(c.n);

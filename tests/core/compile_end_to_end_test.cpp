@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/engine/engine.h"
-#include "core/image/numerics.h"
 #include "core/engine/pipeline.h"
+#include "core/image/numerics.h"
 
 namespace rr {
 namespace {
@@ -23,7 +23,7 @@ struct Mark {
 };
 
 const Mark kMarks[] = {
-    {20, 10, 0, 0, 250},    {60, -15, 0, 250, 0},    {120, 25, 250, 0, 0},  {180, 0, 0, 250, 250},
+    {20, 10, 0, 0, 250},     {60, -15, 0, 250, 0},   {120, 25, 250, 0, 0},     {180, 0, 0, 250, 250},
     {240, -30, 250, 0, 250}, {300, 20, 250, 250, 0}, {350, 40, 250, 250, 250},
 };
 constexpr double kMarkRadius = 4.0 * kDeg;

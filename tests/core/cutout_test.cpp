@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/image/parallel.h"
 #include "core/fisheye/cutout.h"
+#include "core/image/parallel.h"
 
 namespace rr {
 namespace {
@@ -46,9 +46,8 @@ TEST(CutFisheyeSquare, LandscapeAndPortraitWindows) {
         {25, 18, kFisheyeLandscape, 30, 2, 1},      // later picture smaller than the first
         {60, 45, kFisheyeLandscape, 30, 8, 9},      // later picture larger than the first
         {40, 30, kFisheyePortrait, 30, 0, 4},       // turned picture 30 x 40: full width
-        {40, 30, kFisheyePortrait, 30, -3, -2},
-        {40, 30, kFisheyePortrait, 30, 4, 15},
-        {22, 35, kFisheyePortrait, 30, 1, 0},       // later picture of another size
+        {40, 30, kFisheyePortrait, 30, -3, -2},    {40, 30, kFisheyePortrait, 30, 4, 15},
+        {22, 35, kFisheyePortrait, 30, 1, 0},  // later picture of another size
     };
     for (const Case& c : cases) {
         const PixelImage picture = Numbered(c.W, c.H);

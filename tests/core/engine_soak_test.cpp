@@ -118,9 +118,7 @@ TEST(EngineSoak, ThousandsOfAdjustmentsWithoutGrowth) {
                 e.clearLogic = pick(0, 1);
                 AssemblePanorama(e);
                 break;
-            case 8:
-                Undo(e);
-                break;
+            case 8: Undo(e); break;
             case 9:  // the deferred full step of the kind adjusted last
                 DeferredRecompile(e);
                 break;
@@ -131,12 +129,8 @@ TEST(EngineSoak, ThousandsOfAdjustmentsWithoutGrowth) {
                     default: Normalize(e, pick(0, 1)); break;
                 }
                 break;
-            case 11:
-                ToggleGaussian(e);
-                break;
-            case 12:
-                Sharpen(e);
-                break;
+            case 11: ToggleGaussian(e); break;
+            case 12: Sharpen(e); break;
             default:
                 e.morphMode = pick(0, 1);
                 BlendSeams(e);

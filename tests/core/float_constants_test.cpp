@@ -33,7 +33,12 @@ TEST(FloatConstants, EachIsItsExactValueRoundedOnce) {
     SetWorkingSize(clamped, 64);
     clamped.angularSpan = 7.0;
     AcceptDistances(clamped);
-    struct Case { const char* name; float value; long double exact; uint32_t bits; };
+    struct Case {
+        const char* name;
+        float value;
+        long double exact;
+        uint32_t bits;
+    };
     const Case cases[] = {
         {"kHalfPiF", kHalfPiF, pi / 2, 0x3FC90FDBu},
         {"half pi of a new engine", Engine{}.halfPi, pi / 2, 0x3FC90FDBu},

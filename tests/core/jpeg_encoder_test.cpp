@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/image/parallel.h"
 #include "core/formats/bmp_to_jpeg.h"
 #include "core/formats/bmp_writer.h"
 #include "core/formats/jpeg_encoder.h"
 #include "core/formats/jpeg_forward.h"
-#include "tests/core/wide_kernels.h"
 #include "core/formats/jpeg_huffman.h"
 #include "core/formats/jpeg_tables.h"
+#include "core/image/parallel.h"
 #include "test_pictures.h"
+#include "tests/core/wide_kernels.h"
 
 namespace rr {
 namespace {
@@ -178,7 +178,8 @@ TEST(JpegEncoder, CanvasIsFilledWithBlackToMultiplesOfEight) {
     dot.At(0, 0) = PackBGR(30, 120, 200);
     const std::vector<uint8_t> one = Encode(dot, 100);
     s = Segments(one);
-    EXPECT_EQ(std::vector<uint8_t>(s[4].payload.begin(), s[4].payload.begin() + 5), (std::vector<uint8_t>{8, 0, 1, 0, 1}));
+    EXPECT_EQ(std::vector<uint8_t>(s[4].payload.begin(), s[4].payload.begin() + 5),
+              (std::vector<uint8_t>{8, 0, 1, 0, 1}));
     PixelImage back;
     ASSERT_TRUE(LibjpegDecode(one, back));
     ASSERT_EQ(back.width, 1);
@@ -230,7 +231,7 @@ TEST(JpegEncoder, LibjpegReadsEveryOutputWithExpectedFidelity) {
     const struct {
         int32_t w, h, quality;
         bool noise;
-    } cases[] = {{1, 1, 75, false}, {7, 9, 60, false}, {20, 10, 95, false}, {64, 40, 100, false},
+    } cases[] = {{1, 1, 75, false},   {7, 9, 60, false},   {20, 10, 95, false}, {64, 40, 100, false},
                  {33, 65, 75, false}, {48, 32, 100, true}, {40, 24, 65, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " q" + std::to_string(c.quality));
@@ -324,7 +325,8 @@ TEST(JpegEncoder, WideForwardPassMatchesThePlainReference) {
 TEST(JpegEncoder, WideAndNarrowKernelsGiveTheSameFile) {
     SKIP_WITHOUT_AVX2();
     for (int quality : {50, 95, 100}) {
-        const PixelImage picture = quality == 95 ? testing::GradientPicture(203, 101) : Noise(96, 64, uint32_t(quality));
+        const PixelImage picture =
+            quality == 95 ? testing::GradientPicture(203, 101) : Noise(96, 64, uint32_t(quality));
         std::vector<uint8_t> narrow;
         {
             const testing::ScopedWideKernels off(false);
@@ -342,10 +344,10 @@ TEST(JpegEncoder, FastDctIsBitIdenticalToTheExtendedPrecisionPass) {
         alignas(16) float a[64], b[64];
         const int kind = trial % 4;
         for (int n = 0; n < 64; ++n) {
-            float v = float(int(next() >> 24) - 128);  // level-shifted samples
-            if (kind == 1) v = float(int(next() >> 28)) * 0.25f - 2.0f;  // small, many cancellations
+            float v = float(int(next() >> 24) - 128);                                  // level-shifted samples
+            if (kind == 1) v = float(int(next() >> 28)) * 0.25f - 2.0f;                // small, many cancellations
             if (kind == 2) v = (n % 8 < 4 ? 127.5f : -127.5f) * (n / 8 % 2 ? 1 : -1);  // extremes
-            if (kind == 3) v = float(next() >> 8) * 1e-5f - 80.0f;  // fine fractions
+            if (kind == 3) v = float(next() >> 8) * 1e-5f - 80.0f;                     // fine fractions
             a[n] = b[n] = v;
         }
         jpeg::ForwardDct(a);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/engine/pipeline.h"
 #include "core/engine/logo.h"
+#include "core/engine/pipeline.h"
 
 namespace rr {
 namespace {
@@ -15,15 +15,21 @@ PixelImage Picture(int32_t w, int32_t h, uint32_t colour) {
 }
 
 TEST(Logo, BannerShapeNeedsMoreThanTwiceTheHeight) {
-    struct Case { int32_t w, h; bool banner; };
+    struct Case {
+        int32_t w, h;
+        bool banner;
+    };
     const Case cases[] = {{800, 100, true}, {300, 150, false}, {301, 150, true}, {100, 100, false}, {10, 0, false}};
     for (const auto& c : cases) EXPECT_EQ(IsBannerLogo(c.w, c.h), c.banner) << c.w << "x" << c.h;
 }
 
 TEST(Logo, BandHeightScalesWithThePanoramaWidth) {
-    struct Case { int32_t lw, lh, W, hb; };
+    struct Case {
+        int32_t lw, lh, W, hb;
+    };
     const Case cases[] = {{800, 100, 4000, 500}, {1600, 200, 4000, 500}, {1000, 300, 2000, 600}, {333, 100, 1000, 300}};
-    for (const auto& c : cases) EXPECT_EQ(LogoBandHeight(c.lw, c.lh, c.W), c.hb) << c.lw << "x" << c.lh << " on " << c.W;
+    for (const auto& c : cases)
+        EXPECT_EQ(LogoBandHeight(c.lw, c.lh, c.W), c.hb) << c.lw << "x" << c.lh << " on " << c.W;
 }
 
 class LogoOnPanorama : public ::testing::Test {

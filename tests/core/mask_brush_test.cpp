@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/engine/mask_brush.h"
 #include "core/engine/seams.h"
 #include "engine_fixture.h"
-#include "core/engine/mask_brush.h"
 
 namespace rr {
 namespace {
@@ -34,8 +34,8 @@ TEST(MaskBrush, OneDabThenTheCap) {
     const int32_t xp = 600, yp = 300;
     ASSERT_NE(PaintMaskDab(e, xp, yp, 2, 15, 1), 0);
     EXPECT_EQ(MaskAt(e, xp, yp), MaskWord(105, 2));
-    EXPECT_EQ(MaskAt(e, xp + 30, yp), MaskWord(0, 2));  // on the rim: takes the kind only
-    EXPECT_EQ(MaskAt(e, xp + 31, yp), 0u);              // outside the disc
+    EXPECT_EQ(MaskAt(e, xp + 30, yp), MaskWord(0, 2));                      // on the rim: takes the kind only
+    EXPECT_EQ(MaskAt(e, xp + 31, yp), 0u);                                  // outside the disc
     EXPECT_EQ(MaskAt(e, xp, yp - 10), MaskWord(((19 * 19) >> 1) >> 2, 2));  // 10 rows higher up
     PaintMaskDab(e, xp, yp, 2, 15, 1);
     EXPECT_EQ(MaskAt(e, xp, yp), MaskWord(210, 2));
@@ -54,9 +54,12 @@ TEST(MaskBrush, EraserClearsTheDisc) {
 }
 
 TEST(MaskBrush, DabsNearTheEdgesAreRefused) {
-    struct Case { int32_t xp, yp; bool paints; };
-    for (const Case& c : {Case{199, 300, false}, Case{300, 49, false}, Case{200, 50, true},
-                          Case{2200, 1150, true}, Case{2201, 600, false}, Case{600, 1151, false}}) {
+    struct Case {
+        int32_t xp, yp;
+        bool paints;
+    };
+    for (const Case& c : {Case{199, 300, false}, Case{300, 49, false}, Case{200, 50, true}, Case{2200, 1150, true},
+                          Case{2201, 600, false}, Case{600, 1151, false}}) {
         Engine e = MakeEngine(1200);
         EXPECT_EQ(PaintMaskDab(e, c.xp, c.yp, 0, 15, 1) != 0, c.paints) << c.xp << "," << c.yp;
         if (!c.paints) {

@@ -96,7 +96,8 @@ protected:
         WriteGreyJpeg(sets / "big_0001.jpg", 6000, 4000);
         fs::copy_file(sets / "big_0001.jpg", sets / "big_0002.jpg");
         fs::copy_file(sets / "big_0001.jpg", sets / "big_0003.jpg");
-        const std::string cmd = "cd '" + dir_->path.string() + "' && '" RERIRADI_CLI
+        const std::string cmd = "cd '" + dir_->path.string() +
+                                "' && '" RERIRADI_CLI
                                 "' sample --size 400x300 small >/dev/null && mv small/fish_000?.jpg sets/";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
@@ -143,7 +144,9 @@ TEST_F(MemoryLimit, LargeSetFailsAloneWithOneLine) {
 // header declares 11585 x 11585 pixels, and a sparse TIFF declaring 20000 x 20000.
 TEST_F(MemoryLimit, DeclaredSizesAreCheckedBeforeDecoding) {
     TempDir dir;
-    ASSERT_EQ(std::system(("cd '" + dir.path.string() + "' && '" RERIRADI_CLI "' sample --size 400x300 s >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(
+                  ("cd '" + dir.path.string() + "' && '" RERIRADI_CLI "' sample --size 400x300 s >/dev/null").c_str()),
+              0);
     std::vector<uint8_t> jpeg = ReadBytes((dir.path / "s" / "fish_0001.jpg").string());
     size_t sof = 0;
     for (size_t i = 2; i + 9 < jpeg.size(); ++i)
@@ -170,7 +173,8 @@ TEST_F(MemoryLimit, DeclaredSizesAreCheckedBeforeDecoding) {
     entry(273, 4, 1, 200);
     WriteBytes(dir.File("huge_0001.tif"), tif);
     fs::resize_file(dir.path / "huge_0001.tif", uint64_t(3) * 20000 * 20000 + 200);  // sparse: no disk used
-    for (const char* name : {"huge_0002.tif", "huge_0003.tif"}) fs::copy_file(dir.path / "s" / "fish_0001.jpg", dir.path / name);
+    for (const char* name : {"huge_0002.tif", "huge_0003.tif"})
+        fs::copy_file(dir.path / "s" / "fish_0001.jpg", dir.path / name);
 
     struct Case {
         const char* args;

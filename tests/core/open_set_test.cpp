@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/engine/engine.h"
+#include "core/fisheye/open_set.h"
+#include "core/fisheye/sample_scene.h"
 #include "core/formats/decoded_picture.h"
 #include "scene_check.h"
-#include "core/fisheye/open_set.h"
 #include "test_pictures.h"
-#include "core/fisheye/sample_scene.h"
 
 namespace rr {
 namespace {

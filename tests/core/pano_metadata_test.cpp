@@ -117,13 +117,14 @@ TEST(PanoMetadata, CompiledPanoramaCarriesTheDescriptionAndTheCameraData) {
     TempDir dir;
     const fs::path set = SampleSet(dir);
     ASSERT_EQ(Cli("sample --size 64x64 thumb", dir.path).code, 0);
-    ExifTool("-q -overwrite_original -Make=Acme -Model='Fisheye One' -LensMake=Acme -LensModel='8mm circular' "
-             "'-DateTimeOriginal=2026:05:04 10:11:12' -SubSecTimeOriginal=345 -OffsetTimeOriginal=+02:00 "
-             "-ExposureTime=0.004 -FNumber=5.6 -ISO=200 -FocalLength=8 -ExposureProgram#=3 "
-             "-GPSLatitude=47.5 -GPSLatitudeRef=N -GPSLongitude=8.25 -GPSLongitudeRef=E -GPSAltitude=420 "
-             "-GPSAltitudeRef=0 -Orientation#=6 -ExifImageWidth=264 -ExifImageHeight=216 "
-             "'-ThumbnailImage<=../thumb/fish_0001.jpg' fish_0001.jpg",
-             set);
+    ExifTool(
+        "-q -overwrite_original -Make=Acme -Model='Fisheye One' -LensMake=Acme -LensModel='8mm circular' "
+        "'-DateTimeOriginal=2026:05:04 10:11:12' -SubSecTimeOriginal=345 -OffsetTimeOriginal=+02:00 "
+        "-ExposureTime=0.004 -FNumber=5.6 -ISO=200 -FocalLength=8 -ExposureProgram#=3 "
+        "-GPSLatitude=47.5 -GPSLatitudeRef=N -GPSLongitude=8.25 -GPSLongitudeRef=E -GPSAltitude=420 "
+        "-GPSAltitudeRef=0 -Orientation#=6 -ExifImageWidth=264 -ExifImageHeight=216 "
+        "'-ThumbnailImage<=../thumb/fish_0001.jpg' fish_0001.jpg",
+        set);
     ASSERT_TRUE(HasGroup(Tags(set / "fish_0001.jpg"), "IFD1")) << "the shot has a thumbnail";
 
     const CliRun r = Cli("compile -o pano.jpg fish_0001.jpg", set);
@@ -210,8 +211,8 @@ TEST(PanoMetadata, ShotsWithoutUsableCameraDataStillCompile) {
     // A damaged shot: an EXIF block whose first directory lies far outside it.
     fs::create_directories(set / "damaged");
     std::vector<uint8_t> shot = ReadBytes((set / "fish_0001.jpg").string());
-    const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 16, 'E', 'x', 'i', 'f', 0, 0,
-                                       'I', 'I', 42, 0, 0xF0, 0xFF, 0xFF, 0x7F};
+    const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0,   16, 'E', 'x',  'i',  'f',  0,
+                                       0,    'I',  'I', 42, 0,   0xF0, 0xFF, 0xFF, 0x7F};
     shot.insert(shot.begin() + 2, app1.begin(), app1.end());
     WriteBytes((set / "damaged" / "fish_0001.jpg").string(), shot);
     // A readable EXIF block (with a camera make) whose first directory claims 32767 entries.

@@ -6,10 +6,10 @@
 
 #include "core/engine/colour.h"
 #include "core/engine/engine.h"
-#include "core/image/numerics.h"
 #include "core/engine/pipeline.h"
 #include "core/engine/sharpen.h"
 #include "core/engine/transform.h"
+#include "core/image/numerics.h"
 #include "core/settings/settings.h"
 
 namespace rr {
@@ -40,7 +40,9 @@ void Fill(PixelImage& img, uint32_t word) {
 }
 
 TEST(Pipeline, WorkingSizes) {
-    struct Case { int32_t n, half, W, wrap; };
+    struct Case {
+        int32_t n, half, W, wrap;
+    };
     for (Case c : {Case{1001, 500, 2002, 1502}, Case{1000, 500, 2000, 1500}, Case{7, 3, 14, 11}}) {
         Engine e;
         SetWorkingSize(e, c.n);
@@ -85,7 +87,9 @@ TEST(Pipeline, NewSetStartsWithEmptyMaskAndNeutralState) {
 }
 
 TEST(Pipeline, StartPlacesOfSorvi2And3) {
-    struct Case { int32_t n, xPos2, xPos3, X2, X3; };
+    struct Case {
+        int32_t n, xPos2, xPos3, X2, X3;
+    };
     const Case cases[] = {
         {1200, 0, 0, 1000, 200}, {1000, 0, 0, 833, 167}, {1203, 0, 0, 1002, 200}, {1000, -5, 10, 828, 177}};
     for (const Case& c : cases) {
@@ -110,7 +114,12 @@ TEST(Pipeline, LoadingScale) {
 }
 
 TEST(Pipeline, AcceptDistancesBringsValuesIntoRange) {
-    struct Case { float h, v; double span; float hOut, vOut; double spanOut; };
+    struct Case {
+        float h, v;
+        double span;
+        float hOut, vOut;
+        double spanOut;
+    };
     const Case cases[] = {
         {2.5f, 1.0f, 7.0, 2.0f, 1.0f, double(kTwoPiF)},
         {0.001f, -3.0f, 0.5, 0.01f, 0.01f, 1.0},
@@ -159,9 +168,12 @@ TEST(Pipeline, StitchingResetsAndLabels) {
 // Distance labels show three decimals; a value exactly halfway rounds away from zero, as the
 // "0.000" mask of the panels does.
 TEST(Pipeline, DistanceLabelText) {
-    struct Case { float d; const char* text; };
+    struct Case {
+        float d;
+        const char* text;
+    };
     const Case cases[] = {
-        {1.02f, "1.020"}, {1.0f, "1.000"}, {2.0f, "2.000"}, {0.01f, "0.010"}, {0.995f, "0.995"},
+        {1.02f, "1.020"},   {1.0f, "1.000"},    {2.0f, "2.000"},    {0.01f, "0.010"},   {0.995f, "0.995"},
         {1.0625f, "1.063"}, {0.0625f, "0.063"}, {1.1875f, "1.188"}, {0.3125f, "0.313"}, {1.9995f, "2.000"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatDistance(c.d), c.text) << c.d;
@@ -190,7 +202,8 @@ TEST(Pipeline, FixRotationMultiModeUsesSelectedAngle) {
     SetWorkingSize(ref, 48);
     for (int k = 0; k < 3; ++k)
         for (int32_t y = 0; y < 48; ++y)
-            for (int32_t x = 0; x < 48; ++x) ref.master[k].At(x, y) = PackBGR(uint8_t(x * 5), uint8_t(y * 5), uint8_t(k * 80));
+            for (int32_t x = 0; x < 48; ++x)
+                ref.master[k].At(x, y) = PackBGR(uint8_t(x * 5), uint8_t(y * 5), uint8_t(k * 80));
     for (int k = 0; k < 3; ++k) ref.placed[k] = ref.master[k];
     // Expected: each master transformed alone by 12 degrees.
     Engine expect = ref;
@@ -231,10 +244,19 @@ TEST(Pipeline, FixRotationMultiModeUsesSelectedAngle) {
 // settings, stays inside the images (run under a sanitizer to see it) and leaves the spare
 // rows of the panorama zero.
 TEST(Pipeline, SmallSidesAndExtremePlacesStayInsideImages) {
-    struct Case { int32_t n, xPos2, xPos3; };
+    struct Case {
+        int32_t n, xPos2, xPos3;
+    };
     const Case cases[] = {
-        {2, 0, 0}, {3, 0, 0}, {7, 0, 0}, {8, 5, -5}, {9, 0, 0}, {33, 0, 0},
-        {33, INT32_MAX, INT32_MIN}, {33, INT32_MIN, INT32_MAX}, {34, -1000000, 1000000},
+        {2, 0, 0},
+        {3, 0, 0},
+        {7, 0, 0},
+        {8, 5, -5},
+        {9, 0, 0},
+        {33, 0, 0},
+        {33, INT32_MAX, INT32_MIN},
+        {33, INT32_MIN, INT32_MAX},
+        {34, -1000000, 1000000},
     };
     for (const Case& c : cases) {
         Settings s;
@@ -245,7 +267,8 @@ TEST(Pipeline, SmallSidesAndExtremePlacesStayInsideImages) {
         SetWorkingSize(e, c.n);
         for (int slot = 1; slot <= 3; ++slot) {
             for (int32_t y = 0; y < c.n; ++y)
-                for (int32_t x = 0; x < c.n; ++x) e.source.At(x, y) = PackBGR(uint8_t(x * 37 + slot), uint8_t(y * 11), 200);
+                for (int32_t x = 0; x < c.n; ++x)
+                    e.source.At(x, y) = PackBGR(uint8_t(x * 37 + slot), uint8_t(y * 11), 200);
             LoadSorvi(e, slot);
         }
         e.angularSpan = 2.0 * kPi;

@@ -35,9 +35,11 @@ TEST(PixelWords, NewAndRegrownWordsReadZero) {
 }
 
 TEST(PixelImage, AllocateAgainGivesZeros) {
-    struct Case { int32_t w, h, spare, w2, h2, spare2; };
-    const Case cases[] = {{64, 32, 0, 64, 32, 0},         // same size: the storage is kept
-                          {64, 32, 2, 100, 50, 100},      // another size: new storage
+    struct Case {
+        int32_t w, h, spare, w2, h2, spare2;
+    };
+    const Case cases[] = {{64, 32, 0, 64, 32, 0},     // same size: the storage is kept
+                          {64, 32, 2, 100, 50, 100},  // another size: new storage
                           {1500, 1000, 100, 1500, 1000, 100},
                           {1500, 1000, 100, 1200, 900, 0}};
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/engine/engine.h"
-#include "core/image/parallel.h"
 #include "core/engine/placement.h"
+#include "core/image/parallel.h"
 #include "tests/core/engine_fixture.h"
 
 namespace rr {
@@ -13,14 +13,17 @@ using testing::FillNoise;
 using testing::MakeEngine;
 
 TEST(Placement, ColourOffsetsAndSaturation) {
-    struct Case { int32_t red, green, blue; uint32_t in, out; };
+    struct Case {
+        int32_t red, green, blue;
+        uint32_t in, out;
+    };
     const Case cases[] = {
-        {127, 127, 127, PackBGR(0, 0, 0, 9), PackBGR(1, 1, 1, 9)},           // +1 each, X kept
-        {127, 127, 127, PackBGR(255, 255, 255), PackBGR(255, 255, 255)},     // saturates
-        {200, 127, 127, PackBGR(50, 60, 100), PackBGR(51, 61, 28)},          // red only -72
+        {127, 127, 127, PackBGR(0, 0, 0, 9), PackBGR(1, 1, 1, 9)},        // +1 each, X kept
+        {127, 127, 127, PackBGR(255, 255, 255), PackBGR(255, 255, 255)},  // saturates
+        {200, 127, 127, PackBGR(50, 60, 100), PackBGR(51, 61, 28)},       // red only -72
         {200, 127, 127, PackBGR(50, 60, 40), PackBGR(51, 61, 0)},
-        {0, 255, 128, PackBGR(10, 200, 100), PackBGR(10, 73, 228)},          // +128, -127, 0
-        {-100000, 100000, 128, PackBGR(10, 20, 30), PackBGR(10, 0, 255)},    // far out: saturate
+        {0, 255, 128, PackBGR(10, 200, 100), PackBGR(10, 73, 228)},        // +128, -127, 0
+        {-100000, 100000, 128, PackBGR(10, 20, 30), PackBGR(10, 0, 255)},  // far out: saturate
     };
     for (const Case& c : cases) {
         Engine e;
@@ -45,8 +48,10 @@ TEST(Placement, Sorvi1WrapsAroundTheEdges) {
         PlaceSorvi1(e);
         const int32_t half = n / 2, W = 2 * n;
         for (int32_t y = 0; y < n; ++y) {
-            for (int32_t xs = 0; xs < half; ++xs) EXPECT_EQ(e.panorama.At(W - half + xs, y), PackBGR(uint8_t(xs), uint8_t(y), 0));
-            for (int32_t xs = half; xs <= n - 2; ++xs) EXPECT_EQ(e.panorama.At(xs - half, y), PackBGR(uint8_t(xs), uint8_t(y), 0));
+            for (int32_t xs = 0; xs < half; ++xs)
+                EXPECT_EQ(e.panorama.At(W - half + xs, y), PackBGR(uint8_t(xs), uint8_t(y), 0));
+            for (int32_t xs = half; xs <= n - 2; ++xs)
+                EXPECT_EQ(e.panorama.At(xs - half, y), PackBGR(uint8_t(xs), uint8_t(y), 0));
             EXPECT_EQ(e.panorama.At(n - 1 - half, y), 0xFFFFFFFFu) << "the last column is not placed";
         }
     }
@@ -54,7 +59,9 @@ TEST(Placement, Sorvi1WrapsAroundTheEdges) {
 
 TEST(Placement, MovableSorvisAreCutAtThePanoramaBounds) {
     const int32_t n = 40, W = 80;
-    struct Case { int32_t X2, Y2, X3, Y3; };
+    struct Case {
+        int32_t X2, Y2, X3, Y3;
+    };
     for (Case c : {Case{W - 10, 1, 7, 1}, Case{33, 5, 7, -5}, Case{-20, 30, 1, 0}}) {
         Engine e = MakeEngine(n);
         for (int k = 1; k < 3; ++k)
@@ -87,10 +94,8 @@ TEST(Placement, MovingTheSelectedSorvi) {
         int32_t X2, Y2, X3, Y3;  // after, from X2 = 100, Y2 = 1, X3 = 300, Y3 = 1
     };
     const Case cases[] = {
-        {kSelectSorvi2, 0, -5, 3, 95, 4, 300, 1},
-        {kSelectSorvi3, 0, 5, -3, 100, 1, 305, -2},
-        {kSelectSorvi2, 1, 5, 3, 105, 4, 305, 1},
-        {kSelectSorvi3, 1, -1, 2, 99, 1, 299, 3},
+        {kSelectSorvi2, 0, -5, 3, 95, 4, 300, 1}, {kSelectSorvi3, 0, 5, -3, 100, 1, 305, -2},
+        {kSelectSorvi2, 1, 5, 3, 105, 4, 305, 1}, {kSelectSorvi3, 1, -1, 2, 99, 1, 299, 3},
         {kSelectSorvi1, 1, 7, 7, 100, 1, 300, 1},
     };
     for (const Case& c : cases) {

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/fisheye/sample_scene.h"
 #include "core/image/numerics.h"
 #include "core/image/pixel_image.h"
-#include "core/fisheye/sample_scene.h"
 
 namespace rr::testing {
 
 struct SceneMatch {
-    double meanError = 1e9;   ///< mean absolute channel difference
+    double meanError = 1e9;    ///< mean absolute channel difference
     double farFraction = 1.0;  ///< fraction of pixels with a channel more than 40 off
 };
 

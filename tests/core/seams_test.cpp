@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/image/numerics.h"
-#include "core/image/parallel.h"
 #include "core/engine/pipeline.h"
 #include "core/engine/seams.h"
+#include "core/image/numerics.h"
+#include "core/image/parallel.h"
 #include "tests/core/engine_fixture.h"
 #include "tests/core/wide_kernels.h"
 
@@ -40,14 +40,18 @@ TEST(SeamGeometry, OverlapsAndSeamUnderBrush) {
     EXPECT_EQ(SeamOverlap(e, 2), 100);
     EXPECT_EQ(SeamOverlap(e, 3), 100);
     Engine big = MakeEngine(1000);
-    struct Case { int32_t xp, seam; };
+    struct Case {
+        int32_t xp, seam;
+    };
     for (const Case c : {Case{0, 1}, {749, 1}, {750, 3}, {1250, 3}, {1251, 2}, {1999, 2}})
         EXPECT_EQ(SeamAtColumn(big, c.xp), c.seam) << c.xp;
 }
 
 TEST(SeamRamp, SlopeFollowsSeamWidth) {
-    struct Case { float s, previous, slope; };
-    const Case cases[] = {{0.30f, 0.0f, 2.5f}, {0.40f, 0.0f, 5.0f}, {0.45f, 0.0f, 10.0f},
+    struct Case {
+        float s, previous, slope;
+    };
+    const Case cases[] = {{0.30f, 0.0f, 2.5f},  {0.40f, 0.0f, 5.0f}, {0.45f, 0.0f, 10.0f},
                           {0.48f, 0.0f, 25.0f}, {0.35f, 7.0f, 7.0f}, {0.5f, 0.0f, 0.0f}};
     for (const Case& c : cases) EXPECT_EQ(RampSlopeFor(c.s, c.previous), c.slope) << c.s;
 
@@ -69,13 +73,16 @@ TEST(SeamRamp, SlopeFollowsSeamWidth) {
 // with float32 t and k between. At t = 0.5 the weight of B is a hair under 0.5 for s = 0.30
 // (0.30f lies above 0.3), so 255 gives 127, and a hair over for s = 0.45: 128.
 TEST(SeamRamp, ValuesAcrossTheOverlap) {
-    struct Case { float s; int32_t j; uint8_t a, b, expected; };
+    struct Case {
+        float s;
+        int32_t j;
+        uint8_t a, b, expected;
+    };
     const Case cases[] = {
-        {0.30f, 0, 0, 200, 0},     {0.30f, 30, 0, 200, 0},    {0.30f, 31, 0, 200, 5},
-        {0.30f, 50, 0, 200, 100},  {0.30f, 50, 0, 255, 127},  {0.30f, 69, 0, 200, 195},
-        {0.30f, 70, 0, 200, 200},  {0.30f, 100, 0, 200, 200}, {0.40f, 50, 0, 255, 127},
-        {0.45f, 50, 0, 255, 128},  {0.48f, 48, 0, 200, 0},    {0.48f, 49, 0, 200, 50},
-        {0.48f, 49, 100, 0, 75},   {0.48f, 53, 0, 200, 200},
+        {0.30f, 0, 0, 200, 0},    {0.30f, 30, 0, 200, 0},   {0.30f, 31, 0, 200, 5},   {0.30f, 50, 0, 200, 100},
+        {0.30f, 50, 0, 255, 127}, {0.30f, 69, 0, 200, 195}, {0.30f, 70, 0, 200, 200}, {0.30f, 100, 0, 200, 200},
+        {0.40f, 50, 0, 255, 127}, {0.45f, 50, 0, 255, 128}, {0.48f, 48, 0, 200, 0},   {0.48f, 49, 0, 200, 50},
+        {0.48f, 49, 100, 0, 75},  {0.48f, 53, 0, 200, 200},
     };
     for (const Case& c : cases) {
         Engine e = SeamEngine(c.a, 0, c.b);
@@ -90,7 +97,10 @@ TEST(SeamRamp, FallingSeams) {
     Engine e = SeamEngine(10, 50, 90);
     e.seamWidth = 0.30f;
     BlendSeams(e);
-    struct Case { int32_t seam, j; uint8_t expected; };
+    struct Case {
+        int32_t seam, j;
+        uint8_t expected;
+    };
     const Case cases[] = {{2, 0, 50}, {2, 39, 40}, {2, 59, 20}, {2, 99, 10}, {2, 100, 10},
                           {3, 0, 90}, {3, 39, 80}, {3, 59, 60}, {3, 99, 50}};
     for (const Case& c : cases)
@@ -105,12 +115,16 @@ TEST(SeamRows, RowConditionLeavesOtherRows) {
     e.Y3 = 5;
     e.Y2 = 1;
     BlendSeams(e);
-    struct Case { int32_t seam, row; bool written; };
+    struct Case {
+        int32_t seam, row;
+        bool written;
+    };
     // seam 1: 0 <= r - 5 <= 298; seam 2: 1 <= r - 1 <= 299; seam 3: both 1 <= r - 1 and r - 5 <= 298.
-    const Case cases[] = {{1, 4, false}, {1, 5, true}, {1, 299, true}, {2, 1, false}, {2, 2, true},
-                          {2, 299, true}, {3, 5, false}, {3, 6, true}, {3, 299, true}};
+    const Case cases[] = {{1, 4, false},  {1, 5, true},  {1, 299, true}, {2, 1, false}, {2, 2, true},
+                          {2, 299, true}, {3, 5, false}, {3, 6, true},   {3, 299, true}};
     for (const Case& c : cases)
-        EXPECT_EQ(e.panorama.At(SeamColumn(c.seam, 10), c.row) != sentinel, c.written) << "seam " << c.seam << " row " << c.row;
+        EXPECT_EQ(e.panorama.At(SeamColumn(c.seam, 10), c.row) != sentinel, c.written)
+            << "seam " << c.seam << " row " << c.row;
 }
 
 TEST(SeamMorph, AveragesWholeWordsWhateverTheMask) {
@@ -124,7 +138,8 @@ TEST(SeamMorph, AveragesWholeWordsWhateverTheMask) {
     e.gaussian = 1;
     Fill(e.mask, MaskWord(255, 3));
     BlendSeam(e, 1);
-    for (int32_t j : {0, 30, 50, 99, 100}) EXPECT_EQ(e.panorama.At(SeamColumn(1, j), 100), PackBGR(10, 20, 127, 0)) << j;
+    for (int32_t j : {0, 30, 50, 99, 100})
+        EXPECT_EQ(e.panorama.At(SeamColumn(1, j), 100), PackBGR(10, 20, 127, 0)) << j;
     // The X byte is averaged too.
     Fill(e.placed[0], PackBGR(0, 0, 0, 100));
     Fill(e.placed[2], PackBGR(0, 0, 0, 51));
@@ -147,7 +162,13 @@ TEST(SeamMorph, LastColumnOfSeam2ReadsNextRowStart) {
 // j is picked so that t = 0.4 ("lo") or 0.6 ("hi"): ramp values are 30/70 in seam 1,
 // 20/40 in seam 2 and 60/80 in seam 3.
 TEST(SeamMask, PenKindsAndStrengths) {
-    struct Case { const char* what; int32_t clear; uint32_t word; int32_t seam, j; uint8_t expected; };
+    struct Case {
+        const char* what;
+        int32_t clear;
+        uint32_t word;
+        int32_t seam, j;
+        uint8_t expected;
+    };
     const Case cases[] = {
         {"standard pen, A side", 1, MaskWord(255, 0), 1, 40, 10},
         {"standard pen, B side", 1, MaskWord(255, 0), 1, 60, 90},
@@ -177,13 +198,18 @@ TEST(SeamMask, PenKindsAndStrengths) {
         e.clearLogic = c.clear;
         Fill(e.mask, c.word);
         BlendSeams(e);
-        EXPECT_EQ(e.panorama.At(SeamColumn(c.seam, c.j), 100), Grey(c.expected)) << c.what << ", seam " << c.seam << " j " << c.j;
+        EXPECT_EQ(e.panorama.At(SeamColumn(c.seam, c.j), 100), Grey(c.expected))
+            << c.what << ", seam " << c.seam << " j " << c.j;
     }
 }
 
 // The colour adjustment offsets go onto every blended pixel with byte saturation.
 TEST(SeamColour, OffsetsAddedWithSaturation) {
-    struct Case { uint8_t a; int32_t red, green, blue; uint32_t expected; };
+    struct Case {
+        uint8_t a;
+        int32_t red, green, blue;
+        uint32_t expected;
+    };
     const Case cases[] = {{10, 1, 1, 1, PackBGR(11, 11, 11)},
                           {10, -72, 1, 1, PackBGR(11, 11, 0)},
                           {255, 1, 128, -127, PackBGR(128, 255, 255)},
@@ -194,7 +220,8 @@ TEST(SeamColour, OffsetsAddedWithSaturation) {
         e.offsetGreen = c.green;
         e.offsetBlue = c.blue;
         BlendSeams(e);
-        for (int32_t seam = 1; seam <= 3; ++seam) EXPECT_EQ(e.panorama.At(SeamColumn(seam, 10), 100), c.expected) << int(c.a) << " seam " << seam;
+        for (int32_t seam = 1; seam <= 3; ++seam)
+            EXPECT_EQ(e.panorama.At(SeamColumn(seam, 10), 100), c.expected) << int(c.a) << " seam " << seam;
     }
 }
 
@@ -284,13 +311,16 @@ TEST(SeamGaussian, EqualsBlendOfBlockMeans) {
         BlendSeam(ref, 1);
         for (int32_t r = 0; r < kN; ++r)
             for (int32_t j = 0; j <= 100; ++j)
-                ASSERT_EQ(e.panorama.At(SeamColumn(1, j), r), ref.panorama.At(SeamColumn(1, j), r)) << "s " << s << " j " << j << " row " << r;
+                ASSERT_EQ(e.panorama.At(SeamColumn(1, j), r), ref.panorama.At(SeamColumn(1, j), r))
+                    << "s " << s << " j " << j << " row " << r;
     }
 }
 
 // A seam whose Sorvis do not overlap blends nothing.
 TEST(SeamOverlapEdge, ZeroOrNegativeOverlapBlendsNothing) {
-    struct Case { int32_t seam, X2, X3; };
+    struct Case {
+        int32_t seam, X2, X3;
+    };
     // seam 1: ov = 150 - X3; seam 2: ov = X2 - 150; seam 3: ov = 300 + X3 - X2.
     const Case cases[] = {{1, 250, 150}, {1, 250, 157}, {2, 150, 50}, {2, 100, 50}, {3, 350, 50}, {3, 400, 50}};
     for (const Case& c : cases) {
@@ -327,7 +357,8 @@ TEST(SeamOverlapEdge, FarPositionsStayInsideImages) {
                 BlendSeams(e);
                 e.morphMode = 1;
                 BlendSeams(e);
-                for (size_t i = size_t(e.W) * e.H; i < e.panorama.pixels.size(); ++i) ASSERT_EQ(e.panorama.pixels[i], 0u);
+                for (size_t i = size_t(e.W) * e.H; i < e.panorama.pixels.size(); ++i)
+                    ASSERT_EQ(e.panorama.pixels[i], 0u);
             }
 }
 
@@ -374,7 +405,9 @@ TEST(SeamAssembly, PenOneThroughTheAssembly) {
             const int32_t p = 49 + j;
             const uint32_t a = e.placed[0].At(p + e.half, r);
             // Blue, green and red only: the mask keeps the X byte of the unmasked result.
-            ASSERT_EQ(e.panorama.At(p, r) & 0xFFFFFFu, PackBGR(SatU8(BlueOf(a) + 1), SatU8(GreenOf(a) + 1), SatU8(RedOf(a) + 1))) << j << " " << r;
+            ASSERT_EQ(e.panorama.At(p, r) & 0xFFFFFFu,
+                      PackBGR(SatU8(BlueOf(a) + 1), SatU8(GreenOf(a) + 1), SatU8(RedOf(a) + 1)))
+                << j << " " << r;
         }
         for (int32_t p = e.X2; p < e.N + e.X3; ++p) ASSERT_EQ(e.panorama.At(p, r), plain[size_t(r) * e.W + p]);
     }
@@ -384,9 +417,15 @@ TEST(SeamAssembly, PenOneThroughTheAssembly) {
 // are and are not whole groups of four, colour offsets that saturate, Sorvis moved up and down.
 TEST(SeamWide, WideRampEqualsPlain) {
     SKIP_WITHOUT_AVX2();
-    struct Case { int32_t n; float width; int32_t red, green, blue, y2, y3; };
-    const Case cases[] = {{64, 0.30f, 0, 0, 0, 1, 1},        {101, 0.40f, -20, 5, 1, 3, -2},
-                          {302, 0.45f, 200, -200, 30, 1, 1}, {777, 0.48f, 7, 0, -9, -4, 6}};
+    struct Case {
+        int32_t n;
+        float width;
+        int32_t red, green, blue, y2, y3;
+    };
+    const Case cases[] = {{64, 0.30f, 0, 0, 0, 1, 1},
+                          {101, 0.40f, -20, 5, 1, 3, -2},
+                          {302, 0.45f, 200, -200, 30, 1, 1},
+                          {777, 0.48f, 7, 0, -9, -4, 6}};
     for (const Case& c : cases) {
         Engine e = MakeEngine(c.n);
         for (int i = 0; i < 3; ++i) FillNoise(e.placed[i], uint32_t(21 + i));

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "core/fisheye/set_naming.h"
 
@@ -145,7 +145,10 @@ namespace rr {
 namespace {
 
 TEST(TrimmedSpaces, RemovesSpacesAtBothEndsOnly) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {{"  a b  ", "a b"}, {"   ", ""}, {"", ""}, {"x", "x"}, {"\tx ", "\tx"}};
     for (const auto& c : cases) EXPECT_EQ(TrimmedSpaces(c.in), c.out) << '[' << c.in << ']';
 }

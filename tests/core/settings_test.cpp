@@ -21,9 +21,8 @@ namespace fs = std::filesystem;
 class SettingsFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("rr_settings_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("rr_settings_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -58,13 +57,19 @@ TEST(SettingsRecord, FieldsSitAtTheirOffsetsLittleEndian) {
     ASSERT_EQ(b.size(), 608u);
     const uint8_t expectHead[] = {0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01};
     EXPECT_EQ(0, std::memcmp(b.data(), expectHead, 8));
-    struct Int { size_t off; int32_t value; };
+    struct Int {
+        size_t off;
+        int32_t value;
+    };
     for (Int c : {Int{20, 3}, Int{24, 1}, Int{28, 2}, Int{32, 4}, Int{36, 1}, Int{40, 0}, Int{44, 7}, Int{48, 207},
                   Int{52, 6}, Int{580, 0}, Int{584, 0}, Int{588, 1}}) {
         const int32_t v = int32_t(b[c.off] | b[c.off + 1] << 8 | b[c.off + 2] << 16 | uint32_t(b[c.off + 3]) << 24);
         EXPECT_EQ(v, c.value) << "offset " << c.off;
     }
-    struct Flt { size_t off; float value; };
+    struct Flt {
+        size_t off;
+        float value;
+    };
     for (Flt c : {Flt{8, 0.0f}, Flt{12, 1.0f}, Flt{16, 1.02f}, Flt{56, 0.967f}, Flt{592, 7.5f}}) {
         float v;
         uint32_t u = b[c.off] | b[c.off + 1] << 8 | b[c.off + 2] << 16 | uint32_t(b[c.off + 3]) << 24;
@@ -80,16 +85,21 @@ TEST(SettingsRecord, FieldsSitAtTheirOffsetsLittleEndian) {
 }
 
 TEST(SettingsRecord, OutOfRangeValuesAreBroughtIntoRangeOnRead) {
-    struct Case { size_t off; int32_t written; int32_t SettingsRecord::*field; int32_t expected; };
+    struct Case {
+        size_t off;
+        int32_t written;
+        int32_t SettingsRecord::*field;
+        int32_t expected;
+    };
     const Case cases[] = {
-        {20, -1, &SettingsRecord::seamIndex, 0},      {20, 4, &SettingsRecord::seamIndex, 3},
-        {20, INT32_MIN, &SettingsRecord::seamIndex, 0}, {24, 0, &SettingsRecord::compileMode, 1},
-        {24, 3, &SettingsRecord::compileMode, 2},     {28, 7, &SettingsRecord::fisheyeMode, 2},
-        {32, 0, &SettingsRecord::viewerSize, 1},      {32, 7, &SettingsRecord::viewerSize, 6},
-        {32, 5, &SettingsRecord::viewerSize, 5},      {36, 2, &SettingsRecord::autoMode, 1},
-        {40, -3, &SettingsRecord::autoRotate, 0},     {44, 0, &SettingsRecord::jpegQuality, 1},
-        {44, 9, &SettingsRecord::jpegQuality, 8},     {580, 5, &SettingsRecord::soundOff, 1},
-        {584, -1, &SettingsRecord::autoLock, 0},      {588, 100, &SettingsRecord::normalize, 1},
+        {20, -1, &SettingsRecord::seamIndex, 0},          {20, 4, &SettingsRecord::seamIndex, 3},
+        {20, INT32_MIN, &SettingsRecord::seamIndex, 0},   {24, 0, &SettingsRecord::compileMode, 1},
+        {24, 3, &SettingsRecord::compileMode, 2},         {28, 7, &SettingsRecord::fisheyeMode, 2},
+        {32, 0, &SettingsRecord::viewerSize, 1},          {32, 7, &SettingsRecord::viewerSize, 6},
+        {32, 5, &SettingsRecord::viewerSize, 5},          {36, 2, &SettingsRecord::autoMode, 1},
+        {40, -3, &SettingsRecord::autoRotate, 0},         {44, 0, &SettingsRecord::jpegQuality, 1},
+        {44, 9, &SettingsRecord::jpegQuality, 8},         {580, 5, &SettingsRecord::soundOff, 1},
+        {584, -1, &SettingsRecord::autoLock, 0},          {588, 100, &SettingsRecord::normalize, 1},
         {0, -12345, &SettingsRecord::xPosSorvi3, -12345},  // any value is valid
         {48, -999, &SettingsRecord::savedShiftX, -999},
     };
@@ -116,7 +126,10 @@ TEST(SettingsRecord, LongTextKeepsFirst259Characters) {
 }
 
 TEST_F(SettingsFiles, StartUpByFileLength) {
-    struct Case { int length; bool kept; };
+    struct Case {
+        int length;
+        bool kept;
+    };
     for (Case c : {Case{-1, false}, Case{0, false}, Case{607, false}, Case{608, true}, Case{609, false}}) {
         const fs::path ini = dir / "HV_ST.INI";
         fs::remove(ini);
@@ -149,7 +162,10 @@ TEST_F(SettingsFiles, WriteIsAtomicAndFailureKeepsOldFile) {
     EXPECT_EQ(first[44], 3);
     // No temporary file is left behind.
     int entries = 0;
-    for (auto& p : fs::directory_iterator(dir)) { (void)p; ++entries; }
+    for (auto& p : fs::directory_iterator(dir)) {
+        (void)p;
+        ++entries;
+    }
     EXPECT_EQ(entries, 1);
     // A directory that does not exist cannot take the file: failure, nothing created.
     Settings nowhere = s;
@@ -220,7 +236,9 @@ TEST(SettingsRecord, LoadDirectoryOfSpacesFallsBackToCurrentDirectory) {
 
 // xPos = nint(X - nominal place) with exact sixths; halves go to the even neighbour.
 TEST(SettingsRecord, CapturePlacement) {
-    struct Case { int32_t n, x2, x3, xPos2, xPos3; };
+    struct Case {
+        int32_t n, x2, x3, xPos2, xPos3;
+    };
     const Case cases[] = {
         {1000, 833, 177, 0, 10},   // 833 - 833.33, 177 - 166.67
         {1203, 1002, 200, 0, 0},   // -0.5 and -0.5 go to 0

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "core/image/parallel.h"
 #include "core/engine/seams.h"
 #include "core/engine/sharpen.h"
+#include "core/image/parallel.h"
 #include "tests/core/engine_fixture.h"
 
 namespace rr {
@@ -27,7 +27,9 @@ TEST(Sharpen, FlatPanoramaIsUnchanged) {
 // else (diagonals, pixels two away, which read the unfiltered neighbours) stays 100. The X
 // byte is filtered like a colour byte.
 TEST(Sharpen, WorkedExampleAndBorders) {
-    struct Case { int32_t cx, cy; };  // where the bright pixel sits in a 32 x 16 panorama
+    struct Case {
+        int32_t cx, cy;
+    };  // where the bright pixel sits in a 32 x 16 panorama
     for (const Case c : {Case{10, 8}, Case{0, 8}, Case{10, 15}}) {
         Engine e = MakeEngine(16);
         Fill(e.panorama, PackBGR(100, 100, 100, 100));
@@ -38,9 +40,12 @@ TEST(Sharpen, WorkedExampleAndBorders) {
                 const bool border = x == 0 || x == 31 || y == 0 || y == 15;
                 const int32_t dist = std::abs(x - c.cx) + std::abs(y - c.cy);
                 uint8_t v = 100;
-                if (dist == 0) v = border ? 200 : 203;
-                else if (dist == 1 && !border) v = 93;
-                ASSERT_EQ(e.panorama.At(x, y), PackBGR(v, v, v, v)) << "bright at " << c.cx << "," << c.cy << " pixel " << x << "," << y;
+                if (dist == 0)
+                    v = border ? 200 : 203;
+                else if (dist == 1 && !border)
+                    v = 93;
+                ASSERT_EQ(e.panorama.At(x, y), PackBGR(v, v, v, v))
+                    << "bright at " << c.cx << "," << c.cy << " pixel " << x << "," << y;
             }
     }
 }

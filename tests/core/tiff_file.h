@@ -19,12 +19,16 @@ inline std::vector<uint8_t> MakeTiff(bool bigEndian, std::vector<Entry> entries,
                                      Layout layout = kDirectoryFirst) {
     std::vector<uint8_t> f;
     auto put16 = [&](uint32_t v) {
-        if (bigEndian) f.push_back(uint8_t(v >> 8)), f.push_back(uint8_t(v));
-        else f.push_back(uint8_t(v)), f.push_back(uint8_t(v >> 8));
+        if (bigEndian)
+            f.push_back(uint8_t(v >> 8)), f.push_back(uint8_t(v));
+        else
+            f.push_back(uint8_t(v)), f.push_back(uint8_t(v >> 8));
     };
     auto put32 = [&](uint32_t v) {
-        if (bigEndian) put16(v >> 16), put16(v & 0xffff);
-        else put16(v & 0xffff), put16(v >> 16);
+        if (bigEndian)
+            put16(v >> 16), put16(v & 0xffff);
+        else
+            put16(v & 0xffff), put16(v >> 16);
     };
     const uint32_t directorySize = 2 + 12 * uint32_t(entries.size()) + 4;
     const uint32_t directoryAt = layout == kDirectoryFirst ? 8 : 8 + uint32_t(pixels.size());
@@ -40,8 +44,10 @@ inline std::vector<uint8_t> MakeTiff(bool bigEndian, std::vector<Entry> entries,
             put16(e.tag);
             put16(e.type);
             put32(e.count);
-            if (e.type == 4) put32(e.value);
-            else put16(e.value), put16(0);  // SHORT values sit in the first half of the field
+            if (e.type == 4)
+                put32(e.value);
+            else
+                put16(e.value), put16(0);  // SHORT values sit in the first half of the field
         }
         put32(0);
     };
@@ -53,8 +59,8 @@ inline std::vector<uint8_t> MakeTiff(bool bigEndian, std::vector<Entry> entries,
 
 /// The directory of an uncompressed 8-bit RGB picture in one strip.
 inline std::vector<Entry> RgbEntries(uint32_t w, uint32_t h) {
-    return {{255, 3, 1, 1}, {256, 3, 1, w}, {257, 4, 1, h}, {258, 3, 3, 8}, {259, 3, 1, 1},
-            {262, 3, 1, 2}, {273, 4, 1, 0}, {284, 3, 1, 1}};
+    return {{255, 3, 1, 1}, {256, 3, 1, w}, {257, 4, 1, h}, {258, 3, 3, 8},
+            {259, 3, 1, 1}, {262, 3, 1, 2}, {273, 4, 1, 0}, {284, 3, 1, 1}};
 }
 
 }  // namespace rr::testing

@@ -69,8 +69,8 @@ TEST(DecodeTif, TableOfFiles) {
         {"big-endian twin", MakeTiff(true, rgbTags, rgb), 1, Outcome::Picture},
         {"directory after the pixels", MakeTiff(false, rgbTags, rgb, kPixelsFirst), 1, Outcome::Picture},
         {"big-endian, directory after the pixels", MakeTiff(true, rgbTags, rgb, kPixelsFirst), 1, Outcome::Picture},
-        {"only size and offset tags",
-         MakeTiff(false, {{256, 4, 1, w}, {257, 3, 1, h}, {273, 4, 1, 0}}, rgb), 1, Outcome::Picture},
+        {"only size and offset tags", MakeTiff(false, {{256, 4, 1, w}, {257, 3, 1, h}, {273, 4, 1, 0}}, rgb), 1,
+         Outcome::Picture},
         {"photometric 1 and 3 accepted too", MakeTiff(false, With(rgbTags, 262, 1, 3), rgb), 1, Outcome::Picture},
         {"photometric 5 (separated)", MakeTiff(false, With(rgbTags, 262, 1, 5), SamplePixels(w, h + 1)), 1,
          Outcome::Black},
@@ -127,7 +127,8 @@ TEST(DecodeTif, FollowsTheOffsetListOfSeveralStrips) {
     tags = With(tags, 273, h, listAt);
     tags.push_back({278, 3, 1, 1});
     std::vector<uint8_t> body;
-    for (uint32_t r = h; r-- > 0;) body.insert(body.end(), rgb.begin() + r * rowBytes, rgb.begin() + (r + 1) * rowBytes);
+    for (uint32_t r = h; r-- > 0;)
+        body.insert(body.end(), rgb.begin() + r * rowBytes, rgb.begin() + (r + 1) * rowBytes);
     for (uint32_t r = 0; r < h; ++r) {
         uint32_t at = stripsAt + (h - 1 - r) * rowBytes;
         for (int b = 0; b < 4; ++b) body.push_back(uint8_t(at >> (8 * b)));

@@ -53,7 +53,9 @@ void ExpectKernelMatchesReference(RowKernel kernel) {
 TEST(TransformSample, ReferenceRoundsToTheEvenByteAndSaturates) {
     // A flat neighbourhood of value v at fraction 0 sums to v exactly: odd values go up.
     std::vector<uint32_t> flat(16);
-    struct Case { uint8_t value, expected; };
+    struct Case {
+        uint8_t value, expected;
+    };
     for (const Case c : {Case{0, 0}, Case{1, 2}, Case{2, 2}, Case{253, 254}, Case{254, 254}, Case{255, 255}}) {
         std::fill(flat.begin(), flat.end(), PackFlat(c.value));
         EXPECT_EQ(SampleNeighbourhoodReference(flat.data(), 4, 0.0f, 0.0f), PackFlat(c.expected)) << int(c.value);

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/engine/engine.h"
-#include "core/image/numerics.h"
-#include "core/image/parallel.h"
 #include "core/engine/pipeline.h"
 #include "core/engine/transform.h"
+#include "core/image/numerics.h"
+#include "core/image/parallel.h"
 #include "tests/core/engine_fixture.h"
 
 namespace rr {
@@ -20,11 +20,27 @@ using testing::FillNoise;
 // nint: halves go to the even neighbour; values beyond int32 give its nearest end, so a
 // position computed from an extreme setting never becomes an undefined conversion.
 TEST(Numerics, NearestIntegerHalvesToEvenAndSaturates) {
-    struct Case { double v; int32_t expected; };
+    struct Case {
+        double v;
+        int32_t expected;
+    };
     const Case cases[] = {
-        {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {200.5, 200},
-        {2147483646.5, 2147483646}, {2147483647.4, INT32_MAX}, {1e12, INT32_MAX}, {INFINITY, INT32_MAX},
-        {-2147483648.4, INT32_MIN}, {-1e12, INT32_MIN}, {-INFINITY, INT32_MIN}, {NAN, 0},
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {-0.5, 0},
+        {-1.5, -2},
+        {-2.5, -2},
+        {2.4999, 2},
+        {200.5, 200},
+        {2147483646.5, 2147483646},
+        {2147483647.4, INT32_MAX},
+        {1e12, INT32_MAX},
+        {INFINITY, INT32_MAX},
+        {-2147483648.4, INT32_MIN},
+        {-1e12, INT32_MIN},
+        {-INFINITY, INT32_MIN},
+        {NAN, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(nint(c.v), c.expected) << c.v;
     EXPECT_EQ(nintf(3.5f), 4);
@@ -39,7 +55,10 @@ TEST(Transform, LagrangeWeights) {
     EXPECT_EQ(w0[3], 0.0f);
     // Halfway between the two middle points: -1/16, 9/16, 9/16, -1/16 up to the rounded
     // constants 0.16667 and 0.33333.
-    struct Case { float t; float w[4]; };
+    struct Case {
+        float t;
+        float w[4];
+    };
     const Case cases[] = {{0.5f, {-0.0625f, 0.5625f, 0.5625f, -0.0625f}},
                           {-0.5f, {0.3125f, 0.9375f, -0.3125f, 0.0625f}},
                           {0.25f, {-0.0546875f, 0.8203125f, 0.2734375f, -0.0390625f}}};
@@ -50,10 +69,13 @@ TEST(Transform, LagrangeWeights) {
 }
 
 TEST(Transform, ChannelClamp) {
-    struct Case { float total; int expected; };
-    const Case cases[] = {{2.4f, 2},   {2.6f, 4},   {254.7f, 255}, {-3.0f, 0}, {300.0f, 255}, {0.0f, 0},
-                          {0.4f, 0},   {1.0f, 2},   {2.5f, 2},     {3.5f, 4},  {253.0f, 254}, {254.5f, 254},
-                          {255.0f, 255}, {-0.5f, 0}, {1e9f, 255},  {-1e9f, 0}};
+    struct Case {
+        float total;
+        int expected;
+    };
+    const Case cases[] = {{2.4f, 2},     {2.6f, 4},  {254.7f, 255}, {-3.0f, 0}, {300.0f, 255}, {0.0f, 0},
+                          {0.4f, 0},     {1.0f, 2},  {2.5f, 2},     {3.5f, 4},  {253.0f, 254}, {254.5f, 254},
+                          {255.0f, 255}, {-0.5f, 0}, {1e9f, 255},   {-1e9f, 0}};
     for (const Case& c : cases) EXPECT_EQ(ClampChannel(c.total), c.expected) << c.total;
 }
 
@@ -76,8 +98,14 @@ void ReferenceTransform(const Engine& e, const TransformRequest& r) {
                     v = float(double(dx) * std::sin(double(phi)) + double(dy) * std::cos(double(phi)));
                     break;
                 }
-                case kModelLoadingScale: u = dx * e.loadScaleX; v = dy * e.loadScaleY; break;
-                case kModelUniformScale: u = dx * r.scale; v = dy * r.scale; break;
+                case kModelLoadingScale:
+                    u = dx * e.loadScaleX;
+                    v = dy * e.loadScaleY;
+                    break;
+                case kModelUniformScale:
+                    u = dx * r.scale;
+                    v = dy * r.scale;
+                    break;
             }
             const double sx = double(csx) + u, sy = double(csy) + v;
             const int32_t ix = nint(sx), iy = nint(sy);
@@ -181,8 +209,8 @@ TEST(Transform, IdentityCopyAndBorders) {
         for (int32_t x = 0; x < 16; ++x) {
             const bool inside = x >= 1 && x <= 13 && y >= 1 && y <= 13;
             const uint8_t v = uint8_t(y * 16 + x);
-            const uint32_t expect = inside ? PackBGR(uint8_t(even(v)), uint8_t(even(255 - v)), 8, 0xEE)
-                                           : PackBGR(1, 2, 3, 0xEE);
+            const uint32_t expect =
+                inside ? PackBGR(uint8_t(even(v)), uint8_t(even(255 - v)), 8, 0xEE) : PackBGR(1, 2, 3, 0xEE);
             EXPECT_EQ(dst.At(x, y), expect) << x << "," << y;
         }
 }
@@ -258,7 +286,10 @@ TEST(Transform, ModelGeometry) {
 // counter carrying over from one transform to the next. (That threads give the serial bytes is
 // checked with the other threaded operations in threads_test.cpp.)
 TEST(Transform, ProgressEvery64RowsOnTheCallingThread) {
-    struct Case { int32_t model; float param; };
+    struct Case {
+        int32_t model;
+        float param;
+    };
     for (Case c : {Case{kModelProjection, 1.02f}, Case{kModelRotation, -3.7f}, Case{kModelLoadingScale, 0.91865f}}) {
         Engine e;
         SetWorkingSize(e, 1000);
@@ -302,9 +333,15 @@ TEST(Transform, ProgressEvery64RowsOnTheCallingThread) {
 // of the pass is reported once per pair and the 64-row counter ends as after the separate
 // transforms. Pairs of different sizes run one after the other.
 TEST(Transform, PairsInOnePassEqualOneTransformEach) {
-    struct Case { int32_t model; float param; int32_t n; };
-    const Case cases[] = {{kModelProjection, 1.02f, 7},    {kModelProjection, 0.87f, 301},
-                          {kModelRotation, -3.7f, 64},     {kModelLoadingScale, 0.91865f, 130},
+    struct Case {
+        int32_t model;
+        float param;
+        int32_t n;
+    };
+    const Case cases[] = {{kModelProjection, 1.02f, 7},
+                          {kModelProjection, 0.87f, 301},
+                          {kModelRotation, -3.7f, 64},
+                          {kModelLoadingScale, 0.91865f, 130},
                           {kModelProjection, 1.0f, 1000}};
     for (const Case& c : cases) {
         Engine e;
@@ -328,7 +365,8 @@ TEST(Transform, PairsInOnePassEqualOneTransformEach) {
                                            WholeImageRequest(e.master[2], e.placed[2])};
         TransformImages(e, pairs, 3);
         for (int k = 0; k < 3; ++k)
-            ASSERT_EQ(e.placed[k].pixels, separate.placed[k].pixels) << "model " << c.model << " N " << c.n << " pair " << k;
+            ASSERT_EQ(e.placed[k].pixels, separate.placed[k].pixels)
+                << "model " << c.model << " N " << c.n << " pair " << k;
         EXPECT_EQ(ends, 3);
         EXPECT_EQ(e.progressRows, separate.progressRows);
     }
@@ -366,14 +404,16 @@ TEST(Transform, LogoBandRequest) {
     Engine e;
     e.projectionModel = kModelUniformScale;
     TransformImage(e, LogoBandRequest(logo.data(), logo.size(), logoW, logoH, fast.data(), fast.size(), panW, band, s));
-    ReferenceTransform(e, LogoBandRequest(logo.data(), logo.size(), logoW, logoH, ref.data(), ref.size(), panW, band, s));
+    ReferenceTransform(e,
+                       LogoBandRequest(logo.data(), logo.size(), logoW, logoH, ref.data(), ref.size(), panW, band, s));
     EXPECT_EQ(fast, ref);
     // The outermost columns of the band are sampled.
     EXPECT_NE(fast[size_t(band / 2) * panW] & 0xFFFFFFu, 0u);
     EXPECT_NE(fast[size_t(band / 2) * panW + panW - 1] & 0xFFFFFFu, 0u);
     // A buffer too short for the request is never written past its end.
     std::vector<uint32_t> small(size_t(panW) * band / 2 + 8, 0x12345678u);
-    TransformImage(e, LogoBandRequest(logo.data(), logo.size(), logoW, logoH, small.data(), small.size() - 8, panW, band, s));
+    TransformImage(
+        e, LogoBandRequest(logo.data(), logo.size(), logoW, logoH, small.data(), small.size() - 8, panW, band, s));
     for (size_t i = small.size() - 8; i < small.size(); ++i) EXPECT_EQ(small[i], 0x12345678u);
 }
 
@@ -452,7 +492,8 @@ void ReferencePreviewRotation(Engine& e) {
             for (int32_t j = 1; j <= half; ++j) {
                 const float r = float(std::sqrt(double(i * i + j * j)));
                 const float alpha = float(std::atan2(double(j), double(i)) + double(phi));
-                const int32_t rx = nint(double(r) * std::cos(double(alpha))), ry = nint(double(r) * std::sin(double(alpha)));
+                const int32_t rx = nint(double(r) * std::cos(double(alpha))),
+                              ry = nint(double(r) * std::sin(double(alpha)));
                 p.At(d(half + i), d(half + j)) = m.At(s(half + rx), s(half + ry));
                 p.At(d(half + 1 - i), d(half + 1 - j)) = m.At(s(half + 1 - rx), s(half + 1 - ry));
                 p.At(d(half + j), d(half + 1 - i)) = m.At(s(half + ry), s(half + 1 - rx));
@@ -462,7 +503,11 @@ void ReferencePreviewRotation(Engine& e) {
 }
 
 TEST(Transform, PreviewRotationMatchesLiteralOrder) {
-    struct Case { int32_t n; float angle; int32_t multi; };
+    struct Case {
+        int32_t n;
+        float angle;
+        int32_t multi;
+    };
     // Small pictures; then pictures of several tiles of pairs (the last tile beginning just at
     // or well below the clamped pairs, odd N), in multi mode, at angles that reach the border
     // (90, -135.7) and one too large for the fast cosine (300).
@@ -481,7 +526,8 @@ TEST(Transform, PreviewRotationMatchesLiteralOrder) {
         Engine ref = e;
         PreviewRotation(e);
         ReferencePreviewRotation(ref);
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(e.placed[k].pixels, ref.placed[k].pixels) << "N " << c.n << " Sorvi " << k + 1;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(e.placed[k].pixels, ref.placed[k].pixels) << "N " << c.n << " Sorvi " << k + 1;
     }
 }
 

@@ -33,7 +33,9 @@ PixelImage FlatPanorama(int32_t W, int32_t H, uint8_t value) {
 uint32_t CentrePixel(const ViewerState& v) { return v.frame[size_t(-v.y0) * v.width + (-v.x0)]; }
 
 TEST(ViewerRender, PixelOffsetsFollowThePictureSize) {
-    struct Case { int32_t w, h, x0, x1, y0, y1; };
+    struct Case {
+        int32_t w, h, x0, x1, y0, y1;
+    };
     for (const Case& c : {Case{400, 300, -199, 200, -150, 149}, Case{300, 224, -149, 150, -112, 111},
                           Case{640, 480, -319, 320, -240, 239}, Case{3, 1, -1, 1, 0, 0}}) {
         ViewerState v;
@@ -101,9 +103,12 @@ TEST(ViewerRender, StartRayLooksAtMinus90Degrees) {
 
 TEST(ViewerRender, FlatPanoramaLosesOneStepOfTheWeights) {
     // The weights sum to 255, not 256: grey 100 renders as 99 and white as 253 everywhere.
-    struct Case { uint8_t in, out; float pitch, yaw; };
-    for (const Case& c : {Case{100, 99, 0.0f, -90.0f}, Case{255, 253, 0.0f, -90.0f},
-                          Case{100, 99, 90.0f, 30.0f}, Case{255, 253, -89.9f, 179.0f}}) {
+    struct Case {
+        uint8_t in, out;
+        float pitch, yaw;
+    };
+    for (const Case& c : {Case{100, 99, 0.0f, -90.0f}, Case{255, 253, 0.0f, -90.0f}, Case{100, 99, 90.0f, 30.0f},
+                          Case{255, 253, -89.9f, 179.0f}}) {
         ViewerState v = MakeViewer(600, 300);
         v.pitch = c.pitch;
         v.yaw = c.yaw;
@@ -121,14 +126,16 @@ void ExpectFastRenderEqualsReference() {
     pano.Allocate(W, H, kSpareRows);
     std::mt19937 rng(7);
     for (int32_t k = 0; k < W * H; ++k) pano.pixels[k] = rng() & 0x00FFFFFFu;
-    struct Case { float yaw, pitch, fov; int32_t wv, hv; };
+    struct Case {
+        float yaw, pitch, fov;
+        int32_t wv, hv;
+    };
     // Poles, the wrap column (yaw near 180), both zoom limits, and picture widths that are
     // not whole vectors of the wide kernel (1, 3, 7, 13, 301 pixels).
-    const Case cases[] = {{-90, 0, 65, 400, 300},       {179.5f, 89.9f, 24.63f, 640, 480},
-                          {0, -90, 100.49f, 301, 225},  {45, 30, 40, 320, 240},
-                          {-180, 0, 100, 640, 480},     {30, 60, 65, 640, 480},
-                          {90, 90, 65, 13, 9},          {-179.9f, -45, 24.63f, 7, 5},
-                          {180, 0, 65, 1, 1},           {-120, -89.9f, 100.49f, 3, 5}};
+    const Case cases[] = {{-90, 0, 65, 400, 300},       {179.5f, 89.9f, 24.63f, 640, 480}, {0, -90, 100.49f, 301, 225},
+                          {45, 30, 40, 320, 240},       {-180, 0, 100, 640, 480},          {30, 60, 65, 640, 480},
+                          {90, 90, 65, 13, 9},          {-179.9f, -45, 24.63f, 7, 5},      {180, 0, 65, 1, 1},
+                          {-120, -89.9f, 100.49f, 3, 5}};
     {
         for (const Case& c : cases) {
             ViewerState fast = MakeViewer(W, H, c.wv, c.hv);
@@ -160,7 +167,7 @@ TEST(ViewerRender, NothingIsDrawnFromAPanoramaTheTablesDoNotFit) {
     std::fill(v.frame.begin(), v.frame.end(), 0x12345678u);
     PrepareViewerMatrix(v);
     RasterizeViewer(v, FlatPanorama(600, 300, 100));  // another set's size
-    RasterizeViewer(v, PixelImage{});                  // nothing allocated
+    RasterizeViewer(v, PixelImage{});                 // nothing allocated
     EXPECT_EQ(v.frame[0], 0x12345678u);
     EXPECT_EQ(CentrePixel(v), 0x12345678u);
     // Straight up, the ray's latitude is a quarter turn: row H, above the panorama; that
@@ -248,9 +255,12 @@ TEST(ViewerMotion, PanelCommandEndsAfter165Ticks) {
 }
 
 TEST(ViewerMotion, KeysSetPointerAnchorAndZoomFlags) {
-    struct Case { int32_t key; int32_t dx, dy; };
-    for (const Case& c : {Case{kViewLeft, -15, 0}, Case{kViewRight, 15, 0}, Case{kViewUp, 0, -15},
-                          Case{kViewDown, 0, 15}}) {
+    struct Case {
+        int32_t key;
+        int32_t dx, dy;
+    };
+    for (const Case& c :
+         {Case{kViewLeft, -15, 0}, Case{kViewRight, 15, 0}, Case{kViewUp, 0, -15}, Case{kViewDown, 0, 15}}) {
         ViewerState v;
         v.command = kViewRight;
         v.px = 7;

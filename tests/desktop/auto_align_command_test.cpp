@@ -36,16 +36,20 @@ TEST(AutoAlignCommand, AlignsTheSetAndOneUndoTakesItBack) {
     const int32_t x3 = e.X3, y2 = e.Y2, y3 = e.Y3;
     // The panorama from row 2 up: rows 0 and 1 keep whatever a placement at row 0 left there,
     // as after moving a Sorvi down and up again by hand.
-    auto upper = [&] { return std::vector<uint32_t>(e.panorama.pixels.begin() + 2 * e.W, e.panorama.pixels.begin() + size_t(e.W) * e.H); };
+    auto upper = [&] {
+        return std::vector<uint32_t>(e.panorama.pixels.begin() + 2 * e.W,
+                                     e.panorama.pixels.begin() + size_t(e.W) * e.H);
+    };
     const PixelWords master2 = e.master[1].pixels;
     const std::vector<uint32_t> panorama = upper();
     Dispatch(app, kCmdAutoAlign);
     EXPECT_EQ(e.busy, 0);
     EXPECT_EQ(e.Y2, 0);  // by default Sorvi 2 sits a row above Sorvi 1
     EXPECT_EQ(e.Y3, 0);
-    EXPECT_GT(e.X3, x3);  // picture 2 (Sorvi 3) was taken turned further right
+    EXPECT_GT(e.X3, x3);                                      // picture 2 (Sorvi 3) was taken turned further right
     EXPECT_EQ(app.settings.live.xPosSorvi3, e.X3 - 240 / 6);  // captured as the panel's save does
-    EXPECT_TRUE(f.window->Label(kMainProgressLabel)->text().contains(QStringLiteral("Aligned"))) << f.window->Label(kMainProgressLabel)->text().toStdString();
+    EXPECT_TRUE(f.window->Label(kMainProgressLabel)->text().contains(QStringLiteral("Aligned")))
+        << f.window->Label(kMainProgressLabel)->text().toStdString();
     EXPECT_NE(upper(), panorama);
 
     Dispatch(app, kCmdUndo);

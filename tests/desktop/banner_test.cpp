@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "desktop/banner.h"
 #include "core/engine/logo.h"
+#include "desktop/banner.h"
 
 namespace rr {
 namespace {
@@ -27,8 +27,8 @@ TEST(Banner, RendersTextOverBackgroundInProgramLayout) {
     int red = 0;
     for (int x = 0; x < image.width(); ++x)
         if (qRed(image.pixel(x, 50)) > 200 && qBlue(image.pixel(x, 50)) < 50) ++red;
-    EXPECT_GT(red, 20);                                      // the letters cross the middle row
-    EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFFu, 0x0000FFu);     // corner: background
+    EXPECT_GT(red, 20);                                   // the letters cross the middle row
+    EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFFu, 0x0000FFu);  // corner: background
 
     QImage marked = image;
     marked.setPixel(3, 0, qRgb(0, 255, 0));  // top row in the QImage

@@ -15,10 +15,10 @@
 #include <functional>
 
 #include "core/engine/pipeline.h"
-#include "desktop/dialogs/logo_dialog.h"
 #include "core/formats/jpeg_encoder.h"
-#include "desktop/platform/sound.h"
 #include "desktop/app.h"
+#include "desktop/dialogs/logo_dialog.h"
+#include "desktop/platform/sound.h"
 #include "failure_box_support.h"
 #include "view_test_support.h"
 
@@ -105,8 +105,10 @@ TEST_F(LogoDialogTest, NonBannerShowsTheRefusalTextOnAWhiteBox) {
         for (int x = x0 - 20; x < x0 + 100 && x < shot.width(); ++x) {
             const bool white = shot.pixel(x, y) == qRgb(255, 255, 255);
             if (!white) continue;
-            if (x >= x0 && y >= y0) ++whiteInside;
-            else ++whiteOutside;
+            if (x >= x0 && y >= y0)
+                ++whiteInside;
+            else
+                ++whiteOutside;
         }
     EXPECT_GT(whiteInside, 0);
     EXPECT_EQ(whiteOutside, 0);
@@ -120,8 +122,10 @@ TEST_F(LogoDialogTest, CloseBoxEndsTheDialogAndKeepsThePick) {
         bool stillOpen = false;
         RunDialog(app(), [&](QDialog* d) {
             Pick(d, "banner.jpg");
-            if (escape) QTest::keyClick(d, Qt::Key_Escape);
-            else d->close();
+            if (escape)
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                d->close();
             stillOpen = d->isVisible();
             if (stillOpen) d->done(QDialog::Rejected);  // never leave the test waiting
         });

@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include <iterator>
 #include <QDate>
 #include <QLabel>
 #include <QMenu>
@@ -14,13 +13,14 @@
 #include <QToolButton>
 #include <QWidget>
 #include <QWindow>
+#include <iterator>
 
-#include "desktop/platform/dialog_units.h"
 #include "core/engine/pipeline.h"
-#include "desktop/ids.h"
 #include "desktop/commands/dispatch.h"
-#include "desktop/windows/strip_window.h"
+#include "desktop/ids.h"
+#include "desktop/platform/dialog_units.h"
 #include "desktop/tooltips.h"
+#include "desktop/windows/strip_window.h"
 #include "shell_fixture.h"
 
 namespace rr {
@@ -38,12 +38,13 @@ TEST(MainWindow, StartsWithLoadedCommandsGrayedAndTheRestEnabled) {
     MainWindow& mw = *f.window;
     for (int32_t c : kLoadedEntries) EXPECT_FALSE(mw.CommandAction(c)->isEnabled()) << c;
     EXPECT_FALSE(mw.Menu(Popup::ViewerSize)->menuAction()->isEnabled());
-    for (int32_t c : {kCmdOpen, kCmdInfo, kCmdExit, kCmdPortrait, kCmdLandscape, kCmdCompileAutomatic, kCmdCompileManual,
-                      kCmdEmblemer, kCmdOptions, kCmdTooltips, kCmdSeamLine, kCmdSoundOff, kCmdHelpContents,
-                      kCmdEquipmentDocument, kCmdQuickStart, kCmdWebPage, kCmdAbout})
+    for (int32_t c : {kCmdOpen, kCmdInfo, kCmdExit, kCmdPortrait, kCmdLandscape, kCmdCompileAutomatic,
+                      kCmdCompileManual, kCmdEmblemer, kCmdOptions, kCmdTooltips, kCmdSeamLine, kCmdSoundOff,
+                      kCmdHelpContents, kCmdEquipmentDocument, kCmdQuickStart, kCmdWebPage, kCmdAbout})
         EXPECT_TRUE(mw.CommandAction(c)->isEnabled()) << c;
     for (int32_t b : kLoadedButtons) EXPECT_FALSE(mw.ToolButton(b)->isEnabled()) << b;
-    for (int32_t b : {kCmdOpen, kCmdOptions, kCmdEmblemer, kCmdHelpContents}) EXPECT_TRUE(mw.ToolButton(b)->isEnabled()) << b;
+    for (int32_t b : {kCmdOpen, kCmdOptions, kCmdEmblemer, kCmdHelpContents})
+        EXPECT_TRUE(mw.ToolButton(b)->isEnabled()) << b;
 
     EnableLoadedCommands(*f.app);
     for (int32_t c : kLoadedEntries) EXPECT_TRUE(mw.CommandAction(c)->isEnabled()) << c;
@@ -62,7 +63,9 @@ TEST(MainWindow, CheckMarksAtCreationAreFixedAndRefreshFollowsTheRecord) {
     EXPECT_TRUE(checked(kCmdPortrait));
     EXPECT_FALSE(checked(kCmdLandscape));
     EXPECT_TRUE(checked(kCmdViewerSize4));
-    for (int32_t c : {int32_t(kCmdViewerSize1), kCmdViewerSize1 + 1, kCmdViewerSize1 + 2, kCmdViewerSize1 + 4, int32_t(kCmdViewerSize6)}) EXPECT_FALSE(checked(c)) << c;
+    for (int32_t c : {int32_t(kCmdViewerSize1), kCmdViewerSize1 + 1, kCmdViewerSize1 + 2, kCmdViewerSize1 + 4,
+                      int32_t(kCmdViewerSize6)})
+        EXPECT_FALSE(checked(c)) << c;
     EXPECT_TRUE(checked(kCmdCompileManual));
     EXPECT_FALSE(checked(kCmdCompileAutomatic));
     EXPECT_TRUE(checked(kCmdTooltips));
@@ -81,14 +84,27 @@ TEST(MainWindow, CheckMarksAtCreationAreFixedAndRefreshFollowsTheRecord) {
 TEST(MainWindow, EntriesAreAddressedByPositionCountingSeparators) {
     ShellFixture f;
     MainWindow& mw = *f.window;
-    struct Case { Popup popup; int position; int32_t command; };
+    struct Case {
+        Popup popup;
+        int position;
+        int32_t command;
+    };
     const Case cases[] = {
-        {Popup::File, 1, kCmdOpen},         {Popup::File, 3, kCmdInfo},         {Popup::File, 7, kCmdSave},
-        {Popup::File, 9, kCmdExit},         {Popup::Options, 3, kCmdTooltips},      {Popup::Options, 4, kCmdSeamLine},
-        {Popup::Options, 9, kCmdSoundOff},  {Popup::Options, 11, kCmdPanoMetadata},
-        {Popup::CompileOptions, 1, kCmdCompileAutomatic}, {Popup::CompileOptions, 3, kCmdCompileManual},
-        {Popup::FisheyeMode, 3, kCmdLandscape},  {Popup::ViewerSize, 6, kCmdViewerSize6},   {Popup::Help, 7, kCmdAbout},
-        {Popup::Tools, 4, kCmdGaussian},    {Popup::Tools, 5, kCmdAutoAlign},
+        {Popup::File, 1, kCmdOpen},
+        {Popup::File, 3, kCmdInfo},
+        {Popup::File, 7, kCmdSave},
+        {Popup::File, 9, kCmdExit},
+        {Popup::Options, 3, kCmdTooltips},
+        {Popup::Options, 4, kCmdSeamLine},
+        {Popup::Options, 9, kCmdSoundOff},
+        {Popup::Options, 11, kCmdPanoMetadata},
+        {Popup::CompileOptions, 1, kCmdCompileAutomatic},
+        {Popup::CompileOptions, 3, kCmdCompileManual},
+        {Popup::FisheyeMode, 3, kCmdLandscape},
+        {Popup::ViewerSize, 6, kCmdViewerSize6},
+        {Popup::Help, 7, kCmdAbout},
+        {Popup::Tools, 4, kCmdGaussian},
+        {Popup::Tools, 5, kCmdAutoAlign},
     };
     for (const Case& c : cases) EXPECT_EQ(mw.Entry(c.popup, c.position), mw.CommandAction(c.command)) << c.command;
     EXPECT_TRUE(mw.Entry(Popup::File, 2)->isSeparator());
@@ -187,7 +203,12 @@ TEST(MainWindow, SettingCommandsChangeTheRecordAndTheMarks) {
     ShellFixture f;
     App& app = *f.app;
     MainWindow& mw = *f.window;
-    struct Case { int32_t command; int32_t SettingsRecord::*field; int32_t value; int32_t checked, unchecked; };
+    struct Case {
+        int32_t command;
+        int32_t SettingsRecord::*field;
+        int32_t value;
+        int32_t checked, unchecked;
+    };
     const Case cases[] = {
         {kCmdCompileAutomatic, &SettingsRecord::compileMode, 1, kCmdCompileAutomatic, kCmdCompileManual},
         {kCmdCompileManual, &SettingsRecord::compileMode, 2, kCmdCompileManual, kCmdCompileAutomatic},
@@ -233,7 +254,10 @@ TEST(MainWindow, SoundOffSilencesEverySoundButTheSea) {
 }
 
 TEST(MainWindow, ViewerSizeTableAndItsCommand) {
-    struct Case { int32_t index; int32_t w, h; };
+    struct Case {
+        int32_t index;
+        int32_t w, h;
+    };
     const Case cases[] = {{1, 300, 224}, {2, 320, 240}, {3, 360, 270}, {4, 400, 300}, {5, 480, 360}, {6, 640, 480}};
     for (const Case& c : cases) {
         int32_t w = 0, h = 0;
@@ -279,7 +303,8 @@ TEST(MainWindow, GenericTooltipsCutLongTextsAndTakeTheFirstMatch) {
     QWidget window;
     QWidget a(&window), b(&window);
     static const std::vector<TooltipEntry> table = {
-        {1, "first"}, {1, "second"},
+        {1, "first"},
+        {1, "second"},
         {2, "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234"}};
     InstallTooltips(app, &window, table, [&](int32_t id) -> QWidget* { return id == 1 ? &a : &b; });
     EXPECT_EQ(TooltipText(app, &window, &a), QStringLiteral("first"));
@@ -297,17 +322,28 @@ TEST(MainWindow, EachAcceleratorReachesItsCommand) {
     f.app->engine.busy = 1;  // the commands themselves do nothing meanwhile
     mw.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&mw));
-    struct Case { const char* keys; int32_t command; const char* text; };
+    struct Case {
+        const char* keys;
+        int32_t command;
+        const char* text;
+    };
     const Case cases[] = {
-        {"Ctrl+O", kCmdOpen, "&Open Fisheyes"},     {"Ctrl+N", kCmdInfo, "&Info"},
-        {"Ctrl+Z", kCmdUndo, "&Undo"},              {"Ctrl+A", kCmdAddLogo, "&Add the Logo"},
-        {"Ctrl+S", kCmdSave, "&Save"},              {"Alt+F4", kCmdExit, "&Exit"},
-        {"F7", kCmdEmblemer, "Emblemer"},           {"F8", kCmdSharpen, "Sharpen"},
-        {"F9", kCmdGaussian, "Gaussian"},           {"F6", kCmdAutoAlign, "Auto align"},
+        {"Ctrl+O", kCmdOpen, "&Open Fisheyes"},
+        {"Ctrl+N", kCmdInfo, "&Info"},
+        {"Ctrl+Z", kCmdUndo, "&Undo"},
+        {"Ctrl+A", kCmdAddLogo, "&Add the Logo"},
+        {"Ctrl+S", kCmdSave, "&Save"},
+        {"Alt+F4", kCmdExit, "&Exit"},
+        {"F7", kCmdEmblemer, "Emblemer"},
+        {"F8", kCmdSharpen, "Sharpen"},
+        {"F9", kCmdGaussian, "Gaussian"},
+        {"F6", kCmdAutoAlign, "Auto align"},
         {"Ctrl+T", kCmdOptions, "&Options"},
-        {"Ctrl+C", kCmdSoundOff, "&Sound support OFF"}, {"F1", kCmdHelpContents, "Contents"},
+        {"Ctrl+C", kCmdSoundOff, "&Sound support OFF"},
+        {"F1", kCmdHelpContents, "Contents"},
         {"Ctrl+F2", kCmdEquipmentDocument, "&Equipment documentation"},
-        {"Ctrl+F3", kCmdQuickStart, "&Quick Start"}, {"Ctrl+H", kCmdWebPage, "&Halvane on the Net"},
+        {"Ctrl+F3", kCmdQuickStart, "&Quick Start"},
+        {"Ctrl+H", kCmdWebPage, "&Halvane on the Net"},
     };
     QList<QAction*> all = mw.findChildren<QAction*>();
     int32_t reached = 0;
@@ -325,10 +361,17 @@ TEST(MainWindow, EachAcceleratorReachesItsCommand) {
     EXPECT_EQ(withKeys, int32_t(std::size(cases)));
     f.app->engine.busy = 0;
 
-    struct Sub { Popup popup; const char* title; };
-    const Sub subs[] = {{Popup::File, "&File"}, {Popup::Modes, "&Modes"}, {Popup::Tools, "&Tools"},
-                        {Popup::Options, "&Options"}, {Popup::Help, "&Help"},
-                        {Popup::FisheyeMode, "&Fisheye mode"}, {Popup::ViewerSize, "&Viewer window size"},
+    struct Sub {
+        Popup popup;
+        const char* title;
+    };
+    const Sub subs[] = {{Popup::File, "&File"},
+                        {Popup::Modes, "&Modes"},
+                        {Popup::Tools, "&Tools"},
+                        {Popup::Options, "&Options"},
+                        {Popup::Help, "&Help"},
+                        {Popup::FisheyeMode, "&Fisheye mode"},
+                        {Popup::ViewerSize, "&Viewer window size"},
                         {Popup::CompileOptions, "&Compile options"}};
     for (const Sub& s : subs) EXPECT_EQ(mw.Menu(s.popup)->title(), QString::fromLatin1(s.title)) << s.title;
 }
@@ -364,8 +407,12 @@ TEST(MainWindow, InfoExitAndAboutBoxesCarryTheirTexts) {
     ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines[0], QStringLiteral("This is Reriradi, Ver 4.00"));
     EXPECT_EQ(lines[2], QString());
-    const char* rest[] = {"System Requriments:", "\tMin Screen Resolution 1024x768", "\tMin CPU PII-233Mhz",
-                          "\tMin 64Mb SDRAM", "\tMin 4Mb VIDEORAM", "______________________________________________",
+    const char* rest[] = {"System Requriments:",
+                          "\tMin Screen Resolution 1024x768",
+                          "\tMin CPU PII-233Mhz",
+                          "\tMin 64Mb SDRAM",
+                          "\tMin 4Mb VIDEORAM",
+                          "______________________________________________",
                           "Support OS MS Windows 95,98,ME,2000,NT4,NT5,XP"};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(lines[3 + i], QString::fromLatin1(rest[i])) << i;
     EXPECT_EQ(lines[8].size(), 46);
@@ -396,7 +443,8 @@ TEST(MainWindow, InfoExitAndAboutBoxesCarryTheirTexts) {
 
 TEST(MainWindow, HelpEntriesIgnoreMissingDocuments) {
     ShellFixture f;
-    for (int32_t c : {kCmdHelpContents, kCmdEquipmentDocument, kCmdQuickStart, kCmdEmblemer}) Dispatch(*f.app, c);  // nothing there: nothing happens
+    for (int32_t c : {kCmdHelpContents, kCmdEquipmentDocument, kCmdQuickStart, kCmdEmblemer})
+        Dispatch(*f.app, c);  // nothing there: nothing happens
     EXPECT_TRUE(f.window->isVisible());
 }
 
@@ -438,7 +486,8 @@ TEST(MainWindow, OwnedWindowsCountFromTheClientAreaBelowTheMenuBar) {
     QWidget* strip = CreateStripWindow(*f.app, f.window.get());
     strip->show();
     QTRY_COMPARE(strip->windowHandle()->framePosition(), origin + DluPoint(98, 19));
-    const QRect toolbar(f.window->ToolButton(kCmdOpen)->mapToGlobal(QPoint(0, 0)), f.window->ToolButton(kCmdOpen)->size());
+    const QRect toolbar(f.window->ToolButton(kCmdOpen)->mapToGlobal(QPoint(0, 0)),
+                        f.window->ToolButton(kCmdOpen)->size());
     EXPECT_GT(strip->windowHandle()->framePosition().y(), toolbar.bottom());
     delete strip;
 }

@@ -1,29 +1,29 @@
 #pragma once
 // Small picture folders for the set dialog and positioning tests.
 
-#include <QColor>
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 
-#include "desktop/dialogs/set_dialog.h"
 #include "desktop/dialogs/positioning_dialog.h"
+#include "desktop/dialogs/set_dialog.h"
 
-#include "desktop/platform/sound.h"
-#include "desktop/app.h"
 #include "core/settings/settings.h"
+#include "desktop/app.h"
+#include "desktop/platform/sound.h"
 
 namespace rr::testing {
 
@@ -80,8 +80,10 @@ inline std::shared_ptr<bool> AnswerOpen(App& app, int32_t positioning, std::shar
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* pd = qobject_cast<QDialog*>(w); pd && w->objectName() == "positioningDialog" && w->isVisible()) {
                 auto* d = static_cast<PositioningDialog*>(pd);
-                if (positioning == 0) d->close();
-                else d->Click(positioning);
+                if (positioning == 0)
+                    d->close();
+                else
+                    d->Click(positioning);
                 QTimer::singleShot(10, *step);  // a message may follow
                 return;
             }

@@ -25,7 +25,6 @@
 namespace rr {
 namespace {
 
-
 // Opens the set listed first in `folder` through the dialogs, answering them; returns the
 // text of the message shown ("" when none).
 QString OpenThrough(App& app, const QString& folder, int32_t positioning = kPosStop) {
@@ -69,7 +68,8 @@ TEST(WholeOpen, SampleSetCompilesIntoItsScene) {
     const auto m = testing::MatchScene(pano);
     EXPECT_LT(m.meanError, 3.0);
     EXPECT_LT(m.farFraction, 0.03) << m.meanError;
-    for (const char* sound : {"name", "cont", "load", "ok", "mouse"}) EXPECT_TRUE(shell.sounds.contains(sound)) << sound;
+    for (const char* sound : {"name", "cont", "load", "ok", "mouse"})
+        EXPECT_TRUE(shell.sounds.contains(sound)) << sound;
 }
 
 // Closing the positioning dialog abandons the new set quietly: no message, nothing busy, and

@@ -5,26 +5,26 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QFile>
 
 #include <cstring>
 
 #include <functional>
 #include <memory>
 
-#include "failure_box_support.h"
-#include "desktop/platform/dialog_units.h"
-#include "desktop/ids.h"
-#include "desktop/platform/sound.h"
 #include "desktop/app.h"
 #include "desktop/dialogs/options_dialog.h"
+#include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/panels/tools_panel_widget.h"
+#include "desktop/platform/dialog_units.h"
+#include "desktop/platform/sound.h"
+#include "failure_box_support.h"
 
 namespace rr {
 namespace {
@@ -35,11 +35,10 @@ TEST(OptionsNumbers, ConversionsAndLimits) {
         int32_t xpos;
         float angle, distance;
     } const cases[] = {
-        {"250", 100, 2.0f, 1.2f},     {"-3.5", -4, -2.0f, 0.8f},    {"-2.5", -2, -2.0f, 0.8f},
-        {"0.5", 0, 0.5f, 0.8f},       {"1.5", 2, 1.5f, 1.2f},       {"1.1", 1, 1.1f, 1.1f},
-        {"abc", 0, 0.0f, 0.8f},       {"", 0, 0.0f, 0.8f},          {"  12x", 12, 2.0f, 1.2f},
-        {"1e400", 0, 0.0f, 0.8f},     {"inf", 0, 0.0f, 0.8f},       {"-", 0, 0.0f, 0.8f},
-        {".5e1", 5, 2.0f, 1.2f},      {"1.05e", 1, 1.05f, 1.05f},
+        {"250", 100, 2.0f, 1.2f},  {"-3.5", -4, -2.0f, 0.8f},  {"-2.5", -2, -2.0f, 0.8f}, {"0.5", 0, 0.5f, 0.8f},
+        {"1.5", 2, 1.5f, 1.2f},    {"1.1", 1, 1.1f, 1.1f},     {"abc", 0, 0.0f, 0.8f},    {"", 0, 0.0f, 0.8f},
+        {"  12x", 12, 2.0f, 1.2f}, {"1e400", 0, 0.0f, 0.8f},   {"inf", 0, 0.0f, 0.8f},    {"-", 0, 0.0f, 0.8f},
+        {".5e1", 5, 2.0f, 1.2f},   {"1.05e", 1, 1.05f, 1.05f},
     };
     for (const Case& c : cases) {
         const QString t = QString::fromUtf8(c.text);
@@ -48,8 +47,8 @@ TEST(OptionsNumbers, ConversionsAndLimits) {
         EXPECT_FLOAT_EQ(ReadDistance(t), c.distance) << c.text;
     }
     // The lens is held to the range the circle detection accepts.
-    const std::pair<const char*, float> lenses[] = {{"0", 0.2f}, {"-0.25", 0.2f}, {"1e30", 2.0f},
-                                                    {"0.967", 0.967f}, {"abc", 0.2f}, {"2", 2.0f}};
+    const std::pair<const char*, float> lenses[] = {{"0", 0.2f},       {"-0.25", 0.2f}, {"1e30", 2.0f},
+                                                    {"0.967", 0.967f}, {"abc", 0.2f},   {"2", 2.0f}};
     for (const auto& [text, lens] : lenses) EXPECT_FLOAT_EQ(ReadLens(QString::fromUtf8(text)), lens) << text;
 }
 
@@ -105,8 +104,8 @@ TEST_F(OptionsTest, OkStoresConvertedAndLimitedValues) {
         EXPECT_EQ(d->minimumSize(), DluRect(90, 1, 400, 350).size());
         EXPECT_EQ(d->maximumSize(), DluRect(90, 1, 400, 350).size());
         for (int id : {kOptSeamList, kOptQualityList})
-            EXPECT_EQ(d->findChild<QComboBox*>(QString::number(id))->geometry().width(),
-                      DluRect(67, 0, 30, 12).width()) << id;
+            EXPECT_EQ(d->findChild<QComboBox*>(QString::number(id))->geometry().width(), DluRect(67, 0, 30, 12).width())
+                << id;
         EXPECT_EQ(Text(d, kOptDistanceHorz), QStringLiteral("1.000"));
         EXPECT_EQ(Text(d, kOptDistanceVert), QStringLiteral("1.020"));
         Type(d, kOptXPosSorvi3, QStringLiteral("250"));
@@ -265,14 +264,16 @@ TEST_F(OptionsTest, SeamChoiceReachesEveryToolsPanel) {
         d->findChild<QComboBox*>(QString::number(kOptSeamList))->setCurrentIndex(0);
         Press(d, kOptOk);
     });
-    for (int i : {kMainWindow, kStripWindow}) EXPECT_EQ(app_->windows[i].toolsPanel->Combo(kPanelSeamList)->currentText(), QStringLiteral(".30"));
+    for (int i : {kMainWindow, kStripWindow})
+        EXPECT_EQ(app_->windows[i].toolsPanel->Combo(kPanelSeamList)->currentText(), QStringLiteral(".30"));
     EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.30f);
     // "Default" brings the panels' lists with the width in use back to the default entry.
     WithDialog([](QDialog* d) {
         Press(d, kOptDefault);
         Press(d, kOptCancel);
     });
-    for (int i : {kMainWindow, kStripWindow}) EXPECT_EQ(app_->windows[i].toolsPanel->Combo(604)->currentText(), QStringLiteral(".40"));
+    for (int i : {kMainWindow, kStripWindow})
+        EXPECT_EQ(app_->windows[i].toolsPanel->Combo(604)->currentText(), QStringLiteral(".40"));
     EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.40f);
     delete app_->windows[kStripWindow].toolsPanel;
     delete app_->windows[kMainWindow].toolsPanel;

@@ -12,14 +12,14 @@
 
 #include <memory>
 
-#include "failure_box_support.h"
-#include "core/image/numerics.h"
 #include "core/engine/pipeline.h"
-#include "tests/desktop/open_fixtures.h"
-#include "desktop/tooltips.h"
-#include "desktop/ids.h"
 #include "core/fisheye/cutout.h"
+#include "core/image/numerics.h"
 #include "desktop/dialogs/positioning_dialog.h"
+#include "desktop/ids.h"
+#include "desktop/tooltips.h"
+#include "failure_box_support.h"
+#include "tests/desktop/open_fixtures.h"
 
 namespace rr {
 namespace {
@@ -184,8 +184,8 @@ TEST_F(PositioningFixture, DraggingMovesTheWindowWithoutModifiers) {
     QWidget* pane = dialog->pane;
     const QPoint origin = pane->contentsRect().topLeft();
     auto drag = [&](QPoint at, Qt::KeyboardModifiers mods) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(origin + at), pane->mapToGlobal(QPointF(origin + at)),
-                         Qt::NoButton, Qt::LeftButton, mods);
+        QMouseEvent move(QEvent::MouseMove, QPointF(origin + at), pane->mapToGlobal(QPointF(origin + at)), Qt::NoButton,
+                         Qt::LeftButton, mods);
         QApplication::sendEvent(pane, &move);
     };
     drag(QPoint(300, 250), Qt::NoModifier);

@@ -6,13 +6,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "core/engine/logo.h"
 #include "core/engine/pipeline.h"
 #include "core/formats/decoded_picture.h"
 #include "core/formats/file_io.h"
-#include "desktop/commands/save_commands.h"
-#include "core/engine/logo.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/commands/save_commands.h"
 #include "desktop/ids.h"
 #include "desktop/windows/main_window.h"
 #include "failure_box_support.h"
@@ -58,10 +58,17 @@ TEST_F(SaveCommands, NothingHappensBeforeTheViewsExist) {
 // JPEG; another ending writes nothing and says so once.
 TEST_F(SaveCommands, EndingChoosesTheWriter) {
     app().engine.viewsExist = 1;
-    struct Case { const char* typed; const char* written; const char* kind; };
-    const Case cases[] = {{"Pano.JPG", "Pano.JPG", "jpeg"}, {"pano.jpg", "pano.jpg", "jpeg"},
-                          {"pano.Bmp", "pano.Bmp", "bmp"},  {"pano", "pano.jpg", "jpeg"},
-                          {"pano.jpeg", "", ""},           {"pano.png", "", ""}};
+    struct Case {
+        const char* typed;
+        const char* written;
+        const char* kind;
+    };
+    const Case cases[] = {{"Pano.JPG", "Pano.JPG", "jpeg"},
+                          {"pano.jpg", "pano.jpg", "jpeg"},
+                          {"pano.Bmp", "pano.Bmp", "bmp"},
+                          {"pano", "pano.jpg", "jpeg"},
+                          {"pano.jpeg", "", ""},
+                          {"pano.png", "", ""}};
     for (const auto& c : cases) {
         testing::FailureBoxCatcher boxes;
         AnswerFileDialog(Path(c.typed));
@@ -77,8 +84,10 @@ TEST_F(SaveCommands, EndingChoosesTheWriter) {
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(ReadWholeFile(Path(c.written).toStdString(), bytes)) << c.typed;
         ASSERT_GE(bytes.size(), 2u);
-        if (std::string(c.kind) == "jpeg") EXPECT_TRUE(bytes[0] == 0xFF && bytes[1] == 0xD8) << c.typed;
-        else EXPECT_TRUE(bytes[0] == 'B' && bytes[1] == 'M') << c.typed;
+        if (std::string(c.kind) == "jpeg")
+            EXPECT_TRUE(bytes[0] == 0xFF && bytes[1] == 0xD8) << c.typed;
+        else
+            EXPECT_TRUE(bytes[0] == 'B' && bytes[1] == 'M') << c.typed;
         QFile::remove(Path(c.written));
     }
 }
@@ -93,9 +102,12 @@ TEST_F(SaveCommands, WriteFailureIsSaidOnceAndWritesNothing) {
     blocker.close();
     const PixelWords before = app().engine.panorama.pixels;
     const SettingsRecord settingsBefore = app().settings.live;
-    struct Case { const char* name; int32_t mode; };
-    for (const Case& c : {Case{"notafolder/pano.jpg", 0}, Case{"notafolder/pano.bmp", 0},
-                          Case{"notafolder/lens.INI", 1}}) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+    };
+    for (const Case& c :
+         {Case{"notafolder/pano.jpg", 0}, Case{"notafolder/pano.bmp", 0}, Case{"notafolder/lens.INI", 1}}) {
         testing::FailureBoxCatcher boxes;
         AnswerFileDialog(Path(c.name));
         SaveImage(app(), dir.path(), c.mode);
@@ -137,8 +149,8 @@ TEST_F(SaveCommands, SavedJpegCarriesTheLogoBand) {
     ASSERT_EQ(pic.image.width, 400);
     ASSERT_EQ(pic.image.height, 200);
     const uint32_t inBand = pic.image.At(200, 25), above = pic.image.At(200, 150);
-    EXPECT_GT(RedOf(inBand), 0xE0);   // the light band
-    EXPECT_LT(RedOf(above), 0x50);    // the dark panorama
+    EXPECT_GT(RedOf(inBand), 0xE0);  // the light band
+    EXPECT_LT(RedOf(above), 0x50);   // the dark panorama
 }
 
 // A saved JPEG describes itself as a 360 photo (GPano XMP after the JFIF segment) while the

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -15,10 +15,10 @@
 
 #include <memory>
 
+#include "desktop/dialogs/positioning_dialog.h"
 #include "desktop/dialogs/set_dialog.h"
 #include "desktop/ids.h"
 #include "tests/desktop/open_fixtures.h"
-#include "desktop/dialogs/positioning_dialog.h"
 
 namespace rr {
 namespace {

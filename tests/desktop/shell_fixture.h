@@ -12,10 +12,10 @@
 #include <functional>
 #include <memory>
 
-#include "desktop/platform/sound.h"
 #include "desktop/app.h"
-#include "desktop/windows/main_window.h"
+#include "desktop/platform/sound.h"
 #include "desktop/startup.h"
+#include "desktop/windows/main_window.h"
 
 namespace rr::testing {
 

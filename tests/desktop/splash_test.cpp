@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "desktop/platform/sound.h"
 #include "desktop/app.h"
 #include "desktop/cursors.h"
+#include "desktop/platform/sound.h"
 #include "desktop/windows/splash.h"
 
 namespace rr {
@@ -77,8 +77,8 @@ TEST(Splash, WaterStepStirsOnlyTheSea) {
 
 TEST(ShellResources, EverySoundCursorAndBitmapIsEmbedded) {
     InitShellResources();
-    for (const char* s : {"OCEAN0", "OCEAN1", "AUTO", "NAME", "OK", "CONT", "LOAD", "EXIT", "MOUSE", "CONFIG",
-                          "TAGAIN", "JOIN", "MANUAL", "PUT"}) {
+    for (const char* s : {"OCEAN0", "OCEAN1", "AUTO", "NAME", "OK", "CONT", "LOAD", "EXIT", "MOUSE", "CONFIG", "TAGAIN",
+                          "JOIN", "MANUAL", "PUT"}) {
         EXPECT_TRUE(SoundExists(s)) << s;
         QFile f(QStringLiteral(":/sounds/%1.wav").arg(QString::fromLatin1(s).toLower()));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << s;

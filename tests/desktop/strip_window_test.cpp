@@ -12,8 +12,8 @@
 #include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/panels/tools_panel_widget.h"
-#include "tests/desktop/view_test_support.h"
 #include "desktop/windows/strip_window.h"
+#include "tests/desktop/view_test_support.h"
 
 namespace rr {
 namespace {

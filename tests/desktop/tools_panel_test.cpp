@@ -6,10 +6,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QFile>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -19,16 +19,16 @@
 #include <random>
 #include <vector>
 
-#include "failure_box_support.h"
 #include "core/engine/pipeline.h"
 #include "core/viewer/viewer_state.h"
-#include "desktop/platform/sound.h"
-#include "desktop/ids.h"
 #include "desktop/app.h"
 #include "desktop/gui_hooks.h"
-#include "desktop/tooltips.h"
+#include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/panels/tools_panel_widget.h"
+#include "desktop/platform/sound.h"
+#include "desktop/tooltips.h"
+#include "failure_box_support.h"
 
 namespace rr {
 namespace {
@@ -84,7 +84,8 @@ protected:
     }
     int SliderEverywhere(int id) const {
         const int first = Panel(1)->Slider(id)->value();
-        for (int i = 2; i <= 3; ++i) EXPECT_EQ(Panel(i)->Slider(id)->value(), first) << "slider " << id << " panel " << i;
+        for (int i = 2; i <= 3; ++i)
+            EXPECT_EQ(Panel(i)->Slider(id)->value(), first) << "slider " << id << " panel " << i;
         return first;
     }
     void Choose(int panel, int id, int row) {
@@ -145,7 +146,8 @@ TEST_F(PanelTest, BuiltPanelsStartFromTheSettingsAndNeutralValues) {
         EXPECT_EQ(SliderEverywhere(id), 127);
     }
     // Multiplier 5 is selected: green on grey; the others blue on (170, 170, 120).
-    const QPalette sel = Panel(2)->Label(kPanelMultiplier5)->palette(), other = Panel(2)->Label(kPanelMultiplier1)->palette();
+    const QPalette sel = Panel(2)->Label(kPanelMultiplier5)->palette(),
+                   other = Panel(2)->Label(kPanelMultiplier1)->palette();
     EXPECT_EQ(sel.color(QPalette::WindowText), QColor(0, 255, 0));
     EXPECT_EQ(sel.color(QPalette::Window), QColor(128, 128, 128));
     EXPECT_EQ(other.color(QPalette::WindowText), QColor(0, 0, 255));
@@ -236,7 +238,8 @@ TEST_F(PanelTest, SeamMorphClearLogicAndPensReachEveryPanel) {
 
     const struct {
         int id, kind;
-    } pens[] = {{kPanelPenSorvi1, 1}, {kPanelPenSorvi2, 2}, {kPanelPenSorvi3, 3}, {kPanelPenEraser, 4}, {kPanelPenStandard, 0}};
+    } pens[] = {
+        {kPanelPenSorvi1, 1}, {kPanelPenSorvi2, 2}, {kPanelPenSorvi3, 3}, {kPanelPenEraser, 4}, {kPanelPenStandard, 0}};
     for (const auto& p : pens) {
         Click(2, p.id);
         EXPECT_EQ(e.penKind, p.kind) << p.id;
@@ -455,8 +458,8 @@ namespace {
 TEST_F(PanelTest, ViewerPanelPadSetsTheMotionCommand) {
     const struct {
         int id, command;
-    } cases[] = {{kPanelLeft, kViewLeft},   {kPanelRight, kViewRight},     {kPanelUp, kViewUp},
-                   {kPanelDown, kViewDown}, {kPanelZoomOut, kViewZoomOut}, {kPanelZoomIn, kViewZoomIn}};
+    } cases[] = {{kPanelLeft, kViewLeft}, {kPanelRight, kViewRight},     {kPanelUp, kViewUp},
+                 {kPanelDown, kViewDown}, {kPanelZoomOut, kViewZoomOut}, {kPanelZoomIn, kViewZoomIn}};
     for (const auto& c : cases) {
         Click(3, c.id);
         EXPECT_EQ(app_->viewer.command, c.command) << c.id;
@@ -478,7 +481,8 @@ namespace {
 TEST_F(PanelTest, TooltipsAnswerFromTheToolsPanelTexts) {
     ToolsPanel* p = Panel(2);
     EXPECT_EQ(TooltipText(*app_, p, p->Control(kPanelAcceptDistances)), QStringLiteral(" Run init stitching process"));
-    EXPECT_EQ(TooltipText(*app_, p, p->Control(kPanelHorzMore)), QStringLiteral("[add] Horizontal \"distance\" corrections "));
+    EXPECT_EQ(TooltipText(*app_, p, p->Control(kPanelHorzMore)),
+              QStringLiteral("[add] Horizontal \"distance\" corrections "));
     EXPECT_EQ(TooltipText(*app_, p, p->Control(kPanelClearMask)), QStringLiteral(" Full clear imposition areas"));
     EXPECT_EQ(TooltipText(*app_, p, p->Control(8800)), QString(""));  // a label without a tip
     app_->tooltipsOff = 8;

@@ -24,8 +24,8 @@ inline std::unique_ptr<App> MakeAppWithPanorama(int32_t n, uint8_t grey = 100) {
 }
 
 /// Sends a mouse event with explicit button states to `w` at `pos` (widget pixels).
-inline void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
-                      Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+inline void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+                      Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QMouseEvent ev(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, mods);
     QCoreApplication::sendEvent(w, &ev);
 }

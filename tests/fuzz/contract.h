@@ -13,12 +13,12 @@
 
 #include "core/image/pixel_image.h"
 
-#define CONTRACT(condition)                                                                  \
-    do {                                                                                     \
-        if (!(condition)) {                                                                  \
+#define CONTRACT(condition)                                                                         \
+    do {                                                                                            \
+        if (!(condition)) {                                                                         \
             std::fprintf(stderr, "contract broken at %s:%d: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                    \
-        }                                                                                    \
+            std::abort();                                                                           \
+        }                                                                                           \
     } while (0)
 
 namespace rr::fuzz {

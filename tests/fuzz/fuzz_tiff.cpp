@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CONTRACT(int64_t(picture.image.width) * picture.image.height <= kMaxDecodePixels);
     CONTRACT(int64_t(picture.image.width) * picture.image.height * 3 <= int64_t(size));
     fuzz::CheckDecodedBlock(picture.image);
-    const std::vector<uint32_t> original(picture.image.pixels.begin(),
-                                         picture.image.pixels.begin() + size_t(picture.image.width) * picture.image.height);
+    const std::vector<uint32_t> original(
+        picture.image.pixels.begin(),
+        picture.image.pixels.begin() + size_t(picture.image.width) * picture.image.height);
     const int32_t w = picture.image.width, h = picture.image.height;
     for (int turn = 1; turn <= 4; ++turn) {
         TurnQuarter(picture);

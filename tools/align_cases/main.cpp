@@ -54,13 +54,15 @@ std::vector<Case> Cases() {
         {"ideal rig", {ideal, ideal, ideal}},
         {"yaw +2 / -2 deg (shots 2, 3)", {ideal, Shot(2, 0, 0, 1, 1, 0, 0), Shot(-2, 0, 0, 1, 1, 0, 0)}},
         {"pitch +1 / -1 deg (shots 2, 3)", {ideal, Shot(0, 1, 0, 1, 1, 0, 0), Shot(0, -1, 0, 1, 1, 0, 0)}},
-        {"roll +1 / -1 / +0.5 deg", {Shot(0, 0, 1, 1, 1, 0, 0), Shot(0, 0, -1, 1, 1, 0, 0), Shot(0, 0, 0.5, 1, 1, 0, 0)}},
+        {"roll +1 / -1 / +0.5 deg",
+         {Shot(0, 0, 1, 1, 1, 0, 0), Shot(0, 0, -1, 1, 1, 0, 0), Shot(0, 0, 0.5, 1, 1, 0, 0)}},
         {"lens field +2 %", {Shot(0, 0, 0, 1.02, 1, 0, 0), Shot(0, 0, 0, 1.02, 1, 0, 0), Shot(0, 0, 0, 1.02, 1, 0, 0)}},
         {"lens field -2 %", {Shot(0, 0, 0, 0.98, 1, 0, 0), Shot(0, 0, 0, 0.98, 1, 0, 0), Shot(0, 0, 0, 0.98, 1, 0, 0)}},
         {"exposure 1.00 / 1.15 / 0.85", {ideal, Shot(0, 0, 0, 1, 1.15, 0, 0), Shot(0, 0, 0, 1, 0.85, 0, 0)}},
         {"circle centre (+5, 0) / (0, -5) px", {ideal, Shot(0, 0, 0, 1, 1, 5, 0), Shot(0, 0, 0, 1, 1, 0, -5)}},
         {"all together",
-         {Shot(0, 0.5, 0.5, 1.01, 1.0, 2, -2), Shot(1.5, -1, -1, 1.01, 1.12, -3, 4), Shot(-2, 1, 0.8, 1.01, 0.87, 5, 1)}},
+         {Shot(0, 0.5, 0.5, 1.01, 1.0, 2, -2), Shot(1.5, -1, -1, 1.01, 1.12, -3, 4),
+          Shot(-2, 1, 0.8, 1.01, 0.87, 5, 1)}},
     };
 }
 
@@ -125,8 +127,8 @@ AlignValues Exhaustive(const Bench& b, Settings& settings, AlignValues v, double
                   r2 + 0.05, 0.01);
         }
         const double h = v.distHorz, vv = v.distVert;
-        sweep([](AlignValues& t, double x) { t.distHorz = float(std::nearbyint(x * 1000) / 1000); }, h - 0.03,
-              h + 0.03, 0.003);
+        sweep([](AlignValues& t, double x) { t.distHorz = float(std::nearbyint(x * 1000) / 1000); }, h - 0.03, h + 0.03,
+              0.003);
         sweep([](AlignValues& t, double x) { t.distVert = float(std::nearbyint(x * 1000) / 1000); }, vv - 0.03,
               vv + 0.03, 0.003);
         for (int k = 0; k < 3; ++k) {
@@ -149,9 +151,9 @@ int main(int argc, char** argv) {
     const std::vector<Case> cases = Cases();
 
     if (!std::getenv("ALIGN_NO_HEADER")) {
-    std::printf("N = %d (pictures %d x %d)\n\n", N, N * 4 / 3 + (N * 4 / 3 - N) % 2, N);
-    std::printf("| # | case | default dB | auto-align dB | exhaustive dB | auto - exh. | auto-align s | found |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+        std::printf("N = %d (pictures %d x %d)\n\n", N, N * 4 / 3 + (N * 4 / 3 - N) % 2, N);
+        std::printf("| # | case | default dB | auto-align dB | exhaustive dB | auto - exh. | auto-align s | found |\n");
+        std::printf("|---|---|---|---|---|---|---|---|\n");
     }
     for (size_t ci = 0; ci < cases.size(); ++ci) {
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), int(ci)) == wanted.end()) continue;
@@ -180,14 +182,17 @@ int main(int argc, char** argv) {
         start.distHorz = settings.live.distanceHorz;
         start.distVert = settings.live.distanceVert;
         // ALIGN_QUICK=1 leaves the slow search out (its column then repeats the default).
-        const AlignValues ev = std::getenv("ALIGN_QUICK") ? CurrentAlignValues(start)
-                                                          : Exhaustive(b, settings, CurrentAlignValues(start), exh, compiles);
+        const AlignValues ev = std::getenv("ALIGN_QUICK")
+                                   ? CurrentAlignValues(start)
+                                   : Exhaustive(b, settings, CurrentAlignValues(start), exh, compiles);
         if (std::getenv("ALIGN_QUICK")) exh = def;
         std::printf("| %zu | %s | %.2f | %.2f | %.2f | %+.2f | %.2f | %s |\n", ci, c.name, def, aligned, exh,
                     aligned - exh, alignSeconds, FormatAlignValues(ar.chosen).c_str());
-        std::fprintf(stderr, "case %zu: mismatch %.3f -> %.3f, level %.2f -> %.2f, %d evaluations; exhaustive (%d compiles): %s\n",
-                     ci, ar.mismatchBefore, ar.mismatchAfter, ar.levelBefore, ar.levelAfter, ar.evaluations, compiles,
-                     FormatAlignValues(ev).c_str());
+        std::fprintf(
+            stderr,
+            "case %zu: mismatch %.3f -> %.3f, level %.2f -> %.2f, %d evaluations; exhaustive (%d compiles): %s\n", ci,
+            ar.mismatchBefore, ar.mismatchAfter, ar.levelBefore, ar.levelAfter, ar.evaluations, compiles,
+            FormatAlignValues(ev).c_str());
         std::fflush(stdout);
     }
     return 0;

@@ -5,14 +5,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextImageFormat>
-#include <QUrl>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
 
 #include <cmath>
 #include <cstdio>
@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QTextDocument doc;
-    doc.setDefaultStyleSheet(QStringLiteral("h1 { color: #1a3a6a; } h2 { color: #1a3a6a; } code { background: #eeeeee; }"));
+    doc.setDefaultStyleSheet(
+        QStringLiteral("h1 { color: #1a3a6a; } h2 { color: #1a3a6a; } code { background: #eeeeee; }"));
     QFont font(QStringLiteral("DejaVu Sans"), 10);
     doc.setDefaultFont(font);
     // Pictures are named relative to the document's folder (images/...).

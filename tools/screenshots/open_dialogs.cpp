@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "core/engine/pipeline.h"
+#include "core/fisheye/detect.h"
 #include "core/formats/decoded_picture.h"
 #include "core/formats/file_io.h"
+#include "desktop/dialogs/positioning_dialog.h"
 #include "desktop/dialogs/set_dialog.h"
 #include "tests/desktop/open_fixtures.h"
-#include "core/fisheye/detect.h"
-#include "desktop/dialogs/positioning_dialog.h"
 #include "tools/screenshots/folder.h"
 
 namespace rr {

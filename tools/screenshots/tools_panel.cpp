@@ -12,14 +12,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "desktop/app.h"
-#include "desktop/ids.h"
-#include "desktop/gui_hooks.h"
-#include "desktop/dialogs/options_dialog.h"
-#include "desktop/panels/tools_panel.h"
-#include "desktop/panels/tools_panel_widget.h"
 #include "core/fisheye/open_set.h"
 #include "core/settings/settings.h"
+#include "desktop/app.h"
+#include "desktop/dialogs/options_dialog.h"
+#include "desktop/gui_hooks.h"
+#include "desktop/ids.h"
+#include "desktop/panels/tools_panel.h"
+#include "desktop/panels/tools_panel_widget.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
 #include "tools/screenshots/folder.h"

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "desktop/panels/tools_panel.h"
 #include "core/fisheye/open_set.h"
 #include "core/settings/settings.h"
-#include "tests/desktop/view_test_support.h"
+#include "desktop/panels/tools_panel.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
+#include "tests/desktop/view_test_support.h"
 #include "tools/screenshots/folder.h"
 
 namespace rr {
@@ -60,8 +60,7 @@ TEST(ViewScreenshots, StripAndViewerWithACompiledSample) {
 
     EXPECT_TRUE(strip->grab().save(folder + "/strip_window.png"));
     EXPECT_TRUE(viewer->grab().save(folder + "/viewer_window.png"));
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        screen->grabWindow(0).save(folder + "/screen.png");
+    if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(folder + "/screen.png");
     delete viewer;
     delete strip;
 }
