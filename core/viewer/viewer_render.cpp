@@ -22,17 +22,6 @@ namespace {
 
 constexpr int32_t kTableSteps = 4096;
 
-/// Length of the horizontal component (u, v) = (|X|, |Z|) of a ray, from the root table.
-inline uint32_t HorizontalLength(const int32_t* root, uint32_t u, uint32_t v) {
-    if (v > u) {
-        const uint32_t i = std::min<uint32_t>((u * 4096u) / v, kTableSteps);
-        return (v * static_cast<uint32_t>(root[i])) / 4096u;
-    }
-    if (u == 0) return 0;
-    const uint32_t i = std::min<uint32_t>((v * 4096u) / u, kTableSteps);
-    return (u * static_cast<uint32_t>(root[i])) / 4096u;
-}
-
 /// AngleOf on raw table pointers; the index is kept inside the table whatever the input.
 inline int32_t Angle(const int32_t* angle, int32_t Q, int32_t T, int32_t a, int32_t b) {
     if (b > 0) {
