@@ -15,65 +15,78 @@ namespace {
 
 #define RR_WIDE __attribute__((target("avx2")))
 
-/// floor(n * 4096 / d) of four ratios with 0 <= n <= d (d = 0 counts as 1).
-RR_WIDE inline __m128i Ratio4(__m256d n, __m256d d) {
-    const __m256d positive = _mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_GT_OQ);
-    d = _mm256_blendv_pd(_mm256_set1_pd(1.0), d, positive);
-    return _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_mul_pd(n, _mm256_set1_pd(4096.0)), d));
+/// floor(4096 n / d) of eight ratios with 0 <= n <= d < 2^24 (d = 0 counts as 1), with one
+/// float division and one exact correction.
+///
+/// Why it is exact: n, d and 4096 n are integers below 2^36 with at most 24 significant
+/// bits, so they are floats exactly, and the division returns q = t rounded to the nearest
+/// float, t = 4096 n / d in 0..4096. With k = floor(t), both k and k + 1 are floats (below
+/// 2^24) and k <= t < k + 1 (or t = k = 4096), so rounding, being monotonic, keeps q in
+/// k..k + 1: truncated, q is k or k + 1, and k + 1 only when q is exactly k + 1. The
+/// remainder r = 4096 n - q d then lies in -d..d - 1: negative exactly when q is one too
+/// large. |r| < 2^24, so its 32-bit computation is exact although 4096 n and q d may not
+/// fit 32 bits (the wrap-around cancels). Its sign bit is the correction.
+RR_WIDE inline __m256i Ratio8(__m256i n, __m256i d) {
+    d = _mm256_max_epi32(d, _mm256_set1_epi32(1));
+    const __m256 t =
+        _mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(4096.0f)), _mm256_cvtepi32_ps(d));
+    const __m256i q = _mm256_cvttps_epi32(t);
+    const __m256i r = _mm256_sub_epi32(_mm256_slli_epi32(n, 12), _mm256_mullo_epi32(q, d));
+    return _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));
 }
 
-RR_WIDE inline __m256i Join(__m128i lo, __m128i hi) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-}
-
-/// |v| of eight int32 as two halves of four doubles.
-RR_WIDE inline void AbsDouble(__m256i v, __m256d& lo, __m256d& hi) {
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    lo = _mm256_andnot_pd(sign, _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)));
-    hi = _mm256_andnot_pd(sign, _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)));
-}
-
-/// The signed angle from table entry t of |a| / (|a| + |b|): b > 0: t or -t by the sign of
-/// a; b = 0: Q or -Q; b < 0: t - T for negative a, T - t otherwise.
-RR_WIDE inline __m256i SignedAngle(__m256i t, __m256i a, __m256i b, __m256i Q, __m256i T) {
+/// The longitude from table entry t of |x| / (|x| + |z|): z > 0: t, negated for x <= 0;
+/// z = 0: Q, negated for x <= 0; z < 0: T - t, negated for x < 0.
+RR_WIDE inline __m256i Longitude(__m256i t, __m256i x, __m256i z, __m256i Q, __m256i T) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i aPos = _mm256_cmpgt_epi32(a, zero), aNeg = _mm256_cmpgt_epi32(zero, a);
-    const __m256i bPos = _mm256_cmpgt_epi32(b, zero), bZero = _mm256_cmpeq_epi32(b, zero);
-    const __m256i whenPos = _mm256_blendv_epi8(_mm256_sub_epi32(zero, t), t, aPos);
-    const __m256i whenNeg = _mm256_blendv_epi8(_mm256_sub_epi32(T, t), _mm256_sub_epi32(t, T), aNeg);
-    const __m256i whenZero = _mm256_blendv_epi8(_mm256_sub_epi32(zero, Q), Q, aPos);
-    return _mm256_blendv_epi8(_mm256_blendv_epi8(whenNeg, whenPos, bPos), whenZero, bZero);
+    const __m256i zNeg = _mm256_cmpgt_epi32(zero, z), zZero = _mm256_cmpeq_epi32(z, zero);
+    __m256i base = _mm256_blendv_epi8(t, _mm256_sub_epi32(T, t), zNeg);
+    base = _mm256_blendv_epi8(base, Q, zZero);
+    const __m256i negate =
+        _mm256_or_si256(_mm256_cmpgt_epi32(zero, x), _mm256_andnot_si256(zNeg, _mm256_cmpeq_epi32(x, zero)));
+    return _mm256_sub_epi32(_mm256_xor_si256(base, negate), negate);
 }
 
 }  // namespace
 
+RR_WIDE void ViewerRatioIndexWide(int32_t count, const int32_t* n, const int32_t* d, int32_t* q) {
+    for (int32_t i = 0; i < count; i += 8) {
+        alignas(32) int32_t nv[8] = {}, dv[8] = {}, qv[8];
+        const int32_t m = std::min(8, count - i);
+        std::copy(n + i, n + i + m, nv);
+        std::copy(d + i, d + i + m, dv);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(qv),
+                           Ratio8(_mm256_load_si256(reinterpret_cast<const __m256i*>(nv)),
+                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(dv))));
+        std::copy(qv, qv + m, q + i);
+    }
+}
+
 RR_WIDE void ViewerRowAnglesWide(const ViewerRowRays& row, int32_t* L, int32_t* F) {
     const __m256i Q = _mm256_set1_epi32(row.Q), T = _mm256_set1_epi32(row.T);
-    const __m256i Y = _mm256_set1_epi32(row.Y);
-    const __m256d y = _mm256_set1_pd(row.Y < 0 ? -static_cast<double>(row.Y) : static_cast<double>(row.Y));
+    const __m256i zero = _mm256_setzero_si256();
+    // The latitude's sign is the sign of Y, the same for the whole row; |Y| is shared.
+    const __m256i sign = _mm256_set1_epi32(row.Y > 0 ? 1 : -1);
+    const __m256i y = _mm256_set1_epi32(row.Y < 0 ? -row.Y : row.Y);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i x = _mm256_add_epi32(_mm256_set1_epi32(row.X), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.dX)));
     __m256i z = _mm256_add_epi32(_mm256_set1_epi32(row.Z), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.dZ)));
     const __m256i stepX = _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(row.dX)));
     const __m256i stepZ = _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(row.dZ)));
     for (int32_t i = 0; i < row.n; i += 8) {
-        __m256d u0, u1, w0, w1;
-        AbsDouble(x, u0, u1);
-        AbsDouble(z, w0, w1);
-        const __m256i idxL = Join(Ratio4(u0, _mm256_add_pd(u0, w0)), Ratio4(u1, _mm256_add_pd(u1, w1)));
-        const __m256i idxH = Join(Ratio4(_mm256_min_pd(u0, w0), _mm256_max_pd(u0, w0)),
-                                  Ratio4(_mm256_min_pd(u1, w1), _mm256_max_pd(u1, w1)));
-        // Horizontal length: the larger of |X| and |Z| times the root entry over 4096, in
-        // unsigned 32-bit arithmetic.
-        const __m256i larger = _mm256_max_epu32(_mm256_abs_epi32(x), _mm256_abs_epi32(z));
+        const __m256i u = _mm256_abs_epi32(x), w = _mm256_abs_epi32(z);
+        const __m256i larger = _mm256_max_epi32(u, w);
+        const __m256i idxL = Ratio8(u, _mm256_add_epi32(u, w));
+        const __m256i idxH = Ratio8(_mm256_min_epi32(u, w), larger);
+        // Horizontal length: the larger of |X| and |Z| times the root entry over 4096.
         const __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(larger, _mm256_i32gather_epi32(row.root, idxH, 4)), 12);
-        const __m256d h0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(h));
-        const __m256d h1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(h, 1));
-        const __m256i idxF = Join(Ratio4(y, _mm256_add_pd(y, h0)), Ratio4(y, _mm256_add_pd(y, h1)));
+        const __m256i idxF = Ratio8(y, _mm256_add_epi32(y, h));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(L + i),
-                            SignedAngle(_mm256_i32gather_epi32(row.angle, idxL, 4), x, z, Q, T));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + i),
-                            SignedAngle(_mm256_i32gather_epi32(row.angle, idxF, 4), Y, h, Q, T));
+                            Longitude(_mm256_i32gather_epi32(row.angle, idxL, 4), x, z, Q, T));
+        // Latitude: the table entry, Q where h = 0, with the sign of Y.
+        const __m256i f =
+            _mm256_blendv_epi8(_mm256_i32gather_epi32(row.angle, idxF, 4), Q, _mm256_cmpeq_epi32(h, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + i), _mm256_sign_epi32(f, sign));
         x = _mm256_add_epi32(x, stepX);
         z = _mm256_add_epi32(z, stepZ);
     }
