@@ -296,8 +296,8 @@ void RasterizeViewer(ViewerState& v, const PixelImage& panorama) {
     const int32_t* M = v.M;
     const int32_t n = v.width;
     const bool wide = WideKernelsEnabled();
-    // The wide sampler addresses the panorama with 32-bit offsets.
-    const bool wideSampling = wide && static_cast<int64_t>(W) * H <= INT32_MAX;
+    // The wide sampler addresses the panorama with 32-bit offsets and reads pixel pairs.
+    const bool wideSampling = wide && W >= 2 && static_cast<int64_t>(W) * H <= INT32_MAX;
     thread_local RowScratch s;
     const int32_t padded = (n + 7) / 8 * 8;  // the wide pass writes whole vectors
     s.Size(padded);

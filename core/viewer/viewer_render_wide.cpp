@@ -35,6 +35,25 @@ RR_WIDE inline __m256i Ratio8(__m256i n, __m256i d) {
     return _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));
 }
 
+/// Table entries at eight indices. Loads one by one: on some processors (AMD's) a gather
+/// costs about twice as much as eight loads and inserts.
+RR_WIDE inline __m256i Lookup8(const int32_t* table, __m256i idx) {
+    const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
+    const uint64_t a = static_cast<uint64_t>(_mm_cvtsi128_si64(lo)),
+                   b = static_cast<uint64_t>(_mm_extract_epi64(lo, 1));
+    const uint64_t c = static_cast<uint64_t>(_mm_cvtsi128_si64(hi)),
+                   d = static_cast<uint64_t>(_mm_extract_epi64(hi, 1));
+    __m128i x = _mm_cvtsi32_si128(table[static_cast<uint32_t>(a)]);
+    x = _mm_insert_epi32(x, table[a >> 32], 1);
+    x = _mm_insert_epi32(x, table[static_cast<uint32_t>(b)], 2);
+    x = _mm_insert_epi32(x, table[b >> 32], 3);
+    __m128i y = _mm_cvtsi32_si128(table[static_cast<uint32_t>(c)]);
+    y = _mm_insert_epi32(y, table[c >> 32], 1);
+    y = _mm_insert_epi32(y, table[static_cast<uint32_t>(d)], 2);
+    y = _mm_insert_epi32(y, table[d >> 32], 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(x), y, 1);
+}
+
 /// The longitude from table entry t of |x| / (|x| + |z|): z > 0: t, negated for x <= 0;
 /// z = 0: Q, negated for x <= 0; z < 0: T - t, negated for x < 0.
 RR_WIDE inline __m256i Longitude(__m256i t, __m256i x, __m256i z, __m256i Q, __m256i T) {
@@ -45,6 +64,87 @@ RR_WIDE inline __m256i Longitude(__m256i t, __m256i x, __m256i z, __m256i Q, __m
     const __m256i negate =
         _mm256_or_si256(_mm256_cmpgt_epi32(zero, x), _mm256_andnot_si256(zNeg, _mm256_cmpeq_epi32(x, zero)));
     return _mm256_sub_epi32(_mm256_xor_si256(base, negate), negate);
+}
+
+/// The squares of panorama pixels under eight rays.
+struct Squares {
+    __m256i L, F;         ///< the rays' angles
+    __m256i c, r;         ///< column and row of the upper-left pixel
+    __m256i valid;        ///< rays inside the panorama
+    __m256i edge;         ///< valid rays in the last column (right neighbour: column 0)
+    __m256i inner;        ///< the other valid rays
+    __m256i top, bottom;  ///< offsets of the left pixels of the square's two rows; 0 but for inner rays
+};
+
+/// The panorama's size and where rays fall in it.
+struct SampleGrid {
+    __m256i W, H, halfW, halfH, lastColumn, lastRow;
+    RR_WIDE SampleGrid(int32_t w, int32_t h)
+        : W(_mm256_set1_epi32(w)),
+          H(_mm256_set1_epi32(h)),
+          halfW(_mm256_set1_epi32(w / 2)),
+          halfH(_mm256_set1_epi32(h / 2)),
+          lastColumn(_mm256_set1_epi32(w - 1)),
+          lastRow(_mm256_set1_epi32(h - 1)) {}
+
+    /// The squares of the eight rays with angles at L, F; only the lanes in `lanes` count.
+    RR_WIDE Squares Locate(const int32_t* L, const int32_t* F, __m256i lanes) const {
+        Squares s;
+        s.L = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(L));
+        s.F = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(F));
+        s.c = _mm256_add_epi32(_mm256_srai_epi32(s.L, 8), halfW);
+        s.r = _mm256_add_epi32(_mm256_srai_epi32(s.F, 8), halfH);
+        const __m256i minusOne = _mm256_set1_epi32(-1);
+        __m256i valid = _mm256_and_si256(lanes, _mm256_cmpgt_epi32(s.c, minusOne));
+        valid = _mm256_and_si256(valid, _mm256_cmpgt_epi32(s.r, minusOne));
+        valid = _mm256_and_si256(valid, _mm256_cmpgt_epi32(W, s.c));
+        s.valid = _mm256_and_si256(valid, _mm256_cmpgt_epi32(H, s.r));
+        s.edge = _mm256_and_si256(s.valid, _mm256_cmpeq_epi32(s.c, lastColumn));
+        s.inner = _mm256_andnot_si256(s.edge, s.valid);
+        // The row below the last row is that row itself.
+        const __m256i r0 = _mm256_add_epi32(_mm256_mullo_epi32(s.r, W), s.c);
+        const __m256i r1 = _mm256_add_epi32(r0, _mm256_andnot_si256(_mm256_cmpeq_epi32(s.r, lastRow), W));
+        s.top = _mm256_and_si256(s.inner, r0);
+        s.bottom = _mm256_and_si256(s.inner, r1);
+        return s;
+    }
+};
+
+/// The pixel pairs (left, right) at four offsets, one 64-bit read each: a vector holds the
+/// pairs of offsets 0 and 1 in its low half, of 2 and 3 in its high half.
+RR_WIDE inline __m256i Pairs4(const uint32_t* pano, __m128i offsets) {
+    const uint64_t a = static_cast<uint64_t>(_mm_cvtsi128_si64(offsets));
+    const uint64_t b = static_cast<uint64_t>(_mm_extract_epi64(offsets, 1));
+    auto at = [pano](uint64_t k) { return reinterpret_cast<const double*>(pano + k); };
+    const __m128d lo = _mm_loadh_pd(_mm_load_sd(at(static_cast<uint32_t>(a))), at(a >> 32));
+    const __m128d hi = _mm_loadh_pd(_mm_load_sd(at(static_cast<uint32_t>(b))), at(b >> 32));
+    return _mm256_castpd_si256(_mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1));
+}
+
+/// One channel's bilinear step for eight 16-bit (left, right) pairs of the upper and the
+/// lower row: I = (left (255 - fx) + right fx) >> 4 for each row, then
+/// (I0 (255 - fy) 16 + I1 fy 16) >> 16; wx and wy hold the weights as 16-bit pairs.
+RR_WIDE inline __m256i Bilinear(__m256i top, __m256i bottom, __m256i wx, __m256i wy) {
+    const __m256i i0 = _mm256_srli_epi32(_mm256_madd_epi16(top, wx), 4);
+    const __m256i i1 = _mm256_srli_epi32(_mm256_madd_epi16(bottom, wx), 4);
+    return _mm256_srli_epi32(_mm256_madd_epi16(_mm256_or_si256(i0, _mm256_slli_epi32(i1, 16)), wy), 16);
+}
+
+/// The same for one ray, channel by channel, with column 0 as the right neighbour of the
+/// last column and the last row below itself.
+inline uint32_t BilinearOne(const uint32_t* pano, int32_t W, int32_t H, int32_t c, int32_t r, uint32_t fx,
+                            uint32_t fy) {
+    const uint32_t* row0 = pano + static_cast<size_t>(r) * W;
+    const uint32_t* row1 = r + 1 < H ? row0 + W : row0;
+    const int32_t c1 = c + 1 < W ? c + 1 : 0;
+    uint32_t result = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        auto ch = [shift](uint32_t p) { return (p >> shift) & 255u; };
+        const uint32_t i0 = (ch(row0[c]) * (255u - fx) + ch(row0[c1]) * fx) >> 4;
+        const uint32_t i1 = (ch(row1[c]) * (255u - fx) + ch(row1[c1]) * fx) >> 4;
+        result |= ((i0 * (255u - fy) * 16u + i1 * fy * 16u) >> 16) << shift;
+    }
+    return result;
 }
 
 }  // namespace
@@ -79,13 +179,11 @@ RR_WIDE void ViewerRowAnglesWide(const ViewerRowRays& row, int32_t* L, int32_t* 
         const __m256i idxL = Ratio8(u, _mm256_add_epi32(u, w));
         const __m256i idxH = Ratio8(_mm256_min_epi32(u, w), larger);
         // Horizontal length: the larger of |X| and |Z| times the root entry over 4096.
-        const __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(larger, _mm256_i32gather_epi32(row.root, idxH, 4)), 12);
+        const __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(larger, Lookup8(row.root, idxH)), 12);
         const __m256i idxF = Ratio8(y, _mm256_add_epi32(y, h));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(L + i),
-                            Longitude(_mm256_i32gather_epi32(row.angle, idxL, 4), x, z, Q, T));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(L + i), Longitude(Lookup8(row.angle, idxL), x, z, Q, T));
         // Latitude: the table entry, Q where h = 0, with the sign of Y.
-        const __m256i f =
-            _mm256_blendv_epi8(_mm256_i32gather_epi32(row.angle, idxF, 4), Q, _mm256_cmpeq_epi32(h, zero));
+        const __m256i f = _mm256_blendv_epi8(Lookup8(row.angle, idxF), Q, _mm256_cmpeq_epi32(h, zero));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + i), _mm256_sign_epi32(f, sign));
         x = _mm256_add_epi32(x, stepX);
         z = _mm256_add_epi32(z, stepZ);
@@ -94,60 +192,74 @@ RR_WIDE void ViewerRowAnglesWide(const ViewerRowRays& row, int32_t* L, int32_t* 
 
 RR_WIDE void ViewerSampleRowWide(const uint32_t* pano, int32_t W, int32_t H, int32_t n, const int32_t* L,
                                  const int32_t* F, uint32_t* out) {
-    const __m256i vW = _mm256_set1_epi32(W), vH = _mm256_set1_epi32(H);
-    const __m256i halfW = _mm256_set1_epi32(W / 2), halfH = _mm256_set1_epi32(H / 2);
+    const SampleGrid g(W, H);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i zero = _mm256_setzero_si256(), minusOne = _mm256_set1_epi32(-1), one = _mm256_set1_epi32(1);
-    const __m256i byte = _mm256_set1_epi32(0xFF), high = _mm256_set1_epi32(0x00FF0000);
-    const int32_t halfWs = W / 2, halfHs = H / 2;
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    // Byte moves within each 128-bit half, which holds two rays as 64-bit pixel pairs
+    // (left | right): blue and green as 16-bit (left, right) pairs, the reds of the two to
+    // the low and to the high half, and the finished channels back into pixels.
+    const __m256i blueGreen = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 8, -1, 12, -1, 9, -1, 13, -1, 0, -1, 4, -1,
+                                               1, -1, 5, -1, 8, -1, 12, -1, 9, -1, 13, -1);
+    const __m256i redLow = _mm256_setr_epi8(2, -1, 6, -1, 10, -1, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, -1, 6, -1,
+                                            10, -1, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i redHigh = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, -1, 6, -1, 10, -1, 14, -1, -1, -1, -1,
+                                             -1, -1, -1, -1, -1, 2, -1, 6, -1, 10, -1, 14, -1);
+    const __m256i pixels = _mm256_setr_epi8(0, 1, 8, -1, 2, 3, 9, -1, 4, 5, 10, -1, 6, 7, 11, -1, 0, 1, 8, -1, 2, 3, 9,
+                                            -1, 4, 5, 10, -1, 6, 7, 11, -1);
     for (int32_t i = 0; i < n; i += 8) {
         // The reads of the rays four vectors on, well before they are needed.
-        for (int32_t k = i + 32; k < std::min(i + 40, n); ++k) {
-            const int32_t pc = (L[k] >> 8) + halfWs, pr = (F[k] >> 8) + halfHs;
-            if (pc >= 0 && pr >= 0 && pc < W && pr + 1 < H) {
-                __builtin_prefetch(pano + static_cast<size_t>(pr) * W + pc);
-                __builtin_prefetch(pano + static_cast<size_t>(pr + 1) * W + pc);
+        if (i + 32 < n) {
+            alignas(32) int32_t top[8], bottom[8];
+            const Squares ahead =
+                g.Locate(L + i + 32, F + i + 32, _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i - 32), lane));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(top), ahead.top);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(bottom), ahead.bottom);
+            for (int k = 0; k < 8; ++k) {
+                __builtin_prefetch(pano + top[k]);
+                __builtin_prefetch(pano + bottom[k]);
             }
         }
-        const __m256i Lv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(L + i));
-        const __m256i Fv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(F + i));
-        const __m256i c = _mm256_add_epi32(_mm256_srai_epi32(Lv, 8), halfW);
-        const __m256i r = _mm256_add_epi32(_mm256_srai_epi32(Fv, 8), halfH);
-        __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
-        valid = _mm256_and_si256(valid, _mm256_cmpgt_epi32(c, minusOne));
-        valid = _mm256_and_si256(valid, _mm256_cmpgt_epi32(r, minusOne));
-        valid = _mm256_and_si256(valid, _mm256_cmpgt_epi32(vW, c));
-        valid = _mm256_and_si256(valid, _mm256_cmpgt_epi32(vH, r));
-        if (_mm256_testz_si256(valid, valid)) continue;
-        // Offsets of the four neighbours; lanes outside the panorama read pixel 0.
-        __m256i c1 = _mm256_add_epi32(c, one);
-        c1 = _mm256_and_si256(c1, _mm256_cmpgt_epi32(vW, c1));
-        const __m256i r0 = _mm256_mullo_epi32(r, vW);
-        const __m256i r1 = _mm256_add_epi32(r0, _mm256_and_si256(vW, _mm256_cmpgt_epi32(vH, _mm256_add_epi32(r, one))));
-        const int* base = reinterpret_cast<const int*>(pano);
-        const __m256i p00 = _mm256_i32gather_epi32(base, _mm256_and_si256(valid, _mm256_add_epi32(r0, c)), 4);
-        const __m256i p10 = _mm256_i32gather_epi32(base, _mm256_and_si256(valid, _mm256_add_epi32(r0, c1)), 4);
-        const __m256i p01 = _mm256_i32gather_epi32(base, _mm256_and_si256(valid, _mm256_add_epi32(r1, c)), 4);
-        const __m256i p11 = _mm256_i32gather_epi32(base, _mm256_and_si256(valid, _mm256_add_epi32(r1, c1)), 4);
+        const Squares sq = g.Locate(L + i, F + i, _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane));
+        if (_mm256_testz_si256(sq.valid, sq.valid)) continue;
+        // Rays 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other: the unpacking of
+        // their weights and the packing of their results then keep to 128-bit halves.
+        const __m128i top03 = _mm256_castsi256_si128(sq.top), top47 = _mm256_extracti128_si256(sq.top, 1);
+        const __m128i bottom03 = _mm256_castsi256_si128(sq.bottom);
+        const __m128i bottom47 = _mm256_extracti128_si256(sq.bottom, 1);
+        const __m256i top0 = Pairs4(pano, _mm_unpacklo_epi64(top03, top47));
+        const __m256i top1 = Pairs4(pano, _mm_unpackhi_epi64(top03, top47));
+        const __m256i bottom0 = Pairs4(pano, _mm_unpacklo_epi64(bottom03, bottom47));
+        const __m256i bottom1 = Pairs4(pano, _mm_unpackhi_epi64(bottom03, bottom47));
         // Weights as 16-bit pairs: (255 - fx, fx) across, ((255 - fy) 16, fy 16) down.
-        const __m256i fx = _mm256_and_si256(Lv, byte), fy = _mm256_and_si256(Fv, byte);
+        const __m256i fx = _mm256_and_si256(sq.L, byte), fy = _mm256_and_si256(sq.F, byte);
         const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(byte, fx), _mm256_slli_epi32(fx, 16));
         const __m256i wy = _mm256_or_si256(_mm256_slli_epi32(_mm256_sub_epi32(byte, fy), 4), _mm256_slli_epi32(fy, 20));
-        __m256i result = zero;
-        for (int shift = 0; shift <= 16; shift += 8) {
-            const __m128i s = _mm_cvtsi32_si128(shift), t = _mm_cvtsi32_si128(16 - shift);
-            // (left, right) channel pairs of the upper and lower rows of the square
-            const __m256i top = _mm256_or_si256(_mm256_and_si256(_mm256_srl_epi32(p00, s), byte),
-                                                _mm256_and_si256(_mm256_sll_epi32(p10, t), high));
-            const __m256i bottom = _mm256_or_si256(_mm256_and_si256(_mm256_srl_epi32(p01, s), byte),
-                                                   _mm256_and_si256(_mm256_sll_epi32(p11, t), high));
-            const __m256i i0 = _mm256_srli_epi32(_mm256_madd_epi16(top, wx), 4);
-            const __m256i i1 = _mm256_srli_epi32(_mm256_madd_epi16(bottom, wx), 4);
-            const __m256i value =
-                _mm256_srli_epi32(_mm256_madd_epi16(_mm256_or_si256(i0, _mm256_slli_epi32(i1, 16)), wy), 16);
-            result = _mm256_or_si256(result, _mm256_sll_epi32(value, s));
+        // Blue, green of rays 0, 1 | 4, 5 and of 2, 3 | 6, 7; red of 0 to 3 | 4 to 7.
+        const __m256i bg0 = Bilinear(_mm256_shuffle_epi8(top0, blueGreen), _mm256_shuffle_epi8(bottom0, blueGreen),
+                                     _mm256_unpacklo_epi32(wx, wx), _mm256_unpacklo_epi32(wy, wy));
+        const __m256i bg1 = Bilinear(_mm256_shuffle_epi8(top1, blueGreen), _mm256_shuffle_epi8(bottom1, blueGreen),
+                                     _mm256_unpackhi_epi32(wx, wx), _mm256_unpackhi_epi32(wy, wy));
+        const __m256i red = Bilinear(
+            _mm256_or_si256(_mm256_shuffle_epi8(top0, redLow), _mm256_shuffle_epi8(top1, redHigh)),
+            _mm256_or_si256(_mm256_shuffle_epi8(bottom0, redLow), _mm256_shuffle_epi8(bottom1, redHigh)), wx, wy);
+        // Per half: blue, green of its four rays, their reds, as bytes; then into pixels.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(bg0, bg1), _mm256_packus_epi32(red, red));
+        const __m256i result = _mm256_shuffle_epi8(bytes, pixels);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(sq.inner)) == 0xFF)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+        else
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), sq.inner, result);
+        // Squares in the last column take their right neighbours from column 0.
+        if (!_mm256_testz_si256(sq.edge, sq.edge)) {
+            alignas(32) int32_t edge[8], c[8], r[8], Ls[8], Fs[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(edge), sq.edge);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(c), sq.c);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(r), sq.r);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(Ls), sq.L);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(Fs), sq.F);
+            for (int k = 0; k < 8; ++k)
+                if (edge[k]) out[i + k] = BilinearOne(pano, W, H, c[k], r[k], Ls[k] & 255, Fs[k] & 255);
         }
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), valid, result);
     }
 }
 

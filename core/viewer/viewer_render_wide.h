@@ -27,7 +27,7 @@ void ViewerRowAnglesWide(const ViewerRowRays& row, int32_t* L, int32_t* F);
 /// without a division of integers; 0 <= n[i] <= d[i] < 2^24, d[i] = 0 counting as 1.
 void ViewerRatioIndexWide(int32_t count, const int32_t* n, const int32_t* d, int32_t* q);
 
-/// Bilinear samples of a W x H panorama (W H below 2^31) at the n angles (L[i], F[i]) of a
+/// Bilinear samples of a W x H panorama (W at least 2, W H below 2^31) at the n angles (L[i], F[i]) of a
 /// row into out, as the plain sampler: rays outside the panorama leave their pixel alone,
 /// the right neighbour of the last column is column 0 and the row below the bottom row
 /// is that row itself. Reads L and F up to n rounded up to a multiple of 8.
