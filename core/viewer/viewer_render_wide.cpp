@@ -206,19 +206,9 @@ RR_WIDE void ViewerSampleRowWide(const uint32_t* pano, int32_t W, int32_t H, int
                                              -1, -1, -1, -1, -1, 2, -1, 6, -1, 10, -1, 14, -1);
     const __m256i pixels = _mm256_setr_epi8(0, 1, 8, -1, 2, 3, 9, -1, 4, 5, 10, -1, 6, 7, 11, -1, 0, 1, 8, -1, 2, 3, 9,
                                             -1, 4, 5, 10, -1, 6, 7, 11, -1);
+    // No prefetching: the reads depend on little but the angles, so the processor has the
+    // reads of several vectors under way at once; prefetch addresses cost more than they saved.
     for (int32_t i = 0; i < n; i += 8) {
-        // The reads of the rays four vectors on, well before they are needed.
-        if (i + 32 < n) {
-            alignas(32) int32_t top[8], bottom[8];
-            const Squares ahead =
-                g.Locate(L + i + 32, F + i + 32, _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i - 32), lane));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(top), ahead.top);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(bottom), ahead.bottom);
-            for (int k = 0; k < 8; ++k) {
-                __builtin_prefetch(pano + top[k]);
-                __builtin_prefetch(pano + bottom[k]);
-            }
-        }
         const Squares sq = g.Locate(L + i, F + i, _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane));
         if (_mm256_testz_si256(sq.valid, sq.valid)) continue;
         // Rays 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other: the unpacking of
