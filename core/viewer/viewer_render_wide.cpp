@@ -87,11 +87,11 @@ struct SampleGrid {
           lastColumn(_mm256_set1_epi32(w - 1)),
           lastRow(_mm256_set1_epi32(h - 1)) {}
 
-    /// The squares of the eight rays with angles at L, F; only the lanes in `lanes` count.
-    RR_WIDE Squares Locate(const int32_t* L, const int32_t* F, __m256i lanes) const {
+    /// The squares of eight rays with angles L, F; only the lanes in `lanes` count.
+    RR_WIDE Squares Locate(__m256i L, __m256i F, __m256i lanes) const {
         Squares s;
-        s.L = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(L));
-        s.F = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(F));
+        s.L = L;
+        s.F = F;
         s.c = _mm256_add_epi32(_mm256_srai_epi32(s.L, 8), halfW);
         s.r = _mm256_add_epi32(_mm256_srai_epi32(s.F, 8), halfH);
         const __m256i minusOne = _mm256_set1_epi32(-1);
@@ -147,70 +147,72 @@ inline uint32_t BilinearOne(const uint32_t* pano, int32_t W, int32_t H, int32_t 
     return result;
 }
 
-}  // namespace
+/// The angles of a row's rays, eight at a time.
+struct RowAngles {
+    const int32_t* angle;
+    const int32_t* root;
+    __m256i Q, T, sign, y, x, z, stepX, stepZ;
 
-RR_WIDE void ViewerRatioIndexWide(int32_t count, const int32_t* n, const int32_t* d, int32_t* q) {
-    for (int32_t i = 0; i < count; i += 8) {
-        alignas(32) int32_t nv[8] = {}, dv[8] = {}, qv[8];
-        const int32_t m = std::min(8, count - i);
-        std::copy(n + i, n + i + m, nv);
-        std::copy(d + i, d + i + m, dv);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(qv),
-                           Ratio8(_mm256_load_si256(reinterpret_cast<const __m256i*>(nv)),
-                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(dv))));
-        std::copy(qv, qv + m, q + i);
+    RR_WIDE explicit RowAngles(const ViewerRowRays& row)
+        : angle(row.angle),
+          root(row.root),
+          Q(_mm256_set1_epi32(row.Q)),
+          T(_mm256_set1_epi32(row.T)),
+          // The latitude's sign is the sign of Y, the same for the whole row; |Y| is shared.
+          sign(_mm256_set1_epi32(row.Y > 0 ? 1 : -1)),
+          y(_mm256_set1_epi32(row.Y < 0 ? -row.Y : row.Y)),
+          stepX(_mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(row.dX)))),
+          stepZ(_mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(row.dZ)))) {
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        x = _mm256_add_epi32(_mm256_set1_epi32(row.X), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.dX)));
+        z = _mm256_add_epi32(_mm256_set1_epi32(row.Z), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.dZ)));
     }
-}
 
-RR_WIDE void ViewerRowAnglesWide(const ViewerRowRays& row, int32_t* L, int32_t* F) {
-    const __m256i Q = _mm256_set1_epi32(row.Q), T = _mm256_set1_epi32(row.T);
-    const __m256i zero = _mm256_setzero_si256();
-    // The latitude's sign is the sign of Y, the same for the whole row; |Y| is shared.
-    const __m256i sign = _mm256_set1_epi32(row.Y > 0 ? 1 : -1);
-    const __m256i y = _mm256_set1_epi32(row.Y < 0 ? -row.Y : row.Y);
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i x = _mm256_add_epi32(_mm256_set1_epi32(row.X), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.dX)));
-    __m256i z = _mm256_add_epi32(_mm256_set1_epi32(row.Z), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.dZ)));
-    const __m256i stepX = _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(row.dX)));
-    const __m256i stepZ = _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(row.dZ)));
-    for (int32_t i = 0; i < row.n; i += 8) {
+    /// Longitude L and latitude F of the next eight rays.
+    RR_WIDE void Next(__m256i& L, __m256i& F) {
+        const __m256i zero = _mm256_setzero_si256();
         const __m256i u = _mm256_abs_epi32(x), w = _mm256_abs_epi32(z);
         const __m256i larger = _mm256_max_epi32(u, w);
         const __m256i idxL = Ratio8(u, _mm256_add_epi32(u, w));
         const __m256i idxH = Ratio8(_mm256_min_epi32(u, w), larger);
         // Horizontal length: the larger of |X| and |Z| times the root entry over 4096.
-        const __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(larger, Lookup8(row.root, idxH)), 12);
+        const __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(larger, Lookup8(root, idxH)), 12);
         const __m256i idxF = Ratio8(y, _mm256_add_epi32(y, h));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(L + i), Longitude(Lookup8(row.angle, idxL), x, z, Q, T));
+        L = Longitude(Lookup8(angle, idxL), x, z, Q, T);
         // Latitude: the table entry, Q where h = 0, with the sign of Y.
-        const __m256i f = _mm256_blendv_epi8(Lookup8(row.angle, idxF), Q, _mm256_cmpeq_epi32(h, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + i), _mm256_sign_epi32(f, sign));
+        F = _mm256_sign_epi32(_mm256_blendv_epi8(Lookup8(angle, idxF), Q, _mm256_cmpeq_epi32(h, zero)), sign);
         x = _mm256_add_epi32(x, stepX);
         z = _mm256_add_epi32(z, stepZ);
     }
-}
+};
 
-RR_WIDE void ViewerSampleRowWide(const uint32_t* pano, int32_t W, int32_t H, int32_t n, const int32_t* L,
-                                 const int32_t* F, uint32_t* out) {
-    const SampleGrid g(W, H);
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    // Byte moves within each 128-bit half, which holds two rays as 64-bit pixel pairs
-    // (left | right): blue and green as 16-bit (left, right) pairs, the reds of the two to
-    // the low and to the high half, and the finished channels back into pixels.
-    const __m256i blueGreen = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 8, -1, 12, -1, 9, -1, 13, -1, 0, -1, 4, -1,
-                                               1, -1, 5, -1, 8, -1, 12, -1, 9, -1, 13, -1);
-    const __m256i redLow = _mm256_setr_epi8(2, -1, 6, -1, 10, -1, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, -1, 6, -1,
-                                            10, -1, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i redHigh = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, -1, 6, -1, 10, -1, 14, -1, -1, -1, -1,
-                                             -1, -1, -1, -1, -1, 2, -1, 6, -1, 10, -1, 14, -1);
-    const __m256i pixels = _mm256_setr_epi8(0, 1, 8, -1, 2, 3, 9, -1, 4, 5, 10, -1, 6, 7, 11, -1, 0, 1, 8, -1, 2, 3, 9,
-                                            -1, 4, 5, 10, -1, 6, 7, 11, -1);
-    // No prefetching: the reads depend on little but the angles, so the processor has the
-    // reads of several vectors under way at once; prefetch addresses cost more than they saved.
-    for (int32_t i = 0; i < n; i += 8) {
-        const Squares sq = g.Locate(L + i, F + i, _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane));
-        if (_mm256_testz_si256(sq.valid, sq.valid)) continue;
+/// Bilinear samples of a panorama, eight rays at a time.
+struct Sampler {
+    const uint32_t* pano;
+    int32_t W, H;
+    SampleGrid g;
+    __m256i byte, blueGreen, redLow, redHigh, pixels;
+
+    RR_WIDE Sampler(const uint32_t* p, int32_t w, int32_t h) : pano(p), W(w), H(h), g(w, h) {
+        byte = _mm256_set1_epi32(0xFF);
+        // Byte moves within each 128-bit half, which holds two rays as 64-bit pixel pairs
+        // (left | right): blue and green as 16-bit (left, right) pairs, the reds of the two to
+        // the low and to the high half, and the finished channels back into pixels.
+        blueGreen = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 8, -1, 12, -1, 9, -1, 13, -1, 0, -1, 4, -1, 1, -1, 5,
+                                     -1, 8, -1, 12, -1, 9, -1, 13, -1);
+        redLow = _mm256_setr_epi8(2, -1, 6, -1, 10, -1, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, -1, 6, -1, 10, -1,
+                                  14, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+        redHigh = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, -1, 6, -1, 10, -1, 14, -1, -1, -1, -1, -1, -1, -1,
+                                   -1, -1, 2, -1, 6, -1, 10, -1, 14, -1);
+        pixels = _mm256_setr_epi8(0, 1, 8, -1, 2, 3, 9, -1, 4, 5, 10, -1, 6, 7, 11, -1, 0, 1, 8, -1, 2, 3, 9, -1, 4, 5,
+                                  10, -1, 6, 7, 11, -1);
+    }
+
+    /// Samples the rays with angles L, F into out; only the lanes in `lanes` are written,
+    /// and of those only the rays inside the panorama.
+    RR_WIDE void Sample(__m256i L, __m256i F, __m256i lanes, uint32_t* out) const {
+        const Squares sq = g.Locate(L, F, lanes);
+        if (_mm256_testz_si256(sq.valid, sq.valid)) return;
         // Rays 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other: the unpacking of
         // their weights and the packing of their results then keep to 128-bit halves.
         const __m128i top03 = _mm256_castsi256_si128(sq.top), top47 = _mm256_extracti128_si256(sq.top, 1);
@@ -236,9 +238,9 @@ RR_WIDE void ViewerSampleRowWide(const uint32_t* pano, int32_t W, int32_t H, int
         const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(bg0, bg1), _mm256_packus_epi32(red, red));
         const __m256i result = _mm256_shuffle_epi8(bytes, pixels);
         if (_mm256_movemask_ps(_mm256_castsi256_ps(sq.inner)) == 0xFF)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
         else
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), sq.inner, result);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(out), sq.inner, result);
         // Squares in the last column take their right neighbours from column 0.
         if (!_mm256_testz_si256(sq.edge, sq.edge)) {
             alignas(32) int32_t edge[8], c[8], r[8], Ls[8], Fs[8];
@@ -248,8 +250,44 @@ RR_WIDE void ViewerSampleRowWide(const uint32_t* pano, int32_t W, int32_t H, int
             _mm256_store_si256(reinterpret_cast<__m256i*>(Ls), sq.L);
             _mm256_store_si256(reinterpret_cast<__m256i*>(Fs), sq.F);
             for (int k = 0; k < 8; ++k)
-                if (edge[k]) out[i + k] = BilinearOne(pano, W, H, c[k], r[k], Ls[k] & 255, Fs[k] & 255);
+                if (edge[k]) out[k] = BilinearOne(pano, W, H, c[k], r[k], Ls[k] & 255, Fs[k] & 255);
         }
+    }
+};
+
+}  // namespace
+
+RR_WIDE void ViewerRatioIndexWide(int32_t count, const int32_t* n, const int32_t* d, int32_t* q) {
+    for (int32_t i = 0; i < count; i += 8) {
+        alignas(32) int32_t nv[8] = {}, dv[8] = {}, qv[8];
+        const int32_t m = std::min(8, count - i);
+        std::copy(n + i, n + i + m, nv);
+        std::copy(d + i, d + i + m, dv);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(qv),
+                           Ratio8(_mm256_load_si256(reinterpret_cast<const __m256i*>(nv)),
+                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(dv))));
+        std::copy(qv, qv + m, q + i);
+    }
+}
+
+RR_WIDE void ViewerRowAnglesWide(const ViewerRowRays& row, int32_t* L, int32_t* F) {
+    RowAngles angles(row);
+    for (int32_t i = 0; i < row.n; i += 8) {
+        __m256i l, f;
+        angles.Next(l, f);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(L + i), l);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + i), f);
+    }
+}
+
+RR_WIDE void ViewerSampleRowWide(const uint32_t* pano, int32_t W, int32_t H, int32_t n, const int32_t* L,
+                                 const int32_t* F, uint32_t* out) {
+    const Sampler sampler(pano, W, H);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t i = 0; i < n; i += 8) {
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(L + i));
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(F + i));
+        sampler.Sample(l, f, _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane), out + i);
     }
 }
 
