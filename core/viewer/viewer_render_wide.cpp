@@ -168,18 +168,25 @@ struct RowAngles {
         z = _mm256_add_epi32(_mm256_set1_epi32(row.Z), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.dZ)));
     }
 
-    /// Longitude L and latitude F of the next eight rays.
-    RR_WIDE void Next(__m256i& L, __m256i& F) {
-        const __m256i zero = _mm256_setzero_si256();
+    /// First half for the next eight rays: the longitude's table index and the horizontal
+    /// length h.
+    RR_WIDE void Lengths(__m256i& idxL, __m256i& h) {
         const __m256i u = _mm256_abs_epi32(x), w = _mm256_abs_epi32(z);
         const __m256i larger = _mm256_max_epi32(u, w);
-        const __m256i idxL = Ratio8(u, _mm256_add_epi32(u, w));
-        const __m256i idxH = Ratio8(_mm256_min_epi32(u, w), larger);
-        // Horizontal length: the larger of |X| and |Z| times the root entry over 4096.
-        const __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(larger, Lookup8(root, idxH)), 12);
-        const __m256i idxF = Ratio8(y, _mm256_add_epi32(y, h));
+        idxL = Ratio8(u, _mm256_add_epi32(u, w));
+        // The larger of |X| and |Z| times the root entry over 4096.
+        h = _mm256_srli_epi32(_mm256_mullo_epi32(larger, Lookup8(root, Ratio8(_mm256_min_epi32(u, w), larger))), 12);
+        x = _mm256_add_epi32(x, stepX);
+        z = _mm256_add_epi32(z, stepZ);
+    }
+
+    /// Second half for the next eight rays, from the first half's idxL and h: longitude L and
+    /// latitude F.
+    RR_WIDE void Angles(__m256i idxL, __m256i h, __m256i& L, __m256i& F) {
+        const __m256i zero = _mm256_setzero_si256();
         L = Longitude(Lookup8(angle, idxL), x, z, Q, T);
         // Latitude: the table entry, Q where h = 0, with the sign of Y.
+        const __m256i idxF = Ratio8(y, _mm256_add_epi32(y, h));
         F = _mm256_sign_epi32(_mm256_blendv_epi8(Lookup8(angle, idxF), Q, _mm256_cmpeq_epi32(h, zero)), sign);
         x = _mm256_add_epi32(x, stepX);
         z = _mm256_add_epi32(z, stepZ);
@@ -271,10 +278,20 @@ RR_WIDE void ViewerRatioIndexWide(int32_t count, const int32_t* n, const int32_t
 }
 
 RR_WIDE void ViewerRowAnglesWide(const ViewerRowRays& row, int32_t* L, int32_t* F) {
-    RowAngles angles(row);
+    // Two runs over the row, each with a short chain of dependent steps per vector (a
+    // division, a table read, a product), so that the processor works on several vectors at
+    // once; the first leaves the longitude's index in L and h in F.
+    RowAngles first(row), second(row);
+    for (int32_t i = 0; i < row.n; i += 8) {
+        __m256i idxL, h;
+        first.Lengths(idxL, h);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(L + i), idxL);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + i), h);
+    }
     for (int32_t i = 0; i < row.n; i += 8) {
         __m256i l, f;
-        angles.Next(l, f);
+        second.Angles(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(L + i)),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(F + i)), l, f);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(L + i), l);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + i), f);
     }
