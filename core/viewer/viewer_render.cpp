@@ -160,9 +160,10 @@ namespace {
 
 /// Row buffers of the fast render: the table indices and lengths of one picture row.
 struct RowScratch {
-    std::vector<int32_t> X, Z, idxL, idxH, h, idxF, L, F;
+    std::vector<int32_t> X, Z, idxL, idxH, h, idxF, L, F, wide;
     void Size(int32_t n) {
         for (auto* a : {&X, &Z, &idxL, &idxH, &h, &idxF, &L, &F}) a->resize(static_cast<size_t>(n));
+        wide.resize(3 * static_cast<size_t>(n));
     }
 };
 
@@ -334,7 +335,7 @@ void RasterizeViewer(ViewerState& v, const PixelImage& panorama) {
                            angle, root, Q, T, s);
         }
         if (wideSampling)
-            ViewerSampleRowWide(pano, W, H, n, s.L.data(), s.F.data(), out);
+            ViewerSampleRowWide(pano, W, H, n, s.L.data(), s.F.data(), s.wide.data(), out);
         else
             SampleRow(pano, W, H, halfW, halfH, n, s.L.data(), s.F.data(), out);
     }

@@ -121,6 +121,14 @@ RR_WIDE inline __m256i Pairs4(const uint32_t* pano, __m128i offsets) {
     return _mm256_castpd_si256(_mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1));
 }
 
+/// The same from four offsets in memory, which the processor reads without a vector step.
+RR_WIDE inline __m256i Pairs4(const uint32_t* pano, int32_t a, int32_t b, int32_t c, int32_t d) {
+    auto at = [pano](int32_t k) { return reinterpret_cast<const double*>(pano + static_cast<uint32_t>(k)); };
+    const __m128d lo = _mm_loadh_pd(_mm_load_sd(at(a)), at(b));
+    const __m128d hi = _mm_loadh_pd(_mm_load_sd(at(c)), at(d));
+    return _mm256_castpd_si256(_mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1));
+}
+
 /// One channel's bilinear step for eight 16-bit (left, right) pairs of the upper and the
 /// lower row: I = (left (255 - fx) + right fx) >> 4 for each row, then
 /// (I0 (255 - fy) 16 + I1 fy 16) >> 16; wx and wy hold the weights as 16-bit pairs.
@@ -215,6 +223,27 @@ struct Sampler {
                                   10, -1, 6, 7, 11, -1);
     }
 
+    /// The pixels of eight rays with angles L, F from the pixel pairs of the upper (top0: rays
+    /// 0, 1 | 4, 5; top1: 2, 3 | 6, 7) and the lower rows of their squares.
+    RR_WIDE __m256i Blend(__m256i top0, __m256i top1, __m256i bottom0, __m256i bottom1, __m256i L, __m256i F) const {
+        // Weights as 16-bit pairs: (255 - fx, fx) across, ((255 - fy) 16, fy 16) down.
+        const __m256i fx = _mm256_and_si256(L, byte), fy = _mm256_and_si256(F, byte);
+        const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(byte, fx), _mm256_slli_epi32(fx, 16));
+        const __m256i wy = _mm256_or_si256(_mm256_slli_epi32(_mm256_sub_epi32(byte, fy), 4), _mm256_slli_epi32(fy, 20));
+        // Blue, green of rays 0, 1 | 4, 5 and of 2, 3 | 6, 7; red of 0 to 3 | 4 to 7.
+        const __m256i bg0 = Bilinear(_mm256_shuffle_epi8(top0, blueGreen), _mm256_shuffle_epi8(bottom0, blueGreen),
+                                     _mm256_unpacklo_epi32(wx, wx), _mm256_unpacklo_epi32(wy, wy));
+        const __m256i bg1 = Bilinear(_mm256_shuffle_epi8(top1, blueGreen), _mm256_shuffle_epi8(bottom1, blueGreen),
+                                     _mm256_unpackhi_epi32(wx, wx), _mm256_unpackhi_epi32(wy, wy));
+        const __m256i red = Bilinear(
+            _mm256_or_si256(_mm256_shuffle_epi8(top0, redLow), _mm256_shuffle_epi8(top1, redHigh)),
+            _mm256_or_si256(_mm256_shuffle_epi8(bottom0, redLow), _mm256_shuffle_epi8(bottom1, redHigh)), wx, wy);
+        // Per half: blue, green of its four rays, their reds, as bytes; then into pixels.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(bg0, bg1), _mm256_packus_epi32(red, red));
+        const __m256i result = _mm256_shuffle_epi8(bytes, pixels);
+        return result;
+    }
+
     /// Samples the rays with angles L, F into out; only the lanes in `lanes` are written,
     /// and of those only the rays inside the panorama.
     RR_WIDE void Sample(__m256i L, __m256i F, __m256i lanes, uint32_t* out) const {
@@ -229,21 +258,7 @@ struct Sampler {
         const __m256i top1 = Pairs4(pano, _mm_unpackhi_epi64(top03, top47));
         const __m256i bottom0 = Pairs4(pano, _mm_unpacklo_epi64(bottom03, bottom47));
         const __m256i bottom1 = Pairs4(pano, _mm_unpackhi_epi64(bottom03, bottom47));
-        // Weights as 16-bit pairs: (255 - fx, fx) across, ((255 - fy) 16, fy 16) down.
-        const __m256i fx = _mm256_and_si256(sq.L, byte), fy = _mm256_and_si256(sq.F, byte);
-        const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(byte, fx), _mm256_slli_epi32(fx, 16));
-        const __m256i wy = _mm256_or_si256(_mm256_slli_epi32(_mm256_sub_epi32(byte, fy), 4), _mm256_slli_epi32(fy, 20));
-        // Blue, green of rays 0, 1 | 4, 5 and of 2, 3 | 6, 7; red of 0 to 3 | 4 to 7.
-        const __m256i bg0 = Bilinear(_mm256_shuffle_epi8(top0, blueGreen), _mm256_shuffle_epi8(bottom0, blueGreen),
-                                     _mm256_unpacklo_epi32(wx, wx), _mm256_unpacklo_epi32(wy, wy));
-        const __m256i bg1 = Bilinear(_mm256_shuffle_epi8(top1, blueGreen), _mm256_shuffle_epi8(bottom1, blueGreen),
-                                     _mm256_unpackhi_epi32(wx, wx), _mm256_unpackhi_epi32(wy, wy));
-        const __m256i red = Bilinear(
-            _mm256_or_si256(_mm256_shuffle_epi8(top0, redLow), _mm256_shuffle_epi8(top1, redHigh)),
-            _mm256_or_si256(_mm256_shuffle_epi8(bottom0, redLow), _mm256_shuffle_epi8(bottom1, redHigh)), wx, wy);
-        // Per half: blue, green of its four rays, their reds, as bytes; then into pixels.
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(bg0, bg1), _mm256_packus_epi32(red, red));
-        const __m256i result = _mm256_shuffle_epi8(bytes, pixels);
+        const __m256i result = Blend(top0, top1, bottom0, bottom1, sq.L, sq.F);
         if (_mm256_movemask_ps(_mm256_castsi256_ps(sq.inner)) == 0xFF)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
         else
@@ -298,13 +313,39 @@ RR_WIDE void ViewerRowAnglesWide(const ViewerRowRays& row, int32_t* L, int32_t* 
 }
 
 RR_WIDE void ViewerSampleRowWide(const uint32_t* pano, int32_t W, int32_t H, int32_t n, const int32_t* L,
-                                 const int32_t* F, uint32_t* out) {
+                                 const int32_t* F, int32_t* scratch, uint32_t* out) {
     const Sampler sampler(pano, W, H);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Two runs over the row: the offsets of the squares first, then the reads and the
+    // blending, whose reads then start from offsets in memory at once and keep many vectors'
+    // reads under way. Vectors with rays outside the panorama or in the last column are
+    // sampled whole by the general path.
+    const int32_t padded = (n + 7) / 8 * 8;
+    int32_t* top = scratch;
+    int32_t* bottom = scratch + padded;
+    uint8_t* whole = reinterpret_cast<uint8_t*>(scratch + 2 * padded);
+    for (int32_t i = 0; i < n; i += 8) {
+        const Squares sq = sampler.g.Locate(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(L + i)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(F + i)),
+                                            _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(top + i), sq.top);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bottom + i), sq.bottom);
+        whole[i / 8] =
+            _mm256_movemask_ps(_mm256_castsi256_ps(sq.inner)) == 0xFF && _mm256_testz_si256(sq.edge, sq.edge);
+    }
     for (int32_t i = 0; i < n; i += 8) {
         const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(L + i));
         const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(F + i));
-        sampler.Sample(l, f, _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane), out + i);
+        if (!whole[i / 8]) {
+            sampler.Sample(l, f, _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane), out + i);
+            continue;
+        }
+        const int32_t* t = top + i;
+        const int32_t* b = bottom + i;
+        const __m256i result =
+            sampler.Blend(Pairs4(pano, t[0], t[1], t[4], t[5]), Pairs4(pano, t[2], t[3], t[6], t[7]),
+                          Pairs4(pano, b[0], b[1], b[4], b[5]), Pairs4(pano, b[2], b[3], b[6], b[7]), l, f);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
     }
 }
 

@@ -30,8 +30,9 @@ void ViewerRatioIndexWide(int32_t count, const int32_t* n, const int32_t* d, int
 /// Bilinear samples of a W x H panorama (W at least 2, W H below 2^31) at the n angles (L[i], F[i]) of a
 /// row into out, as the plain sampler: rays outside the panorama leave their pixel alone,
 /// the right neighbour of the last column is column 0 and the row below the bottom row
-/// is that row itself. Reads L and F up to n rounded up to a multiple of 8.
+/// is that row itself. Reads L and F up to n rounded up to a multiple of 8; scratch holds
+/// 3 times that many entries.
 void ViewerSampleRowWide(const uint32_t* pano, int32_t W, int32_t H, int32_t n, const int32_t* L, const int32_t* F,
-                         uint32_t* out);
+                         int32_t* scratch, uint32_t* out);
 
 }  // namespace rr
