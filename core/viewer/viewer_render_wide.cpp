@@ -176,26 +176,35 @@ struct RowAngles {
         z = _mm256_add_epi32(_mm256_set1_epi32(row.Z), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.dZ)));
     }
 
-    /// First half for the next eight rays: the longitude's table index and the horizontal
-    /// length h.
-    RR_WIDE void Lengths(__m256i& idxL, __m256i& h) {
+    /// First run, next eight rays: the table indices of the longitude, |X| / (|X| + |Z|), and
+    /// of the horizontal length, min(|X|, |Z|) / max(|X|, |Z|).
+    RR_WIDE void Indices(__m256i& idxL, __m256i& idxH) {
         const __m256i u = _mm256_abs_epi32(x), w = _mm256_abs_epi32(z);
-        const __m256i larger = _mm256_max_epi32(u, w);
         idxL = Ratio8(u, _mm256_add_epi32(u, w));
-        // The larger of |X| and |Z| times the root entry over 4096.
-        h = _mm256_srli_epi32(_mm256_mullo_epi32(larger, Lookup8(root, Ratio8(_mm256_min_epi32(u, w), larger))), 12);
-        x = _mm256_add_epi32(x, stepX);
-        z = _mm256_add_epi32(z, stepZ);
+        idxH = Ratio8(_mm256_min_epi32(u, w), _mm256_max_epi32(u, w));
+        Advance();
     }
 
-    /// Second half for the next eight rays, from the first half's idxL and h: longitude L and
-    /// latitude F.
-    RR_WIDE void Angles(__m256i idxL, __m256i h, __m256i& L, __m256i& F) {
-        const __m256i zero = _mm256_setzero_si256();
+    /// Second run: the horizontal length h, max(|X|, |Z|) times the root entry over 4096, and
+    /// from it the latitude's table index |Y| / (|Y| + h).
+    RR_WIDE __m256i LatitudeIndex(__m256i idxH) {
+        const __m256i larger = _mm256_max_epi32(_mm256_abs_epi32(x), _mm256_abs_epi32(z));
+        const __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(larger, Lookup8(root, idxH)), 12);
+        Advance();
+        return Ratio8(y, _mm256_add_epi32(y, h));
+    }
+
+    /// Third run: longitude L and latitude F from their table indices.
+    RR_WIDE void Angles(__m256i idxL, __m256i idxF, __m256i& L, __m256i& F) {
         L = Longitude(Lookup8(angle, idxL), x, z, Q, T);
-        // Latitude: the table entry, Q where h = 0, with the sign of Y.
-        const __m256i idxF = Ratio8(y, _mm256_add_epi32(y, h));
-        F = _mm256_sign_epi32(_mm256_blendv_epi8(Lookup8(angle, idxF), Q, _mm256_cmpeq_epi32(h, zero)), sign);
+        // Latitude: the table entry, Q where h = 0 (X = Z = 0, as the root entries are at
+        // least 4096), with the sign of Y.
+        const __m256i flat = _mm256_cmpeq_epi32(_mm256_or_si256(x, z), _mm256_setzero_si256());
+        F = _mm256_sign_epi32(_mm256_blendv_epi8(Lookup8(angle, idxF), Q, flat), sign);
+        Advance();
+    }
+
+    RR_WIDE void Advance() {
         x = _mm256_add_epi32(x, stepX);
         z = _mm256_add_epi32(z, stepZ);
     }
@@ -293,20 +302,25 @@ RR_WIDE void ViewerRatioIndexWide(int32_t count, const int32_t* n, const int32_t
 }
 
 RR_WIDE void ViewerRowAnglesWide(const ViewerRowRays& row, int32_t* L, int32_t* F) {
-    // Two runs over the row, each with a short chain of dependent steps per vector (a
-    // division, a table read, a product), so that the processor works on several vectors at
-    // once; the first leaves the longitude's index in L and h in F.
-    RowAngles first(row), second(row);
+    // Three runs over the row, each with a short chain of dependent steps per vector (a
+    // division or a table read), so that the processor works on several vectors at once. L
+    // holds the longitude's table index until the last run, F the horizontal length's index
+    // and then the latitude's.
+    RowAngles first(row), second(row), third(row);
     for (int32_t i = 0; i < row.n; i += 8) {
-        __m256i idxL, h;
-        first.Lengths(idxL, h);
+        __m256i idxL, idxH;
+        first.Indices(idxL, idxH);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(L + i), idxL);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + i), h);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + i), idxH);
+    }
+    for (int32_t i = 0; i < row.n; i += 8) {
+        const __m256i idxF = second.LatitudeIndex(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(F + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + i), idxF);
     }
     for (int32_t i = 0; i < row.n; i += 8) {
         __m256i l, f;
-        second.Angles(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(L + i)),
-                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(F + i)), l, f);
+        third.Angles(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(L + i)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(F + i)), l, f);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(L + i), l);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + i), f);
     }
