@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -179,8 +180,10 @@ void ExpectFastRenderEqualsReference() {
         ViewerState ref = fast;
         RasterizeViewer(fast, pano);
         RasterizeViewerReference(ref, pano);
-        ASSERT_EQ(fast.frame, ref.frame) << "yaw " << c.yaw << " pitch " << c.pitch << " fov " << c.fov << " panorama "
-                                         << c.W << " x " << c.H;
+        const auto differ = std::mismatch(fast.frame.begin(), fast.frame.end(), ref.frame.begin());
+        ASSERT_TRUE(differ.first == fast.frame.end())
+            << "pixel " << (differ.first - fast.frame.begin()) << " of a " << c.wv << " x " << c.hv << " picture, yaw "
+            << c.yaw << " pitch " << c.pitch << " fov " << c.fov << " panorama " << c.W << " x " << c.H;
     }
 }
 
