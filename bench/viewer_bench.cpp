@@ -1,5 +1,7 @@
-// Frames per second of the viewer's renderer at its largest picture, 640 x 480, on one core
-// (goal: above 200, so the 80 ms timer never waits for it).
+// Frames per second of the viewer's renderer at its largest picture, 640 x 480, on one core,
+// looking at the horizon (pitch 0) and up near the pole (pitch 60), where the reads spread over
+// more of the panorama. Goal: above 1000 on a processor with the wide kernels (the 80 ms timer
+// needs only 13).
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,9 @@
-// The 256-bit version of the viewer's angle pass: eight rays per vector. The ratios are the
-// same double divisions truncated to integers as in the plain pass, the table reads become
-// gathers and the sign cases become blends, so the results are identical.
+// The 256-bit versions of the viewer's angle and sampling passes: eight rays per vector. The
+// table indices come from float divisions corrected to the exact integer quotients, the table
+// entries and pixel pairs from single loads, the sign cases become blends and the bilinear
+// steps 16-bit multiply-adds, so the results are those of the plain passes. Each pass runs
+// over the row several times with short chains of dependent steps per vector, so that the
+// processor keeps many vectors under way.
 
 #include "core/viewer/viewer_render_wide.h"
 
