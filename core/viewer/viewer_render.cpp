@@ -158,7 +158,8 @@ void PrepareViewerMatrix(ViewerState& v) {
 
 namespace {
 
-/// Row buffers of the fast render: the table indices and lengths of one picture row.
+/// Row buffers of the fast render: the table indices, lengths and angles of one picture row,
+/// and the wide sampler's square offsets.
 struct RowScratch {
     std::vector<int32_t> X, Z, idxL, idxH, h, idxF, L, F, wide;
     void Size(int32_t n) {
