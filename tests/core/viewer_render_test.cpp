@@ -208,9 +208,9 @@ TEST(ViewerRender, WideRatioIndexEqualsTheIntegerDivision) {
         d.push_back(int32_t(b));
     };
     add(0, 0);  // counts as 0 / 1
-    // Denominators near powers of two and the largest, numerators at the ends and where
+    // Denominators near powers of two up to the largest, 2^24 - 1, numerators at the ends and where
     // 4096 n / d lies just below or just above an integer (the float quotient rounds up).
-    for (int p = 0; p < 24; ++p)
+    for (int p = 0; p <= 24; ++p)
         for (int64_t b : {(int64_t{1} << p) - 1, int64_t{1} << p, (int64_t{1} << p) + 1, (int64_t{3} << p) / 2}) {
             add(0, b);
             add(b, b);
