@@ -335,7 +335,9 @@ RR_WIDE void ViewerSampleRowWide(const uint32_t* pano, int32_t W, int32_t H, int
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Two runs over the row: the offsets of the squares first, then the reads and the
     // blending, whose reads then start from offsets in memory at once and keep many vectors'
-    // reads under way. Vectors with rays outside the panorama or in the last column are
+    // reads under way. The first run asks for the squares' lines ahead: with a panorama out
+    // of the caches (every frame of the viewer, 80 ms apart) that makes a frame several
+    // times faster. Vectors with rays outside the panorama or in the last column are
     // sampled whole by the general path.
     const int32_t padded = (n + 7) / 8 * 8;
     int32_t* top = scratch;
@@ -347,6 +349,10 @@ RR_WIDE void ViewerSampleRowWide(const uint32_t* pano, int32_t W, int32_t H, int
                                             _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(top + i), sq.top);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(bottom + i), sq.bottom);
+        for (int k = 0; k < 8; ++k) {
+            __builtin_prefetch(pano + static_cast<uint32_t>(top[i + k]));
+            __builtin_prefetch(pano + static_cast<uint32_t>(bottom[i + k]));
+        }
         whole[i / 8] =
             _mm256_movemask_ps(_mm256_castsi256_ps(sq.inner)) == 0xFF && _mm256_testz_si256(sq.edge, sq.edge);
     }
