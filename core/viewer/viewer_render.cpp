@@ -112,6 +112,25 @@ int32_t AngleOf(const ViewerTables& t, int32_t a, int32_t b) {
     return Angle(t.angle.data(), t.quarter, t.halfTurn, a, b);
 }
 
+void RayAngles(const ViewerTables& t, const int32_t M[9], int32_t x, int32_t y, int32_t& L, int32_t& F) {
+    // 32-bit arithmetic that wraps around, as the processor's does.
+    auto mac = [](int32_t m, int32_t a, int32_t n, int32_t b, int32_t c) {
+        return static_cast<int32_t>(static_cast<uint32_t>(m) * static_cast<uint32_t>(a) +
+                                    static_cast<uint32_t>(n) * static_cast<uint32_t>(b) + static_cast<uint32_t>(c));
+    };
+    const int32_t X = mac(M[0], x, M[1], y, M[2]);
+    const int32_t Y = mac(M[4], y, 0, 0, M[5]);
+    const int32_t Z = mac(M[6], x, M[7], y, M[8]);
+    L = AngleOf(t, X, Z);
+    const int64_t u = std::abs(static_cast<int64_t>(X)), w = std::abs(static_cast<int64_t>(Z));
+    int64_t h;
+    if (w > u)
+        h = (w * t.root[(u * 4096) / w]) / 4096;
+    else
+        h = u == 0 ? 0 : (u * t.root[(w * 4096) / u]) / 4096;
+    F = AngleOf(t, Y, static_cast<int32_t>(h));
+}
+
 void ComputeViewMatrix(float a, float b, float f, float C[9]) {
     const double ca = std::cos(static_cast<double>(a)), sa = std::sin(static_cast<double>(a));
     const double cb = std::cos(static_cast<double>(b)), sb = std::sin(static_cast<double>(b));
@@ -139,11 +158,13 @@ void PrepareViewerMatrix(ViewerState& v) {
 
 namespace {
 
-/// Row buffers of the fast render: the table indices and lengths of one picture row.
+/// Row buffers of the fast render: the table indices, lengths and angles of one picture row,
+/// and the wide sampler's square offsets.
 struct RowScratch {
-    std::vector<int32_t> X, Z, idxL, idxH, h, idxF, L, F;
+    std::vector<int32_t> X, Z, idxL, idxH, h, idxF, L, F, wide;
     void Size(int32_t n) {
         for (auto* a : {&X, &Z, &idxL, &idxH, &h, &idxF, &L, &F}) a->resize(static_cast<size_t>(n));
+        wide.resize(3 * static_cast<size_t>(n));
     }
 };
 
@@ -277,33 +298,45 @@ void RasterizeViewer(ViewerState& v, const PixelImage& panorama) {
     const int32_t* M = v.M;
     const int32_t n = v.width;
     const bool wide = WideKernelsEnabled();
-    // The wide sampler addresses the panorama with 32-bit offsets.
-    const bool wideSampling = wide && static_cast<int64_t>(W) * H <= INT32_MAX;
+    // The wide sampler addresses the panorama with 32-bit offsets and reads pixel pairs.
+    const bool wideSampling = wide && W >= 2 && static_cast<int64_t>(W) * H <= INT32_MAX;
     thread_local RowScratch s;
-    s.Size((n + 7) / 8 * 8);  // the wide pass writes whole vectors
+    const int32_t padded = (n + 7) / 8 * 8;  // the wide pass writes whole vectors
+    s.Size(padded);
     for (int32_t j = 0; j < v.height; ++j) {
         const int32_t y = v.y0 + j;
         uint32_t* out = v.frame.data() + static_cast<size_t>(j) * n;
-        const int32_t Y = M[4] * y + M[5];
-        if (wide) {
+        // The row's rays are linear in x: their extremes lie at its ends (the wide pass's
+        // last vector included). The fast passes need every |X|, |Y|, |Z| below 2^19, so
+        // that the ratios and lengths fit their 32-bit and float steps; longer rays (fields
+        // of view near 180 degrees) take the definition ray by ray.
+        const int64_t X0 = int64_t{M[0]} * v.x0 + int64_t{M[1]} * y + M[2];
+        const int64_t Z0 = int64_t{M[6]} * v.x0 + int64_t{M[7]} * y + M[8];
+        const int64_t Y = int64_t{M[4]} * y + M[5];
+        const int64_t X1 = X0 + int64_t{M[0]} * (padded - 1), Z1 = Z0 + int64_t{M[6]} * (padded - 1);
+        constexpr int64_t kLimit = int64_t{1} << 19;
+        const bool near = std::max({std::abs(X0), std::abs(X1), std::abs(Z0), std::abs(Z1), std::abs(Y)}) < kLimit;
+        if (!near) {
+            for (int32_t i = 0; i < n; ++i) RayAngles(v.tables, M, v.x0 + i, y, s.L[i], s.F[i]);
+        } else if (wide) {
             ViewerRowRays row;
             row.n = n;
-            row.X = M[0] * v.x0 + M[1] * y + M[2];
+            row.X = static_cast<int32_t>(X0);
             row.dX = M[0];
-            row.Z = M[6] * v.x0 + M[7] * y + M[8];
+            row.Z = static_cast<int32_t>(Z0);
             row.dZ = M[6];
-            row.Y = Y;
+            row.Y = static_cast<int32_t>(Y);
             row.angle = angle;
             row.root = root;
             row.Q = Q;
             row.T = T;
             ViewerRowAnglesWide(row, s.L.data(), s.F.data());
         } else {
-            RowAnglesPlain(n, M[0] * v.x0 + M[1] * y + M[2], M[0], M[6] * v.x0 + M[7] * y + M[8], M[6], Y, angle, root,
-                           Q, T, s);
+            RowAnglesPlain(n, static_cast<int32_t>(X0), M[0], static_cast<int32_t>(Z0), M[6], static_cast<int32_t>(Y),
+                           angle, root, Q, T, s);
         }
         if (wideSampling)
-            ViewerSampleRowWide(pano, W, H, n, s.L.data(), s.F.data(), out);
+            ViewerSampleRowWide(pano, W, H, n, s.L.data(), s.F.data(), s.wide.data(), out);
         else
             SampleRow(pano, W, H, halfW, halfH, n, s.L.data(), s.F.data(), out);
     }
@@ -313,7 +346,6 @@ void RasterizeViewerReference(ViewerState& v, const PixelImage& panorama) {
     if (!CanRender(v, panorama)) return;
     const int32_t W = v.panoWidth, H = v.panoHeight;
     const ViewerTables& t = v.tables;
-    const int32_t* M = v.M;
     auto channel = [](uint32_t p, int ch) { return static_cast<int32_t>((p >> (8 * ch)) & 255u); };
     auto pixel = [&](int32_t c, int32_t r) {
         if (c > W - 1) c = 0;
@@ -322,18 +354,8 @@ void RasterizeViewerReference(ViewerState& v, const PixelImage& panorama) {
     };
     for (int32_t j = 0; j < v.height; ++j) {
         for (int32_t i = 0; i < v.width; ++i) {
-            const int32_t x = v.x0 + i, y = v.y0 + j;
-            const int32_t X = M[0] * x + M[1] * y + M[2];
-            const int32_t Y = M[4] * y + M[5];
-            const int32_t Z = M[6] * x + M[7] * y + M[8];
-            const int32_t L = AngleOf(t, X, Z);
-            const int64_t u = std::abs(static_cast<int64_t>(X)), w = std::abs(static_cast<int64_t>(Z));
-            int64_t h;
-            if (w > u)
-                h = (w * t.root[(u * 4096) / w]) / 4096;
-            else
-                h = u == 0 ? 0 : (u * t.root[(w * 4096) / u]) / 4096;
-            const int32_t F = AngleOf(t, Y, static_cast<int32_t>(h));
+            int32_t L, F;
+            RayAngles(t, v.M, v.x0 + i, v.y0 + j, L, F);
             const int32_t c = (L >> 8) + W / 2, r = (F >> 8) + H / 2;
             const int32_t fx = L & 255, fy = F & 255;
             if (c < 0 || r < 0 || c > W - 1 || r > H - 1) continue;

@@ -27,6 +27,11 @@ void BuildViewerTables(ViewerState& v);
 /// Arctangent of a over b in 1/256 panorama pixels (-T..T), from the angle table.
 int32_t AngleOf(const ViewerTables& t, int32_t a, int32_t b);
 
+/// Longitude L and latitude F (1/256 panorama pixels) of the ray through screen offsets
+/// (x, y) under the fixed-point matrix M, one ray at a time: the definition every faster
+/// pass must equal.
+void RayAngles(const ViewerTables& t, const int32_t M[9], int32_t x, int32_t y, int32_t& L, int32_t& F);
+
 /// View matrix C = B A (A: pitch `a` about the horizontal axis, B: yaw `b` about the vertical
 /// axis, both radians), row by row, the first two columns divided by the focal length f
 /// (pixels). All entries float32.

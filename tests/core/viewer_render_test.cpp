@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "core/image/numerics.h"
 #include "core/viewer/viewer_motion.h"
 #include "core/viewer/viewer_render.h"
+#include "core/viewer/viewer_render_wide.h"
 #include "tests/core/wide_kernels.h"
 
 namespace rr {
@@ -120,34 +123,67 @@ TEST(ViewerRender, FlatPanoramaLosesOneStepOfTheWeights) {
     }
 }
 
-void ExpectFastRenderEqualsReference() {
-    const int32_t W = 1000, H = 500;
+// Random panorama pixels, so that every weight and neighbour shows in the result.
+PixelImage NoisePanorama(int32_t W, int32_t H, uint32_t seed) {
     PixelImage pano;
     pano.Allocate(W, H, kSpareRows);
-    std::mt19937 rng(7);
+    std::mt19937 rng(seed);
     for (int32_t k = 0; k < W * H; ++k) pano.pixels[k] = rng() & 0x00FFFFFFu;
+    return pano;
+}
+
+void ExpectFastRenderEqualsReference() {
     struct Case {
         float yaw, pitch, fov;
         int32_t wv, hv;
+        int32_t W = 1000, H = 500;
     };
-    // Poles, the wrap column (yaw near 180), both zoom limits, and picture widths that are
-    // not whole vectors of the wide kernel (1, 3, 7, 13, 301 pixels).
-    const Case cases[] = {{-90, 0, 65, 400, 300},       {179.5f, 89.9f, 24.63f, 640, 480}, {0, -90, 100.49f, 301, 225},
-                          {45, 30, 40, 320, 240},       {-180, 0, 100, 640, 480},          {30, 60, 65, 640, 480},
-                          {90, 90, 65, 13, 9},          {-179.9f, -45, 24.63f, 7, 5},      {180, 0, 65, 1, 1},
-                          {-120, -89.9f, 100.49f, 3, 5}};
-    {
-        for (const Case& c : cases) {
-            ViewerState fast = MakeViewer(W, H, c.wv, c.hv);
-            fast.yaw = c.yaw;
-            fast.pitch = c.pitch;
-            fast.fov = c.fov;
-            PrepareViewerMatrix(fast);
-            ViewerState ref = fast;
-            RasterizeViewer(fast, pano);
-            RasterizeViewerReference(ref, pano);
-            ASSERT_EQ(fast.frame, ref.frame) << "yaw " << c.yaw << " pitch " << c.pitch;
-        }
+    // Poles (rows through them at pitch +-90 and near it), the wrap column (yaw near 180,
+    // where the right neighbour is column 0), both zoom limits, tiny and huge fields of
+    // view (rays far longer than at the zoom limits; near 180 degrees they leave the range
+    // where the table ratios fit 32 bits), picture widths that are not whole vectors of
+    // the wide kernel (1, 3, 7, 13, 301 pixels), panorama widths that are not multiples of
+    // 8 and panoramas of one or two columns or rows.
+    const Case cases[] = {{-90, 0, 65, 400, 300},
+                          {179.5f, 89.9f, 24.63f, 640, 480},
+                          {0, -90, 100.49f, 301, 225},
+                          {45, 30, 40, 320, 240},
+                          {-180, 0, 100, 640, 480},
+                          {30, 60, 65, 640, 480},
+                          {90, 90, 65, 13, 9},
+                          {-179.9f, -45, 24.63f, 7, 5},
+                          {180, 0, 65, 1, 1},
+                          {-120, -89.9f, 100.49f, 3, 5},
+                          {10, 90, 24.63f, 640, 480},
+                          {-60, -90, 65, 641, 3},
+                          {90, 0, 0.5f, 640, 480},
+                          {-90, 45, 5, 320, 240},
+                          {0, 0, 150, 640, 480},
+                          {33, -20, 170, 640, 480},
+                          {-150, 70, 179.5f, 400, 300},
+                          {120, 0, 180, 400, 300},
+                          {0, 10, 359, 99, 77},
+                          {-90, 0, 65, 400, 300, 1001, 499},
+                          {179.9f, 10, 65, 640, 480, 997, 501},
+                          {-179.9f, -80, 100.49f, 333, 201, 13, 7},
+                          {45, 20, 65, 64, 48, 2, 1},
+                          {45, -20, 65, 64, 48, 1, 2}};
+    for (const Case& c : cases) {
+        const PixelImage pano = NoisePanorama(c.W, c.H, 7);
+        ViewerState fast = MakeViewer(c.W, c.H, c.wv, c.hv);
+        fast.yaw = c.yaw;
+        fast.pitch = c.pitch;
+        fast.fov = c.fov;
+        PrepareViewerMatrix(fast);
+        // A fill the renders must leave where rays miss the panorama.
+        std::fill(fast.frame.begin(), fast.frame.end(), 0xA5A5A5A5u);
+        ViewerState ref = fast;
+        RasterizeViewer(fast, pano);
+        RasterizeViewerReference(ref, pano);
+        const auto differ = std::mismatch(fast.frame.begin(), fast.frame.end(), ref.frame.begin());
+        ASSERT_TRUE(differ.first == fast.frame.end())
+            << "pixel " << (differ.first - fast.frame.begin()) << " of a " << c.wv << " x " << c.hv << " picture, yaw "
+            << c.yaw << " pitch " << c.pitch << " fov " << c.fov << " panorama " << c.W << " x " << c.H;
     }
 }
 
@@ -160,6 +196,44 @@ TEST(ViewerRender, WideRenderEqualsReference) {
     SKIP_WITHOUT_AVX2();
     const testing::ScopedWideKernels wide(true);
     ExpectFastRenderEqualsReference();
+}
+
+TEST(ViewerRender, WideRatioIndexEqualsTheIntegerDivision) {
+    SKIP_WITHOUT_AVX2();
+    // floor(4096 n / d) for 0 <= n <= d < 2^24 through a float division and one correction.
+    std::vector<int32_t> n, d;
+    auto add = [&](int64_t a, int64_t b) {
+        if (a < 0 || b < 0 || a > b || b >= (int64_t{1} << 24)) return;
+        n.push_back(int32_t(a));
+        d.push_back(int32_t(b));
+    };
+    add(0, 0);  // counts as 0 / 1
+    // Denominators near powers of two up to the largest, 2^24 - 1, numerators at the ends and where
+    // 4096 n / d lies just below or just above an integer (the float quotient rounds up).
+    for (int p = 0; p <= 24; ++p)
+        for (int64_t b : {(int64_t{1} << p) - 1, int64_t{1} << p, (int64_t{1} << p) + 1, (int64_t{3} << p) / 2}) {
+            add(0, b);
+            add(b, b);
+            add(b - 1, b);
+            add(1, b);
+            for (int64_t k : {int64_t{1}, int64_t{1365}, int64_t{2048}, int64_t{4095}}) {
+                const int64_t a = (k * b + 4095) / 4096;  // smallest n reaching k
+                add(a, b);
+                add(a - 1, b);
+                add(a + 1, b);
+            }
+        }
+    std::mt19937 rng(11);
+    for (int k = 0; k < 200000; ++k) {
+        const int32_t b = int32_t(rng() >> (8 + rng() % 24));
+        add(b == 0 ? 0 : rng() % (uint32_t(b) + 1), b);
+    }
+    std::vector<int32_t> q(n.size());
+    ViewerRatioIndexWide(int32_t(n.size()), n.data(), d.data(), q.data());
+    for (size_t k = 0; k < n.size(); ++k) {
+        const int64_t expect = d[k] == 0 ? 0 : int64_t{n[k]} * 4096 / d[k];
+        ASSERT_EQ(q[k], expect) << n[k] << " / " << d[k];
+    }
 }
 
 TEST(ViewerRender, NothingIsDrawnFromAPanoramaTheTablesDoNotFit) {
