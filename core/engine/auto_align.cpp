@@ -316,7 +316,7 @@ Context MakeContext(const Engine& e) {
 
 // Brightness offsets (sum 0) that best even out the overlaps' mean differences, weighted
 // by their pixel counts: minimises sum w (m + d_a - d_b)^2 with d1 = -(d2 + d3).
-std::array<int32_t, 3> SolveOffsets(const Measure& m, const std::array<Overlap, 3>& ov) {
+std::array<double, 3> SolveOffsets(const Measure& m, const std::array<Overlap, 3>& ov) {
     double A[2][2] = {{0, 0}, {0, 0}}, B[2] = {0, 0};
     auto coef = [](int k, double out[2]) {
         out[0] = k == 0 ? -1.0 : (k == 1 ? 1.0 : 0.0);
@@ -337,7 +337,29 @@ std::array<int32_t, 3> SolveOffsets(const Measure& m, const std::array<Overlap, 
     if (!(std::fabs(det) > 1e-9)) return {0, 0, 0};
     const double d2 = (B[0] * A[1][1] - B[1] * A[0][1]) / det;
     const double d3 = (A[0][0] * B[1] - A[1][0] * B[0]) / det;
-    return {nint(-(d2 + d3)), nint(d2), nint(d3)};
+    return {-(d2 + d3), d2, d3};
+}
+
+// The engine's own brightness bias: what its steps add, on average, to every channel of a
+// Sorvi on the way from the picture to the panorama under the values v. The transform's
+// rounding takes each odd level up by one (half a level on average): on loaded squares the
+// loading has done so once already and the stitching does so again, a restitching of
+// stitched Sorvis once, each rotation once more. The colour adjustment at its middle value
+// 127 adds 1 to every channel (a departure from 127 is the user's and is not counted);
+// it is counted when the panorama is first made from the loaded squares.
+constexpr double kRoundingBias = 0.5;
+constexpr double kColourMiddleBias = 1.0;
+
+std::array<double, 3> EngineBias(const Context& c, const AlignValues& v) {
+    const bool restitch = c.loaded || v.distHorz != 1.0f || v.distVert != 1.0f;
+    std::array<double, 3> bias{};
+    for (int k = 0; k < 3; ++k) {
+        double b = c.loaded ? kRoundingBias + kColourMiddleBias : 0.0;
+        if (restitch) b += kRoundingBias;
+        if (v.rotation[k] != 0.0f) b += kRoundingBias;
+        bias[size_t(k)] = b;
+    }
+    return bias;
 }
 
 double LevelDifference(const Measure& m, const std::array<Overlap, 3>& ov, const std::array<int32_t, 3>& d) {
@@ -537,6 +559,12 @@ AlignResult FindAlignment(const Engine& e) {
     // The verdict on the full-size masters, with the values as the engine will hold them.
     const Level& full = copies.front();
     const int32_t step = fineStep;
+    // A rotation that turns the Sorvi's rim by less than a quarter pixel is left out: it
+    // would cost one more resampling of the Sorvi (a slight blur and another rounding) for
+    // less than it can bring.
+    const double smallRotation = 0.25 / (N / 2.0) / double(kDegreeF);
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(best[kRot1 + k]) < smallRotation) best[kRot1 + k] = 0.0;
     res.found = FromVec(best, res.start, c.loaded);
     const Measure before = Evaluate(c, full, step, start, diffs);
     const Measure after = Evaluate(c, full, step, ToVec(res.found), diffs);
@@ -552,16 +580,29 @@ AlignResult FindAlignment(const Engine& e) {
         res.chosen = res.found;
     }
     if (!std::isfinite(geometry->mismatch)) return res;
+    // The brightness offsets: the Sorvis' differences in the overlaps evened out, on top of
+    // a common level that takes the engine's own bias away, so that each Sorvi (and the
+    // panorama) keeps the brightness of the pictures it comes from. The level goes with the
+    // values the alignment applies; a set left as it was keeps its brightness too.
     const auto ov = Overlaps(c, ToVec(res.chosen));
-    const std::array<int32_t, 3> offsets = SolveOffsets(*geometry, ov);
-    for (int k = 0; k < 3; ++k) res.found.brightnessOffset[k] = offsets[size_t(k)];
+    const std::array<double, 3> relative = SolveOffsets(*geometry, ov);
+    const std::array<double, 3> bias = EngineBias(c, res.chosen);
+    std::array<int32_t, 3> evened{}, levelOnly{}, withLevel{};
+    for (size_t k = 0; k < 3; ++k) {
+        evened[k] = nint(relative[k]);
+        levelOnly[k] = nint(-bias[k]);
+        withLevel[k] = nint(relative[k] - bias[k]);
+    }
+    for (int k = 0; k < 3; ++k) res.found.brightnessOffset[k] = withLevel[size_t(k)];
     res.levelBefore = LevelDifference(*geometry, ov, {0, 0, 0});
     res.levelAfter = res.levelBefore;
-    const double level = LevelDifference(*geometry, ov, offsets);
-    if (level < res.levelBefore - 0.25) {
-        res.brightnessImproved = true;
-        res.levelAfter = level;
-        for (int k = 0; k < 3; ++k) res.chosen.brightnessOffset[k] = offsets[size_t(k)];
+    const double level = LevelDifference(*geometry, ov, evened);
+    const bool evenOut = level < res.levelBefore - 0.25;
+    if (evenOut) res.levelAfter = level;
+    if (evenOut || res.geometryImproved) {
+        const std::array<int32_t, 3>& applied = evenOut ? withLevel : levelOnly;
+        for (int k = 0; k < 3; ++k) res.chosen.brightnessOffset[k] = applied[size_t(k)];
+        res.brightnessImproved = applied[0] != 0 || applied[1] != 0 || applied[2] != 0;
     }
     if (!res.geometryImproved && res.brightnessImproved) res.mismatchAfter = res.mismatchBefore;
     return res;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "core/engine/auto_align.h"
@@ -123,6 +124,47 @@ TEST(AutoAlign, ShiftsLoadedSorvisByPartsOfAPixel) {
     EXPECT_NEAR(r.chosen.X3 + r.chosen.subPixelX[2], 67.67, 0.2) << FormatAlignValues(r.chosen);
     EXPECT_EQ(e.subPixelX[1], 0.0f);  // spent by the stitching
     EXPECT_GT(ScenePsnr(e.panorama), ScenePsnr(plain.panorama) + 3.0);
+}
+
+// Mean of panorama minus scene over blue, green and red of the rows ScenePsnr reads, black
+// pixels left out: the brightness the panorama gained or lost against the pictures.
+double MeanOverScene(const PixelImage& pano) {
+    const int32_t N = pano.height;
+    double sum = 0;
+    int64_t count = 0;
+    for (int32_t r = 0; r < N; ++r) {
+        const double el = (r - N / 2.0 + 0.5) * kPi / N;
+        if (std::fabs(el) > 75.0 * kPi / 180.0) continue;
+        for (int32_t c = 0; c < 2 * N; ++c) {
+            const uint32_t got = pano.At(c, r);
+            if ((got & 0xFFFFFFu) == 0) continue;
+            const uint32_t want = SampleSceneColour((c + 0.5) * kPi / N, el);
+            for (int ch = 0; ch < 3; ++ch) sum += double((got >> (8 * ch)) & 0xFF) - double((want >> (8 * ch)) & 0xFF);
+            count += 3;
+        }
+    }
+    return count ? sum / double(count) : 0.0;
+}
+
+// The engine's own steps make a panorama one to two levels brighter than its pictures (the
+// transform's rounding takes odd levels up, twice, and the colour adjustment at 127 adds
+// one); the alignment's brightness level takes that away, so the panorama keeps the
+// pictures' brightness, with or without rotations of the Sorvis.
+TEST(AutoAlign, KeepsThePicturesBrightness) {
+    const SampleShot ideal;
+    const Case cases[] = {
+        {"ideal rig", {ideal, ideal, ideal}, 0},
+        {"lens field 2 per cent narrower", {Shot(0, 0, 0, 0.98), Shot(0, 0, 0, 0.98), Shot(0, 0, 0, 0.98)}, 0},
+        {"shots 2 and 3 turned 2 degrees", {ideal, Shot(2, 0, 0), Shot(-2, 0, 0)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadedSet set(c.shots);
+        EXPECT_GT(MeanOverScene(Compile(set, false).panorama), 1.0);
+        AlignResult r;
+        const Engine aligned = Compile(set, true, &r);
+        EXPECT_NEAR(MeanOverScene(aligned.panorama), 0.0, 0.5) << FormatAlignValues(r.chosen);
+    }
 }
 
 // A set whose overlaps show nothing to match (one flat colour everywhere): the start values
