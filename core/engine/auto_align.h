@@ -33,6 +33,13 @@ struct AlignValues {
     /// alignment then), 0 otherwise.
     float subPixelX[3] = {0.0f, 0.0f, 0.0f};
     float subPixelY[3] = {0.0f, 0.0f, 0.0f};
+    /// What the stitching takes back of each shot (Sorvi 1..3): its fisheye circle off the
+    /// square's middle (right, up, pixels) and its tilt (pitch up, roll counter-clockwise,
+    /// degrees); found only while the masters are loaded squares, 0 otherwise.
+    float centreX[3] = {0.0f, 0.0f, 0.0f};
+    float centreY[3] = {0.0f, 0.0f, 0.0f};
+    float pitch[3] = {0.0f, 0.0f, 0.0f};
+    float roll[3] = {0.0f, 0.0f, 0.0f};
 };
 
 /// The values of the engine as they stand (no brightness offset).
