@@ -26,9 +26,27 @@ constexpr float kDegreeF = 0.01745329f;  // the rotation model's degree, as the 
 // stitching takes back of each shot (its circle's centre, its pitch and roll), searched only
 // while the masters are loaded squares.
 enum Param {
-    kX2, kY2, kX3, kY3, kRot1, kRot2, kRot3, kHorz, kVert,
-    kCentreX1, kCentreY1, kCentreX2, kCentreY2, kCentreX3, kCentreY3,
-    kPitch1, kPitch2, kPitch3, kRoll1, kRoll2, kRoll3,
+    kX2,
+    kY2,
+    kX3,
+    kY3,
+    kRot1,
+    kRot2,
+    kRot3,
+    kHorz,
+    kVert,
+    kCentreX1,
+    kCentreY1,
+    kCentreX2,
+    kCentreY2,
+    kCentreX3,
+    kCentreY3,
+    kPitch1,
+    kPitch2,
+    kPitch3,
+    kRoll1,
+    kRoll2,
+    kRoll3,
     kParams
 };
 constexpr int kPlainParams = kCentreX1;  // the values that need no loaded squares
@@ -486,7 +504,10 @@ int32_t GridStep(int32_t N, int32_t factor, int32_t maxRows) { return std::max(f
 // up) in (dx, dy); false when too few rim points are found or the fit is poor.
 bool FitCircleCentre(const PixelImage& m, int32_t N, double& dx, double& dy) {
     const double mid = N / 2.0 - 0.5;
-    auto black = [&](int32_t x, int32_t y) { const uint32_t p = m.At(x, y); return std::max({BlueOf(p), GreenOf(p), RedOf(p)}) <= 30; };
+    auto black = [&](int32_t x, int32_t y) {
+        const uint32_t p = m.At(x, y);
+        return std::max({BlueOf(p), GreenOf(p), RedOf(p)}) <= 30;
+    };
     std::vector<std::array<double, 2>> rim;
     const int32_t limit = N / 4;  // a run longer than this is no rim (a dark scene, or no circle)
     for (int32_t i = 0; i < N; ++i) {
@@ -518,7 +539,8 @@ bool FitCircleCentre(const PixelImage& m, int32_t N, double& dx, double& dy) {
             }
         }
         auto det3 = [](const double M[3][3]) {
-            return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+            return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
+                   M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
                    M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
         };
         const double d = det3(A);
@@ -615,8 +637,8 @@ AlignResult FindAlignment(const Engine& e) {
     // nothing without loaded squares.
     const double centre = c.loaded ? std::max(3.0, N / 25.0) : 0.0, tilt = c.loaded ? 3.0 : 0.0;
     Vec lo{}, hi{};
-    const double reach[kParams] = {posX, posY, posX, posY, 0, 0, 0, 0, 0, centre, centre, centre, centre, centre, centre,
-                                   tilt, tilt, tilt, tilt, tilt, tilt};
+    const double reach[kParams] = {posX,   posY,   posX,   posY,   0,    0,    0,    0,    0,    centre, centre,
+                                   centre, centre, centre, centre, tilt, tilt, tilt, tilt, tilt, tilt};
     for (int p = 0; p < kParams; ++p) {
         lo[size_t(p)] = start[size_t(p)] - reach[p];
         hi[size_t(p)] = start[size_t(p)] + reach[p];
@@ -669,118 +691,118 @@ AlignResult FindAlignment(const Engine& e) {
     Vec firstBest = best;
     double firstCost = 0, lastCost = 0;
     for (const Pass& pass : passes)
-    for (size_t li = pass.firstLevel; li < levels.size(); ++li) {
-        const std::vector<Line>& lines = *pass.lines;
-        const Level& l = *levels[li];
-        const bool finest = li + 1 == levels.size();
-        const int32_t step = GridStep(N, l.factor, kGridRows);
-        const double f = l.factor;
-        if (finest) best = ToVec(FromVec(best, res.start, c.loaded));
-        double cost = Evaluate(c, l, step, best, diffs).mismatch;
-        ++res.evaluations;
-        // Steps in pixels at the Sorvi's rim: a rotation of 100 / N degrees or a distance
-        // change of 2 / N moves the rim by about one pixel. From one reduced pixel down to a
-        // quarter of one; at full size whole pixels for the positions.
-        // A pitch of one fisheye pixel at the circle's middle: 1 / (pixels per radian).
-        const double rot = 100.0 / N, dist = 2.0 / N;
-        const double pitch = 1.0 / (double(float(c.W / c.angularSpan)) * double(kDegreeF));
-        const Vec unit = {1,   1,   1,   1,   rot, rot,   rot,   dist,  dist, 1, 1,
-                          1,   1,   1,   1,   pitch, pitch, pitch, rot,   rot,  rot};
-        double h = finest ? 0.5 : f;
-        const double hMin = finest ? 0.125 : f / 4;
-        const int32_t maxEvaluations = (finest ? 90 : 100) * (pass.lines == &shotLines ? 2 : 1);
-        int32_t used = 0;
-        auto evaluate = [&](const Vec& t) {
-            ++used;
-            return Evaluate(c, l, step, t, diffs).mismatch;
-        };
-        auto better = [&](double tc) { return tc < cost * (1 - 1e-4); };
-        // At full size the values as the engine holds them.
-        auto quantise = [&](Vec t) {
-            for (int p = 0; p < kParams; ++p) t[p] = std::clamp(t[p], lo[p], hi[p]);
-            if (finest) t = ToVec(FromVec(t, res.start, c.loaded));
-            return t;
-        };
-        auto along = [&](const Line& d, double a) {
-            Vec t = best;
-            for (int p = 0; p < kParams; ++p) t[p] += a * d.w[p] * unit[p];
-            return quantise(t);
-        };
-        for (int round = 0; round < 16 && used < maxEvaluations; ++round) {
-            bool moved = false;
-            const Vec roundStart = best;
-            for (const Line& d : lines) {
-                if (used + 3 > maxEvaluations) break;
-                if (finest && d.positions && !c.loaded) {
-                    // Whole pixels: step on while it measures better.
-                    for (int sign : {1, -1}) {
-                        bool any = false;
-                        while (used < maxEvaluations) {
-                            const Vec t = along(d, sign);
-                            if (t == best) break;
-                            const double tc = evaluate(t);
-                            if (!better(tc)) break;
-                            cost = tc;
-                            best = t;
-                            any = moved = true;
+        for (size_t li = pass.firstLevel; li < levels.size(); ++li) {
+            const std::vector<Line>& lines = *pass.lines;
+            const Level& l = *levels[li];
+            const bool finest = li + 1 == levels.size();
+            const int32_t step = GridStep(N, l.factor, kGridRows);
+            const double f = l.factor;
+            if (finest) best = ToVec(FromVec(best, res.start, c.loaded));
+            double cost = Evaluate(c, l, step, best, diffs).mismatch;
+            ++res.evaluations;
+            // Steps in pixels at the Sorvi's rim: a rotation of 100 / N degrees or a distance
+            // change of 2 / N moves the rim by about one pixel. From one reduced pixel down to a
+            // quarter of one; at full size whole pixels for the positions.
+            // A pitch of one fisheye pixel at the circle's middle: 1 / (pixels per radian).
+            const double rot = 100.0 / N, dist = 2.0 / N;
+            const double pitch = 1.0 / (double(float(c.W / c.angularSpan)) * double(kDegreeF));
+            const Vec unit = {1, 1, 1, 1, rot,   rot,   rot,   dist, dist, 1,  1,
+                              1, 1, 1, 1, pitch, pitch, pitch, rot,  rot,  rot};
+            double h = finest ? 0.5 : f;
+            const double hMin = finest ? 0.125 : f / 4;
+            const int32_t maxEvaluations = (finest ? 90 : 100) * (pass.lines == &shotLines ? 2 : 1);
+            int32_t used = 0;
+            auto evaluate = [&](const Vec& t) {
+                ++used;
+                return Evaluate(c, l, step, t, diffs).mismatch;
+            };
+            auto better = [&](double tc) { return tc < cost * (1 - 1e-4); };
+            // At full size the values as the engine holds them.
+            auto quantise = [&](Vec t) {
+                for (int p = 0; p < kParams; ++p) t[p] = std::clamp(t[p], lo[p], hi[p]);
+                if (finest) t = ToVec(FromVec(t, res.start, c.loaded));
+                return t;
+            };
+            auto along = [&](const Line& d, double a) {
+                Vec t = best;
+                for (int p = 0; p < kParams; ++p) t[p] += a * d.w[p] * unit[p];
+                return quantise(t);
+            };
+            for (int round = 0; round < 16 && used < maxEvaluations; ++round) {
+                bool moved = false;
+                const Vec roundStart = best;
+                for (const Line& d : lines) {
+                    if (used + 3 > maxEvaluations) break;
+                    if (finest && d.positions && !c.loaded) {
+                        // Whole pixels: step on while it measures better.
+                        for (int sign : {1, -1}) {
+                            bool any = false;
+                            while (used < maxEvaluations) {
+                                const Vec t = along(d, sign);
+                                if (t == best) break;
+                                const double tc = evaluate(t);
+                                if (!better(tc)) break;
+                                cost = tc;
+                                best = t;
+                                any = moved = true;
+                            }
+                            if (any) break;
                         }
-                        if (any) break;
+                        continue;
                     }
-                    continue;
-                }
-                // A parabola through three measures along the line; its vertex is kept
-                // when it measures better.
-                const Vec tp = along(d, h), tm = along(d, -h);
-                if (tp == best && tm == best) continue;
-                const double cp = tp == best ? cost : evaluate(tp);
-                const double cm = tm == best ? cost : evaluate(tm);
-                Vec cand = best;
-                double cc = cost;
-                if (cp < cc) cand = tp, cc = cp;
-                if (cm < cc) cand = tm, cc = cm;
-                const double curve = cp + cm - 2 * cost;
-                if (curve > 0) {
-                    const double a = std::clamp(-h * (cp - cm) / (2 * curve), -2 * h, 2 * h);
-                    const Vec tv = along(d, a);
-                    if (tv != best && tv != tp && tv != tm) {
-                        const double cv = evaluate(tv);
-                        if (cv < cc) cand = tv, cc = cv;
+                    // A parabola through three measures along the line; its vertex is kept
+                    // when it measures better.
+                    const Vec tp = along(d, h), tm = along(d, -h);
+                    if (tp == best && tm == best) continue;
+                    const double cp = tp == best ? cost : evaluate(tp);
+                    const double cm = tm == best ? cost : evaluate(tm);
+                    Vec cand = best;
+                    double cc = cost;
+                    if (cp < cc) cand = tp, cc = cp;
+                    if (cm < cc) cand = tm, cc = cm;
+                    const double curve = cp + cm - 2 * cost;
+                    if (curve > 0) {
+                        const double a = std::clamp(-h * (cp - cm) / (2 * curve), -2 * h, 2 * h);
+                        const Vec tv = along(d, a);
+                        if (tv != best && tv != tp && tv != tm) {
+                            const double cv = evaluate(tv);
+                            if (cv < cc) cand = tv, cc = cv;
+                        }
+                    }
+                    if (better(cc)) {
+                        cost = cc;
+                        best = cand;
+                        moved = true;
                     }
                 }
-                if (better(cc)) {
-                    cost = cc;
-                    best = cand;
-                    moved = true;
+                // The pattern move: the round's whole step once more, as long as it measures
+                // better (values tied together walk along their valley this way).
+                if (moved) {
+                    Vec delta;
+                    for (int p = 0; p < kParams; ++p) delta[p] = best[p] - roundStart[p];
+                    for (int repeat = 0; repeat < 6 && used < maxEvaluations; ++repeat) {
+                        Vec t = best;
+                        for (int p = 0; p < kParams; ++p) t[p] += delta[p];
+                        t = quantise(t);
+                        if (t == best) break;
+                        const double tc = evaluate(t);
+                        if (!better(tc)) break;
+                        cost = tc;
+                        best = t;
+                    }
+                }
+                if (!moved) {
+                    if (h <= hMin) break;
+                    h = std::max(hMin, h / 2);
                 }
             }
-            // The pattern move: the round's whole step once more, as long as it measures
-            // better (values tied together walk along their valley this way).
-            if (moved) {
-                Vec delta;
-                for (int p = 0; p < kParams; ++p) delta[p] = best[p] - roundStart[p];
-                for (int repeat = 0; repeat < 6 && used < maxEvaluations; ++repeat) {
-                    Vec t = best;
-                    for (int p = 0; p < kParams; ++p) t[p] += delta[p];
-                    t = quantise(t);
-                    if (t == best) break;
-                    const double tc = evaluate(t);
-                    if (!better(tc)) break;
-                    cost = tc;
-                    best = t;
-                }
-            }
-            if (!moved) {
-                if (h <= hMin) break;
-                h = std::max(hMin, h / 2);
-            }
+            res.evaluations += used;
+            if (std::getenv("RR_ALIGN_TRACE"))
+                std::fprintf(stderr, "level 1/%d step %d: %d evaluations, mismatch %.4f at %s\n", l.factor, step, used,
+                             cost, FormatAlignValues(FromVec(best, res.start, c.loaded)).c_str());
+            if (finest && pass.lines == &plainLines) firstBest = best, firstCost = cost;
+            if (finest) lastCost = cost;
         }
-        res.evaluations += used;
-        if (std::getenv("RR_ALIGN_TRACE"))
-            std::fprintf(stderr, "level 1/%d step %d: %d evaluations, mismatch %.4f at %s\n", l.factor, step, used,
-                         cost, FormatAlignValues(FromVec(best, res.start, c.loaded)).c_str());
-        if (finest && pass.lines == &plainLines) firstBest = best, firstCost = cost;
-        if (finest) lastCost = cost;
-    }
     if (passes.size() > 1 && !(lastCost < firstCost * 0.9)) best = firstBest;
 
     // The verdict on the full-size masters, with the values as the engine will hold them.
@@ -924,6 +946,14 @@ void RestoreAlignUndo(Engine& e, const AlignUndo& u) {
     e.Y3 = u.values.Y3;
     e.distHorz = u.values.distHorz;
     e.distVert = u.values.distVert;
+    for (int k = 0; k < 3; ++k) {
+        e.subPixelX[k] = u.values.subPixelX[k];
+        e.subPixelY[k] = u.values.subPixelY[k];
+        e.centreX[k] = u.values.centreX[k];
+        e.centreY[k] = u.values.centreY[k];
+        e.tiltPitch[k] = u.values.pitch[k];
+        e.tiltRoll[k] = u.values.roll[k];
+    }
     e.angularSpan = u.angularSpan;
     RecomputeScales(e);
     AssemblePanorama(e);

@@ -10,6 +10,7 @@
 
 #include "core/engine/auto_align.h"
 #include "core/engine/engine.h"
+#include "core/engine/pipeline.h"
 #include "core/engine/seams.h"
 #include "core/fisheye/open_set.h"
 #include "core/fisheye/sample_scene.h"
@@ -26,6 +27,13 @@ SampleShot Shot(double yaw, double pitch, double roll, double field = 1.0, doubl
     s.roll = roll;
     s.fieldScale = field;
     s.exposure = exposure;
+    return s;
+}
+
+SampleShot OffCentre(double dx, double dy) {
+    SampleShot s;
+    s.centreDx = dx;
+    s.centreDy = dy;
     return s;
 }
 
@@ -66,9 +74,9 @@ struct Case {
 
 // Each departure of real shots: the alignment lowers the overlap mismatch and raises the PSNR
 // against the scene. The ideal rig gains too: by default Sorvi 2 and 3 sit one row above
-// Sorvi 1. Tilt and roll of the same shots together are beyond the values the engine has
-// (a tilted fisheye shot is no turn of its strip): the overlaps match better, the scene is
-// not always met better.
+// Sorvi 1. Tilt and roll of the same shots together the search does not always find (their
+// values sit in a valley of positions and rotations): the overlaps match better, the scene
+// is not always met better.
 TEST(AutoAlign, BringsDepartingShotsCloserToTheScene) {
     const SampleShot ideal;
     const Case cases[] = {
@@ -78,6 +86,7 @@ TEST(AutoAlign, BringsDepartingShotsCloserToTheScene) {
         {"lens field 2 per cent wider", {Shot(0, 0, 0, 1.02), Shot(0, 0, 0, 1.02), Shot(0, 0, 0, 1.02)}, 3.0},
         {"exposures 1.00, 1.15, 0.85", {ideal, Shot(0, 0, 0, 1.0, 1.15), Shot(0, 0, 0, 1.0, 0.85)}, 3.0},
         {"shots tilted and rolled", {Shot(0, 0, 1), Shot(0, 1, -1), Shot(0, -1, 0.5)}, -1.0},
+        {"circles off-centre", {SampleShot{}, OffCentre(5, 0), OffCentre(0, -5)}, 5.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +173,35 @@ TEST(AutoAlign, KeepsThePicturesBrightness) {
         AlignResult r;
         const Engine aligned = Compile(set, true, &r);
         EXPECT_NEAR(MeanOverScene(aligned.panorama), 0.0, 0.5) << FormatAlignValues(r.chosen);
+    }
+}
+
+// A fisheye circle off the square's middle: on loaded squares the alignment finds where each
+// circle lies and the stitching takes it back (the Sorvi stays at its place), to a tenth or
+// two of a pixel, whichever picture departs and whichever way.
+TEST(AutoAlign, FindsCirclesOffTheMiddle) {
+    struct Off {
+        const char* name;
+        int32_t slot;
+        double dx, dy;
+    };
+    const Off cases[] = {{"picture 2, 6 px right", 2, 6, 0},
+                         {"picture 3, 4 px down, 3 left", 3, -3, -4},
+                         {"picture 1, 3 px up", 1, 0, 3}};
+    for (const Off& o : cases) {
+        SCOPED_TRACE(o.name);
+        std::array<SampleShot, 3> shots{};
+        shots[size_t(o.slot - 1)] = OffCentre(o.dx, o.dy);
+        const LoadedSet set(shots);
+        AlignResult r;
+        Compile(set, true, &r);
+        const int k = SorviOfSlot(o.slot) - 1;
+        // Picture pixels to master pixels (the loading scale).
+        const double c = LoadingScale(set.settings.live.savedZoom);
+        EXPECT_NEAR(r.chosen.centreX[k], o.dx / c, 0.3) << FormatAlignValues(r.chosen);
+        EXPECT_NEAR(r.chosen.centreY[k], o.dy / c, 0.3) << FormatAlignValues(r.chosen);
+        EXPECT_EQ(r.chosen.X2, 251);
+        EXPECT_EQ(r.chosen.X3, 51);
     }
 }
 

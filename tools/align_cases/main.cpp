@@ -134,7 +134,7 @@ AlignValues Exhaustive(const Bench& b, Settings& settings, AlignValues v, double
               vv + 0.03, 0.003);
         // What the stitching takes back of each shot: the circle's centre, pitch and roll.
         for (int k = 0; k < 3; ++k) {
-            auto shotValue = [&](float (AlignValues::*field)[3], double wide, double wideStep, double fine,
+            auto shotValue = [&](float(AlignValues::*field)[3], double wide, double wideStep, double fine,
                                  double fineStep) {
                 const double x0 = (v.*field)[k];
                 sweep([k, field](AlignValues& t, double x) { (t.*field)[k] = float(std::nearbyint(x * 100) / 100); },
