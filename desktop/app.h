@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "core/engine/auto_align.h"
 #include "core/engine/engine.h"
 #include "core/engine/logo.h"
 #include "core/formats/decoded_picture.h"
@@ -52,6 +53,9 @@ struct App {
     Engine engine;
     Settings settings;
     DecodedPicture decoded;  ///< the picture every decode writes (room + zero rows after it)
+    /// The engine before the last automatic alignment, which one Undo takes back (one step
+    /// only; empty once taken back or when the masters have changed since).
+    AlignUndo lastAlignment;
 
     // ---- window table ----
     WindowEntry windows[4];  ///< index 1 main, 2 strip, 3 viewer; [0] unused

@@ -22,24 +22,105 @@ namespace {
 constexpr float kNoLuma = -1.0f;
 constexpr float kDegreeF = 0.01745329f;  // the rotation model's degree, as the transform uses it
 
-// Parameters of the search, in this order.
-enum Param { kX2, kY2, kX3, kY3, kRot1, kRot2, kRot3, kHorz, kVert, kParams };
+// Parameters of the search, in this order: positions, rotations, distances, then what the
+// stitching takes back of each shot (its circle's centre, its pitch and roll), searched only
+// while the masters are loaded squares.
+enum Param {
+    kX2,
+    kY2,
+    kX3,
+    kY3,
+    kRot1,
+    kRot2,
+    kRot3,
+    kHorz,
+    kVert,
+    kCentreX1,
+    kCentreY1,
+    kCentreX2,
+    kCentreY2,
+    kCentreX3,
+    kCentreY3,
+    kPitch1,
+    kPitch2,
+    kPitch3,
+    kRoll1,
+    kRoll2,
+    kRoll3,
+    kParams
+};
+constexpr int kPlainParams = kCentreX1;  // the values that need no loaded squares
 using Vec = std::array<double, kParams>;
 
 // The lines the search measures along, in pixels at the Sorvi's rim: each value alone, and
 // the combinations the overlaps tie together (both movable Sorvis moved or turned alike or
 // against each other, both distances alike).
 struct Line {
-    double w[kParams];
-    bool positions;  // moves positions only (whole pixels at full size)
+    std::array<double, kParams> w{};
+    bool positions = false;  // moves positions only (whole pixels at full size)
+    bool shot = false;       // moves a value of the shots (loaded squares only)
 };
+
+constexpr Line MakeLine(int p, int q = -1, double sq = 0, int r = -1, double sr = 0) {
+    Line l;
+    l.w[size_t(p)] = 1;
+    if (q >= 0) l.w[size_t(q)] = sq;
+    if (r >= 0) l.w[size_t(r)] = sr;
+    l.positions = p <= kY3 && (q < 0 || q <= kY3);
+    l.shot = p >= kPlainParams;
+    return l;
+}
+
+// Sorvi 1's circle centre across (the heading of the whole panorama) is no value of the
+// alignment: the overlaps cannot tell it, and Sorvi 1 is where the panorama's heading is.
+// A shot's circle centre and tilt move its Sorvi much as its position and rotation do:
+// besides each alone, the search walks them together with the position or rotation they
+// trade with (a circle 1 pixel further right is a Sorvi placed 1 pixel further right).
 constexpr Line kLines[] = {
-    {{1, 0, 0, 0, 0, 0, 0, 0, 0}, true},   {{0, 1, 0, 0, 0, 0, 0, 0, 0}, true},  {{0, 0, 1, 0, 0, 0, 0, 0, 0}, true},
-    {{0, 0, 0, 1, 0, 0, 0, 0, 0}, true},   {{1, 0, 1, 0, 0, 0, 0, 0, 0}, true},  {{1, 0, -1, 0, 0, 0, 0, 0, 0}, true},
-    {{0, 1, 0, 1, 0, 0, 0, 0, 0}, true},   {{0, 1, 0, -1, 0, 0, 0, 0, 0}, true}, {{0, 0, 0, 0, 1, 0, 0, 0, 0}, false},
-    {{0, 0, 0, 0, 0, 1, 0, 0, 0}, false},  {{0, 0, 0, 0, 0, 0, 1, 0, 0}, false}, {{0, 0, 0, 0, 0, 1, 1, 0, 0}, false},
-    {{0, 0, 0, 0, 0, 1, -1, 0, 0}, false}, {{0, 0, 0, 0, 0, 0, 0, 1, 0}, false}, {{0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
-    {{0, 0, 0, 0, 0, 0, 0, 1, 1}, false},
+    MakeLine(kX2),
+    MakeLine(kY2),
+    MakeLine(kX3),
+    MakeLine(kY3),
+    MakeLine(kX2, kX3, 1),
+    MakeLine(kX2, kX3, -1),
+    MakeLine(kY2, kY3, 1),
+    MakeLine(kY2, kY3, -1),
+    MakeLine(kRot1),
+    MakeLine(kRot2),
+    MakeLine(kRot3),
+    MakeLine(kRot2, kRot3, 1),
+    MakeLine(kRot2, kRot3, -1),
+    MakeLine(kHorz),
+    MakeLine(kVert),
+    MakeLine(kHorz, kVert, 1),
+    MakeLine(kCentreY1),
+    MakeLine(kCentreX2),
+    MakeLine(kCentreY2),
+    MakeLine(kCentreX3),
+    MakeLine(kCentreY3),
+    MakeLine(kPitch1),
+    MakeLine(kPitch2),
+    MakeLine(kPitch3),
+    MakeLine(kRoll1),
+    MakeLine(kRoll2),
+    MakeLine(kRoll3),
+    MakeLine(kCentreY1, kY2, -1, kY3, -1),
+    MakeLine(kCentreX2, kX2, 1),
+    MakeLine(kCentreY2, kY2, 1),
+    MakeLine(kCentreX3, kX3, 1),
+    MakeLine(kCentreY3, kY3, 1),
+    MakeLine(kPitch1, kY2, 1, kY3, 1),
+    MakeLine(kPitch1, kY2, -1, kY3, -1),
+    MakeLine(kPitch2, kY2, 1),
+    MakeLine(kPitch2, kY2, -1),
+    MakeLine(kPitch3, kY3, 1),
+    MakeLine(kPitch3, kY3, -1),
+    MakeLine(kRoll1, kRot1, 1),
+    MakeLine(kRoll1, kRot1, -1),
+    MakeLine(kRoll2, kRot2, 1),
+    MakeLine(kRoll2, kRot2, -1),
+    MakeLine(kRoll3, kRot3, 1),
+    MakeLine(kRoll3, kRot3, -1),
 };
 
 // Luminance of a pixel word, or kNoLuma for black (outside the fisheye circle, unwritten)
@@ -117,6 +198,10 @@ struct Chain {
     double cosPhi[3], sinPhi[3];
     bool project = false;
     double rpp = 0, hs = 0, vs = 0;
+    // What the stitching takes back of each shot (as the transform's tilt and centre).
+    bool tilted[3] = {false, false, false};
+    double cosPitch[3], sinPitch[3], cosRoll[3], sinRoll[3];
+    double centreX[3] = {0, 0, 0}, centreY[3] = {0, 0, 0};
 };
 
 Chain MakeChain(const Context& c, const Vec& v) {
@@ -125,6 +210,14 @@ Chain MakeChain(const Context& c, const Vec& v) {
         const double phi = double(float(v[kRot1 + k]) * kDegreeF);
         ch.cosPhi[k] = std::cos(phi);
         ch.sinPhi[k] = std::sin(phi);
+        const float pitch = float(v[kPitch1 + k]), roll = float(v[kRoll1 + k]);
+        ch.tilted[k] = pitch != 0.0f || roll != 0.0f;
+        ch.cosPitch[k] = std::cos(double(pitch * kDegreeF));
+        ch.sinPitch[k] = std::sin(double(pitch * kDegreeF));
+        ch.cosRoll[k] = std::cos(double(roll * kDegreeF));
+        ch.sinRoll[k] = std::sin(double(roll * kDegreeF));
+        ch.centreX[k] = double(float(v[kCentreX1 + 2 * k]));
+        ch.centreY[k] = double(float(v[kCentreY1 + 2 * k]));
     }
     // On loaded squares the stitching always runs; on stitched Sorvis only when a distance
     // changes (the stitching then rescales them about their centres).
@@ -155,16 +248,25 @@ bool SorviAt(const Context& c, const Level& l, const Chain& ch, const Vec& v, in
     const double dx = xs - c.centre, dy = ys - c.centre;
     double u = dx * ch.cosPhi[k] - dy * ch.sinPhi[k];
     double w = dx * ch.sinPhi[k] + dy * ch.cosPhi[k];
+    double cx = 0, cy = 0;
     if (ch.project) {
         const double a = u * ch.rpp, b = c.halfPi - w * ch.rpp;
         const double sb = std::sin(b);
-        const double x = std::sin(a) * sb, y = std::cos(b), z = std::cos(a) * sb;
+        double x = std::sin(a) * sb, y = std::cos(b), z = std::cos(a) * sb;
+        if (ch.tilted[k]) {  // into the shot's own frame: the pitch taken back, then the roll
+            const double up = y * ch.cosPitch[k] - z * ch.sinPitch[k];
+            z = y * ch.sinPitch[k] + z * ch.cosPitch[k];
+            y = -x * ch.sinRoll[k] + up * ch.cosRoll[k];
+            x = x * ch.cosRoll[k] + up * ch.sinRoll[k];
+        }
         const double rho = std::sqrt(x * x + y * y);
         const double q = rho == 0 ? 1.0 : std::atan(rho / z) / rho;
         u = x * ch.hs * q;
         w = y * ch.vs * q;
+        cx = ch.centreX[k];
+        cy = ch.centreY[k];
     }
-    return Sample(l, k, c.centre + u, c.centre + w, out);
+    return Sample(l, k, c.centre + cx + u, c.centre + cy + w, out);
 }
 
 // The three overlaps: the Sorvis A and B (0..2) and the panorama columns both cover.
@@ -269,21 +371,32 @@ Measure Evaluate(const Context& c, const Level& l, int32_t step, const Vec& v, s
 }
 
 Vec ToVec(const AlignValues& a) {
-    return {double(a.X2) + double(a.subPixelX[1]),
-            double(a.Y2) + double(a.subPixelY[1]),
-            double(a.X3) + double(a.subPixelX[2]),
-            double(a.Y3) + double(a.subPixelY[2]),
-            double(a.rotation[0]),
-            double(a.rotation[1]),
-            double(a.rotation[2]),
-            double(a.distHorz),
-            double(a.distVert)};
+    Vec v{double(a.X2) + double(a.subPixelX[1]),
+          double(a.Y2) + double(a.subPixelY[1]),
+          double(a.X3) + double(a.subPixelX[2]),
+          double(a.Y3) + double(a.subPixelY[2]),
+          double(a.rotation[0]),
+          double(a.rotation[1]),
+          double(a.rotation[2]),
+          double(a.distHorz),
+          double(a.distVert)};
+    for (int k = 0; k < 3; ++k) {
+        v[size_t(kCentreX1 + 2 * k)] = double(a.centreX[k]);
+        v[size_t(kCentreY1 + 2 * k)] = double(a.centreY[k]);
+        v[size_t(kPitch1 + k)] = double(a.pitch[k]);
+        v[size_t(kRoll1 + k)] = double(a.roll[k]);
+    }
+    return v;
 }
+
+// Hundredths (of a pixel or a degree), + 0 so that a value rounded to nothing reads 0.00,
+// not -0.00.
+float Hundredths(double v) { return float(std::nearbyint(v * 100.0) / 100.0) + 0.0f; }
 
 // A position as whole pixels and, when `subPixels`, a shift in hundredths of a pixel.
 void SplitPosition(double v, bool subPixels, int32_t& whole, float& shift) {
     whole = nint(v);
-    shift = subPixels ? float(std::nearbyint((v - whole) * 100.0) / 100.0) + 0.0f : 0.0f;
+    shift = subPixels ? Hundredths(v - whole) : 0.0f;
 }
 
 // Whole pixels (and sub-pixel shifts on loaded squares), rotations in hundredths of a degree and distances in thousandths, as the
@@ -294,8 +407,13 @@ AlignValues FromVec(const Vec& v, const AlignValues& keep, bool subPixels) {
     SplitPosition(v[kY2], subPixels, a.Y2, a.subPixelY[1]);
     SplitPosition(v[kX3], subPixels, a.X3, a.subPixelX[2]);
     SplitPosition(v[kY3], subPixels, a.Y3, a.subPixelY[2]);
-    // (+ 0 so that a rotation rounded to nothing reads 0.00, not -0.00)
-    for (int k = 0; k < 3; ++k) a.rotation[k] = float(std::nearbyint(v[kRot1 + k] * 100.0) / 100.0) + 0.0f;
+    for (int k = 0; k < 3; ++k) a.rotation[k] = Hundredths(v[kRot1 + k]);
+    for (int k = 0; k < 3; ++k) {
+        a.centreX[k] = subPixels ? Hundredths(v[kCentreX1 + 2 * k]) : 0.0f;
+        a.centreY[k] = subPixels ? Hundredths(v[kCentreY1 + 2 * k]) : 0.0f;
+        a.pitch[k] = subPixels ? Hundredths(v[kPitch1 + k]) : 0.0f;
+        a.roll[k] = subPixels ? Hundredths(v[kRoll1 + k]) : 0.0f;
+    }
     a.distHorz = float(std::nearbyint(v[kHorz] * 1000.0) / 1000.0);
     a.distVert = float(std::nearbyint(v[kVert] * 1000.0) / 1000.0);
     return a;
@@ -316,7 +434,7 @@ Context MakeContext(const Engine& e) {
 
 // Brightness offsets (sum 0) that best even out the overlaps' mean differences, weighted
 // by their pixel counts: minimises sum w (m + d_a - d_b)^2 with d1 = -(d2 + d3).
-std::array<int32_t, 3> SolveOffsets(const Measure& m, const std::array<Overlap, 3>& ov) {
+std::array<double, 3> SolveOffsets(const Measure& m, const std::array<Overlap, 3>& ov) {
     double A[2][2] = {{0, 0}, {0, 0}}, B[2] = {0, 0};
     auto coef = [](int k, double out[2]) {
         out[0] = k == 0 ? -1.0 : (k == 1 ? 1.0 : 0.0);
@@ -337,7 +455,29 @@ std::array<int32_t, 3> SolveOffsets(const Measure& m, const std::array<Overlap, 
     if (!(std::fabs(det) > 1e-9)) return {0, 0, 0};
     const double d2 = (B[0] * A[1][1] - B[1] * A[0][1]) / det;
     const double d3 = (A[0][0] * B[1] - A[1][0] * B[0]) / det;
-    return {nint(-(d2 + d3)), nint(d2), nint(d3)};
+    return {-(d2 + d3), d2, d3};
+}
+
+// The engine's own brightness bias: what its steps add, on average, to every channel of a
+// Sorvi on the way from the picture to the panorama under the values v. The transform's
+// rounding takes each odd level up by one (half a level on average): on loaded squares the
+// loading has done so once already and the stitching does so again, a restitching of
+// stitched Sorvis once, each rotation once more. The colour adjustment at its middle value
+// 127 adds 1 to every channel (a departure from 127 is the user's and is not counted);
+// it is counted when the panorama is first made from the loaded squares.
+constexpr double kRoundingBias = 0.5;
+constexpr double kColourMiddleBias = 1.0;
+
+std::array<double, 3> EngineBias(const Context& c, const AlignValues& v) {
+    const bool restitch = c.loaded || v.distHorz != 1.0f || v.distVert != 1.0f;
+    std::array<double, 3> bias{};
+    for (int k = 0; k < 3; ++k) {
+        double b = c.loaded ? kRoundingBias + kColourMiddleBias : 0.0;
+        if (restitch) b += kRoundingBias;
+        if (v.rotation[k] != 0.0f) b += kRoundingBias;
+        bias[size_t(k)] = b;
+    }
+    return bias;
 }
 
 double LevelDifference(const Measure& m, const std::array<Overlap, 3>& ov, const std::array<int32_t, 3>& d) {
@@ -354,6 +494,89 @@ double LevelDifference(const Measure& m, const std::array<Overlap, 3>& ov, const
 // that would mean more than `maxRows` rows.
 int32_t GridStep(int32_t N, int32_t factor, int32_t maxRows) { return std::max(factor, (N + maxRows - 1) / maxRows); }
 
+// Where the fisheye circle of a loaded square lies: along each row and each column, from
+// both ends, the dark run beyond the circle's rim ends at a rim point, half a pixel before
+// the first pixel brighter than 30 in any channel (a level rather than black itself: the
+// transform's kernel reaches a pixel further to one side than to the other, and its faint
+// edge of it would move the circle by almost half a pixel). A run reaching a quarter of
+// the way in is no rim. A circle is fitted through the points (least squares of
+// x^2 + y^2 + D x + E y + F). The offset of its centre from the square's middle (right,
+// up) in (dx, dy); false when too few rim points are found or the fit is poor.
+bool FitCircleCentre(const PixelImage& m, int32_t N, double& dx, double& dy) {
+    const double mid = N / 2.0 - 0.5;
+    auto black = [&](int32_t x, int32_t y) {
+        const uint32_t p = m.At(x, y);
+        return std::max({BlueOf(p), GreenOf(p), RedOf(p)}) <= 30;
+    };
+    std::vector<std::array<double, 2>> rim;
+    const int32_t limit = N / 4;  // a run longer than this is no rim (a dark scene, or no circle)
+    for (int32_t i = 0; i < N; ++i) {
+        int32_t run = 0;
+        while (run < limit && black(run, i)) ++run;
+        if (run > 0 && run < limit) rim.push_back({run - 0.5, double(i)});
+        run = 0;
+        while (run < limit && black(N - 1 - run, i)) ++run;
+        if (run > 0 && run < limit) rim.push_back({N - 1 - run + 0.5, double(i)});
+        run = 0;
+        while (run < limit && black(i, run)) ++run;
+        if (run > 0 && run < limit) rim.push_back({double(i), run - 0.5});
+        run = 0;
+        while (run < limit && black(i, N - 1 - run)) ++run;
+        if (run > 0 && run < limit) rim.push_back({double(i), N - 1 - run + 0.5});
+    }
+    struct Circle {
+        double x = 0, y = 0, r = 0;
+    };
+    // The algebraic fit about the middle (for good conditioning), Cramer's rule.
+    auto fit = [&](Circle& out) {
+        if (rim.size() < 24) return false;
+        double A[3][3] = {}, B[3] = {};
+        for (const auto& q : rim) {
+            const double x = q[0] - mid, y = q[1] - mid, row[3] = {x, y, 1.0}, rhs = -(x * x + y * y);
+            for (int i = 0; i < 3; ++i) {
+                B[i] += row[i] * rhs;
+                for (int j = 0; j < 3; ++j) A[i][j] += row[i] * row[j];
+            }
+        }
+        auto det3 = [](const double M[3][3]) {
+            return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
+                   M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+                   M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+        };
+        const double d = det3(A);
+        if (!(std::fabs(d) > 1e-9)) return false;
+        double sol[3];
+        for (int c = 0; c < 3; ++c) {
+            double M[3][3];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) M[i][j] = j == c ? B[i] : A[i][j];
+            sol[c] = det3(M) / d;
+        }
+        out.x = -sol[0] / 2;
+        out.y = -sol[1] / 2;
+        const double rr = out.x * out.x + out.y * out.y - sol[2];
+        if (!(rr > 0)) return false;
+        out.r = std::sqrt(rr);
+        return true;
+    };
+    auto off = [&](const Circle& c, const std::array<double, 2>& q) {
+        return std::fabs(std::hypot(q[0] - mid - c.x, q[1] - mid - c.y) - c.r);
+    };
+    // Fitted once, then again without the points off it by more than a pixel and a half
+    // (dark parts of the scene at the rim).
+    Circle circle;
+    if (!fit(circle)) return false;
+    const size_t all = rim.size();
+    std::erase_if(rim, [&](const std::array<double, 2>& q) { return off(circle, q) > 1.5; });
+    if (rim.size() < all / 2 || !fit(circle)) return false;
+    double spread = 0;
+    for (const auto& q : rim) spread += off(circle, q);
+    if (spread / double(rim.size()) > 0.75) return false;
+    dx = circle.x;
+    dy = circle.y;
+    return true;
+}
+
 }  // namespace
 
 AlignValues CurrentAlignValues(const Engine& e) {
@@ -368,6 +591,10 @@ AlignValues CurrentAlignValues(const Engine& e) {
     for (int k = 0; k < 3; ++k) {
         a.subPixelX[k] = e.subPixelX[k];
         a.subPixelY[k] = e.subPixelY[k];
+        a.centreX[k] = e.centreX[k];
+        a.centreY[k] = e.centreY[k];
+        a.pitch[k] = e.tiltPitch[k];
+        a.roll[k] = e.tiltRoll[k];
     }
     return a;
 }
@@ -406,137 +633,187 @@ AlignResult FindAlignment(const Engine& e) {
     // How far each value may go from its start: about 4 degrees of position, 5 degrees of
     // rotation, 12 per cent of distance.
     const double posX = std::max(3.0, N / 45.0), posY = std::max(3.0, N / 60.0);
-    const Vec lo = {start[kX2] - posX,
-                    start[kY2] - posY,
-                    start[kX3] - posX,
-                    start[kY3] - posY,
-                    -5,
-                    -5,
-                    -5,
-                    std::max(0.01, start[kHorz] - 0.12),
-                    std::max(0.01, start[kVert] - 0.12)};
-    const Vec hi = {start[kX2] + posX,
-                    start[kY2] + posY,
-                    start[kX3] + posX,
-                    start[kY3] + posY,
-                    5,
-                    5,
-                    5,
-                    std::min(2.0, start[kHorz] + 0.12),
-                    std::min(2.0, start[kVert] + 0.12)};
-
-    std::vector<float> diffs;
-    Vec best = start;
-    for (size_t li = 0; li < levels.size(); ++li) {
-        const Level& l = *levels[li];
-        const bool finest = li + 1 == levels.size();
-        const int32_t step = GridStep(N, l.factor, kGridRows);
-        const double f = l.factor;
-        if (finest) best = ToVec(FromVec(best, res.start, c.loaded));
-        double cost = Evaluate(c, l, step, best, diffs).mismatch;
-        ++res.evaluations;
-        // Steps in pixels at the Sorvi's rim: a rotation of 100 / N degrees or a distance
-        // change of 2 / N moves the rim by about one pixel. From one reduced pixel down to a
-        // quarter of one; at full size whole pixels for the positions.
-        const double rot = 100.0 / N, dist = 2.0 / N;
-        const Vec unit = {1, 1, 1, 1, rot, rot, rot, dist, dist};
-        double h = finest ? 0.5 : f;
-        const double hMin = finest ? 0.125 : f / 4;
-        const int32_t maxEvaluations = finest ? 90 : 100;
-        int32_t used = 0;
-        auto evaluate = [&](const Vec& t) {
-            ++used;
-            return Evaluate(c, l, step, t, diffs).mismatch;
-        };
-        auto better = [&](double tc) { return tc < cost * (1 - 1e-4); };
-        // At full size the values as the engine holds them.
-        auto quantise = [&](Vec t) {
-            for (int p = 0; p < kParams; ++p) t[p] = std::clamp(t[p], lo[p], hi[p]);
-            if (finest) t = ToVec(FromVec(t, res.start, c.loaded));
-            return t;
-        };
-        auto along = [&](const Line& d, double a) {
-            Vec t = best;
-            for (int p = 0; p < kParams; ++p) t[p] += a * d.w[p] * unit[p];
-            return quantise(t);
-        };
-        for (int round = 0; round < 16 && used < maxEvaluations; ++round) {
-            bool moved = false;
-            const Vec roundStart = best;
-            for (const Line& d : kLines) {
-                if (used + 3 > maxEvaluations) break;
-                if (finest && d.positions && !c.loaded) {
-                    // Whole pixels: step on while it measures better.
-                    for (int sign : {1, -1}) {
-                        bool any = false;
-                        while (used < maxEvaluations) {
-                            const Vec t = along(d, sign);
-                            if (t == best) break;
-                            const double tc = evaluate(t);
-                            if (!better(tc)) break;
-                            cost = tc;
-                            best = t;
-                            any = moved = true;
-                        }
-                        if (any) break;
-                    }
-                    continue;
-                }
-                // A parabola through three measures along the line; its vertex is kept
-                // when it measures better.
-                const Vec tp = along(d, h), tm = along(d, -h);
-                if (tp == best && tm == best) continue;
-                const double cp = tp == best ? cost : evaluate(tp);
-                const double cm = tm == best ? cost : evaluate(tm);
-                Vec cand = best;
-                double cc = cost;
-                if (cp < cc) cand = tp, cc = cp;
-                if (cm < cc) cand = tm, cc = cm;
-                const double curve = cp + cm - 2 * cost;
-                if (curve > 0) {
-                    const double a = std::clamp(-h * (cp - cm) / (2 * curve), -2 * h, 2 * h);
-                    const Vec tv = along(d, a);
-                    if (tv != best && tv != tp && tv != tm) {
-                        const double cv = evaluate(tv);
-                        if (cv < cc) cand = tv, cc = cv;
-                    }
-                }
-                if (better(cc)) {
-                    cost = cc;
-                    best = cand;
-                    moved = true;
-                }
-            }
-            // The pattern move: the round's whole step once more, as long as it measures
-            // better (values tied together walk along their valley this way).
-            if (moved) {
-                Vec delta;
-                for (int p = 0; p < kParams; ++p) delta[p] = best[p] - roundStart[p];
-                for (int repeat = 0; repeat < 6 && used < maxEvaluations; ++repeat) {
-                    Vec t = best;
-                    for (int p = 0; p < kParams; ++p) t[p] += delta[p];
-                    t = quantise(t);
-                    if (t == best) break;
-                    const double tc = evaluate(t);
-                    if (!better(tc)) break;
-                    cost = tc;
-                    best = t;
-                }
-            }
-            if (!moved) {
-                if (h <= hMin) break;
-                h = std::max(hMin, h / 2);
+    // The shots' values: the circle's centre about N / 25 pixels, pitch and roll 3 degrees;
+    // nothing without loaded squares.
+    const double centre = c.loaded ? std::max(3.0, N / 25.0) : 0.0, tilt = c.loaded ? 3.0 : 0.0;
+    Vec lo{}, hi{};
+    const double reach[kParams] = {posX,   posY,   posX,   posY,   0,    0,    0,    0,    0,    centre, centre,
+                                   centre, centre, centre, centre, tilt, tilt, tilt, tilt, tilt, tilt};
+    for (int p = 0; p < kParams; ++p) {
+        lo[size_t(p)] = start[size_t(p)] - reach[p];
+        hi[size_t(p)] = start[size_t(p)] + reach[p];
+    }
+    for (int k = 0; k < 3; ++k) {
+        lo[size_t(kRot1 + k)] = -5;
+        hi[size_t(kRot1 + k)] = 5;
+    }
+    lo[kHorz] = std::max(0.01, start[kHorz] - 0.12);
+    lo[kVert] = std::max(0.01, start[kVert] - 0.12);
+    hi[kHorz] = std::min(2.0, start[kHorz] + 0.12);
+    hi[kVert] = std::min(2.0, start[kVert] + 0.12);
+    // On loaded squares the circles' centres are where the black beyond their rims puts
+    // them; the overlaps refine that by a pixel or two. Sorvi 1's centre across (the
+    // panorama's heading, which the overlaps cannot tell) is the fitted one.
+    Vec first = start;
+    if (c.loaded)
+        for (int k = 0; k < 3; ++k) {
+            double dx = 0, dy = 0;
+            if (!FitCircleCentre(e.master[k], N, dx, dy) || std::hypot(dx, dy) > centre) continue;
+            if (std::getenv("RR_ALIGN_TRACE")) std::fprintf(stderr, "circle %d: %+.3f %+.3f\n", k + 1, dx, dy);
+            first[size_t(kCentreX1 + 2 * k)] = dx;
+            first[size_t(kCentreY1 + 2 * k)] = dy;
+            for (const int p : {kCentreX1 + 2 * k, kCentreY1 + 2 * k}) {
+                lo[size_t(p)] = first[size_t(p)] - 2.0;
+                hi[size_t(p)] = first[size_t(p)] + 2.0;
             }
         }
-        res.evaluations += used;
-        if (std::getenv("RR_ALIGN_TRACE"))
-            std::fprintf(stderr, "level 1/%d step %d: %d evaluations, mismatch %.4f at %s\n", l.factor, step, used,
-                         cost, FormatAlignValues(FromVec(best, res.start, c.loaded)).c_str());
+    lo[kCentreX1] = hi[kCentreX1] = first[kCentreX1];
+    // Two passes: the positions, rotations and distances first, coarse to fine; then, on
+    // loaded squares, what the stitching takes back of each shot together with the
+    // positions and rotations it trades with, on the two finest copies. (All at once, the
+    // many values tied together lose the search its way.)
+    std::vector<Line> plainLines, shotLines;
+    for (const Line& d : kLines) {
+        if (!d.shot) plainLines.push_back(d);
+        if (d.shot || d.positions || (d.w[kRot1] + d.w[kRot2] + d.w[kRot3] != 0)) shotLines.push_back(d);
     }
+    struct Pass {
+        const std::vector<Line>* lines;
+        size_t firstLevel;
+    };
+    std::vector<Pass> passes = {{&plainLines, 0}};
+    if (c.loaded) passes.push_back({&shotLines, levels.size() >= 2 ? levels.size() - 2 : 0});
+
+    std::vector<float> diffs;
+    Vec best = first;
+    // The shot pass is kept only when it lowers the measure clearly (else its values
+    // follow the noise of the overlaps).
+    Vec firstBest = best;
+    double firstCost = 0, lastCost = 0;
+    for (const Pass& pass : passes)
+        for (size_t li = pass.firstLevel; li < levels.size(); ++li) {
+            const std::vector<Line>& lines = *pass.lines;
+            const Level& l = *levels[li];
+            const bool finest = li + 1 == levels.size();
+            const int32_t step = GridStep(N, l.factor, kGridRows);
+            const double f = l.factor;
+            if (finest) best = ToVec(FromVec(best, res.start, c.loaded));
+            double cost = Evaluate(c, l, step, best, diffs).mismatch;
+            ++res.evaluations;
+            // Steps in pixels at the Sorvi's rim: a rotation of 100 / N degrees or a distance
+            // change of 2 / N moves the rim by about one pixel. From one reduced pixel down to a
+            // quarter of one; at full size whole pixels for the positions.
+            // A pitch of one fisheye pixel at the circle's middle: 1 / (pixels per radian).
+            const double rot = 100.0 / N, dist = 2.0 / N;
+            const double pitch = 1.0 / (double(float(c.W / c.angularSpan)) * double(kDegreeF));
+            const Vec unit = {1, 1, 1, 1, rot,   rot,   rot,   dist, dist, 1,  1,
+                              1, 1, 1, 1, pitch, pitch, pitch, rot,  rot,  rot};
+            double h = finest ? 0.5 : f;
+            const double hMin = finest ? 0.125 : f / 4;
+            const int32_t maxEvaluations = (finest ? 90 : 100) * (pass.lines == &shotLines ? 2 : 1);
+            int32_t used = 0;
+            auto evaluate = [&](const Vec& t) {
+                ++used;
+                return Evaluate(c, l, step, t, diffs).mismatch;
+            };
+            auto better = [&](double tc) { return tc < cost * (1 - 1e-4); };
+            // At full size the values as the engine holds them.
+            auto quantise = [&](Vec t) {
+                for (int p = 0; p < kParams; ++p) t[p] = std::clamp(t[p], lo[p], hi[p]);
+                if (finest) t = ToVec(FromVec(t, res.start, c.loaded));
+                return t;
+            };
+            auto along = [&](const Line& d, double a) {
+                Vec t = best;
+                for (int p = 0; p < kParams; ++p) t[p] += a * d.w[p] * unit[p];
+                return quantise(t);
+            };
+            for (int round = 0; round < 16 && used < maxEvaluations; ++round) {
+                bool moved = false;
+                const Vec roundStart = best;
+                for (const Line& d : lines) {
+                    if (used + 3 > maxEvaluations) break;
+                    if (finest && d.positions && !c.loaded) {
+                        // Whole pixels: step on while it measures better.
+                        for (int sign : {1, -1}) {
+                            bool any = false;
+                            while (used < maxEvaluations) {
+                                const Vec t = along(d, sign);
+                                if (t == best) break;
+                                const double tc = evaluate(t);
+                                if (!better(tc)) break;
+                                cost = tc;
+                                best = t;
+                                any = moved = true;
+                            }
+                            if (any) break;
+                        }
+                        continue;
+                    }
+                    // A parabola through three measures along the line; its vertex is kept
+                    // when it measures better.
+                    const Vec tp = along(d, h), tm = along(d, -h);
+                    if (tp == best && tm == best) continue;
+                    const double cp = tp == best ? cost : evaluate(tp);
+                    const double cm = tm == best ? cost : evaluate(tm);
+                    Vec cand = best;
+                    double cc = cost;
+                    if (cp < cc) cand = tp, cc = cp;
+                    if (cm < cc) cand = tm, cc = cm;
+                    const double curve = cp + cm - 2 * cost;
+                    if (curve > 0) {
+                        const double a = std::clamp(-h * (cp - cm) / (2 * curve), -2 * h, 2 * h);
+                        const Vec tv = along(d, a);
+                        if (tv != best && tv != tp && tv != tm) {
+                            const double cv = evaluate(tv);
+                            if (cv < cc) cand = tv, cc = cv;
+                        }
+                    }
+                    if (better(cc)) {
+                        cost = cc;
+                        best = cand;
+                        moved = true;
+                    }
+                }
+                // The pattern move: the round's whole step once more, as long as it measures
+                // better (values tied together walk along their valley this way).
+                if (moved) {
+                    Vec delta;
+                    for (int p = 0; p < kParams; ++p) delta[p] = best[p] - roundStart[p];
+                    for (int repeat = 0; repeat < 6 && used < maxEvaluations; ++repeat) {
+                        Vec t = best;
+                        for (int p = 0; p < kParams; ++p) t[p] += delta[p];
+                        t = quantise(t);
+                        if (t == best) break;
+                        const double tc = evaluate(t);
+                        if (!better(tc)) break;
+                        cost = tc;
+                        best = t;
+                    }
+                }
+                if (!moved) {
+                    if (h <= hMin) break;
+                    h = std::max(hMin, h / 2);
+                }
+            }
+            res.evaluations += used;
+            if (std::getenv("RR_ALIGN_TRACE"))
+                std::fprintf(stderr, "level 1/%d step %d: %d evaluations, mismatch %.4f at %s\n", l.factor, step, used,
+                             cost, FormatAlignValues(FromVec(best, res.start, c.loaded)).c_str());
+            if (finest && pass.lines == &plainLines) firstBest = best, firstCost = cost;
+            if (finest) lastCost = cost;
+        }
+    if (passes.size() > 1 && !(lastCost < firstCost * 0.9)) best = firstBest;
 
     // The verdict on the full-size masters, with the values as the engine will hold them.
     const Level& full = copies.front();
     const int32_t step = fineStep;
+    // A rotation that turns the Sorvi's rim by less than a quarter pixel is left out: it
+    // would cost one more resampling of the Sorvi (a slight blur and another rounding) for
+    // less than it can bring.
+    const double smallRotation = 0.25 / (N / 2.0) / double(kDegreeF);
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(best[kRot1 + k]) < smallRotation) best[kRot1 + k] = 0.0;
     res.found = FromVec(best, res.start, c.loaded);
     const Measure before = Evaluate(c, full, step, start, diffs);
     const Measure after = Evaluate(c, full, step, ToVec(res.found), diffs);
@@ -552,16 +829,29 @@ AlignResult FindAlignment(const Engine& e) {
         res.chosen = res.found;
     }
     if (!std::isfinite(geometry->mismatch)) return res;
+    // The brightness offsets: the Sorvis' differences in the overlaps evened out, on top of
+    // a common level that takes the engine's own bias away, so that each Sorvi (and the
+    // panorama) keeps the brightness of the pictures it comes from. The level goes with the
+    // values the alignment applies; a set left as it was keeps its brightness too.
     const auto ov = Overlaps(c, ToVec(res.chosen));
-    const std::array<int32_t, 3> offsets = SolveOffsets(*geometry, ov);
-    for (int k = 0; k < 3; ++k) res.found.brightnessOffset[k] = offsets[size_t(k)];
+    const std::array<double, 3> relative = SolveOffsets(*geometry, ov);
+    const std::array<double, 3> bias = EngineBias(c, res.chosen);
+    std::array<int32_t, 3> evened{}, levelOnly{}, withLevel{};
+    for (size_t k = 0; k < 3; ++k) {
+        evened[k] = nint(relative[k]);
+        levelOnly[k] = nint(-bias[k]);
+        withLevel[k] = nint(relative[k] - bias[k]);
+    }
+    for (int k = 0; k < 3; ++k) res.found.brightnessOffset[k] = withLevel[size_t(k)];
     res.levelBefore = LevelDifference(*geometry, ov, {0, 0, 0});
     res.levelAfter = res.levelBefore;
-    const double level = LevelDifference(*geometry, ov, offsets);
-    if (level < res.levelBefore - 0.25) {
-        res.brightnessImproved = true;
-        res.levelAfter = level;
-        for (int k = 0; k < 3; ++k) res.chosen.brightnessOffset[k] = offsets[size_t(k)];
+    const double level = LevelDifference(*geometry, ov, evened);
+    const bool evenOut = level < res.levelBefore - 0.25;
+    if (evenOut) res.levelAfter = level;
+    if (evenOut || res.geometryImproved) {
+        const std::array<int32_t, 3>& applied = evenOut ? withLevel : levelOnly;
+        for (int k = 0; k < 3; ++k) res.chosen.brightnessOffset[k] = applied[size_t(k)];
+        res.brightnessImproved = applied[0] != 0 || applied[1] != 0 || applied[2] != 0;
     }
     if (!res.geometryImproved && res.brightnessImproved) res.mismatchAfter = res.mismatchBefore;
     return res;
@@ -576,9 +866,15 @@ void ApplyAlignment(Engine& e, const AlignValues& v) {
     if (AlignOnLoadedSquares(e) || v.distHorz != e.distHorz || v.distVert != e.distVert) {
         e.distHorz = v.distHorz;
         e.distVert = v.distVert;
-        for (int k = 1; k < 3; ++k) {
-            e.subPixelX[k] = v.subPixelX[k];
-            e.subPixelY[k] = v.subPixelY[k];
+        for (int k = 0; k < 3; ++k) {
+            if (k > 0) {
+                e.subPixelX[k] = v.subPixelX[k];
+                e.subPixelY[k] = v.subPixelY[k];
+            }
+            e.centreX[k] = v.centreX[k];
+            e.centreY[k] = v.centreY[k];
+            e.tiltPitch[k] = v.pitch[k];
+            e.tiltRoll[k] = v.roll[k];
         }
         AcceptDistances(e);
         AssemblePanorama(e);
@@ -650,12 +946,28 @@ void RestoreAlignUndo(Engine& e, const AlignUndo& u) {
     e.Y3 = u.values.Y3;
     e.distHorz = u.values.distHorz;
     e.distVert = u.values.distVert;
+    for (int k = 0; k < 3; ++k) {
+        e.subPixelX[k] = u.values.subPixelX[k];
+        e.subPixelY[k] = u.values.subPixelY[k];
+        e.centreX[k] = u.values.centreX[k];
+        e.centreY[k] = u.values.centreY[k];
+        e.tiltPitch[k] = u.values.pitch[k];
+        e.tiltRoll[k] = u.values.roll[k];
+    }
     e.angularSpan = u.angularSpan;
     RecomputeScales(e);
     AssemblePanorama(e);
 }
 
 std::string FormatAlignValues(const AlignValues& v) {
+    std::string shots;
+    for (int k = 0; k < 3; ++k) {
+        if (v.centreX[k] == 0 && v.centreY[k] == 0 && v.pitch[k] == 0 && v.roll[k] == 0) continue;
+        char one[96];
+        std::snprintf(one, sizeof one, " shot%d centre %+.2f %+.2f pitch %+.2f roll %+.2f", k + 1, double(v.centreX[k]),
+                      double(v.centreY[k]), double(v.pitch[k]), double(v.roll[k]));
+        shots += one;
+    }
     char buf[256];
     const bool shifted = v.subPixelX[1] != 0 || v.subPixelY[1] != 0 || v.subPixelX[2] != 0 || v.subPixelY[2] != 0;
     char shifts[96] = "";
@@ -666,7 +978,7 @@ std::string FormatAlignValues(const AlignValues& v) {
                   v.X2, v.Y2, v.X3, v.Y3, double(v.rotation[0]), double(v.rotation[1]), double(v.rotation[2]),
                   FormatDistance(v.distHorz).c_str(), FormatDistance(v.distVert).c_str(), v.brightnessOffset[0],
                   v.brightnessOffset[1], v.brightnessOffset[2]);
-    return std::string(buf) + shifts;
+    return std::string(buf) + shifts + shots;
 }
 
 }  // namespace rr

@@ -1,7 +1,9 @@
 #pragma once
 // Automatic alignment: the positions of Sorvi 2 and 3, the three rotations, the two lens
 // distances and the brightness of each Sorvi, found from the three overlaps of the panorama
-// (the wrap-around seam at the panorama's edges included).
+// (the wrap-around seam at the panorama's edges included); on loaded squares also what the
+// stitching takes back of each shot: its fisheye circle off the square's middle (fitted to
+// the black beyond the rim first) and its pitch and roll, in a second pass.
 //
 // The search simulates the very steps a user takes by hand — the stitching with the two
 // distances, then a fixed rotation of each Sorvi, the placement at (X, Y) — on luminance
@@ -10,7 +12,9 @@
 // (logarithms, in per cent, so that another exposure is a mere offset) after each overlap's
 // mean difference is taken away, over the pixels both Sorvis show (black, clipped and
 // painted pixels left out). The brightness offsets follow in closed form from the
-// overlaps' mean differences. The result is applied with the engine's own operations
+// overlaps' mean differences, on top of a common level that takes the engine's own
+// brightness bias away (the panorama keeps the pictures' brightness). The result is
+// applied with the engine's own operations
 // (AcceptDistances, RunStitching, PreviewRotation + FixRotation, PreviewBrightness +
 // FixBrightness), so the panorama is what the same values give by hand.
 
@@ -23,6 +27,8 @@ namespace rr {
 
 /// The values the alignment searches. `brightnessOffset` is what the brightness fix adds to
 /// blue, green and red of each Sorvi (brightness value = 128 - offset); 0 leaves a Sorvi.
+/// Applied, it holds the common level too (about -2 on loaded squares: the rounding of the
+/// loading and the stitching and the colour adjustment at 127 each brighten the panorama).
 struct AlignValues {
     int32_t X2 = 0, Y2 = 0, X3 = 0, Y3 = 0;
     float rotation[3] = {0.0f, 0.0f, 0.0f};  ///< degrees, Sorvi 1..3
@@ -33,6 +39,13 @@ struct AlignValues {
     /// alignment then), 0 otherwise.
     float subPixelX[3] = {0.0f, 0.0f, 0.0f};
     float subPixelY[3] = {0.0f, 0.0f, 0.0f};
+    /// What the stitching takes back of each shot (Sorvi 1..3): its fisheye circle off the
+    /// square's middle (right, up, pixels) and its tilt (pitch up, roll counter-clockwise,
+    /// degrees); found only while the masters are loaded squares, 0 otherwise.
+    float centreX[3] = {0.0f, 0.0f, 0.0f};
+    float centreY[3] = {0.0f, 0.0f, 0.0f};
+    float pitch[3] = {0.0f, 0.0f, 0.0f};
+    float roll[3] = {0.0f, 0.0f, 0.0f};
 };
 
 /// The values of the engine as they stand (no brightness offset).

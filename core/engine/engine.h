@@ -92,6 +92,10 @@ struct Engine {
     float horzLensScale = 4.0f;
     float subPixelX[3] = {0.0f, 0.0f, 0.0f};  ///< sub-pixel shift of each Sorvi at the next stitching (right)
     float subPixelY[3] = {0.0f, 0.0f, 0.0f};  ///< (up); 0 after every stitching
+    float centreX[3] = {0.0f, 0.0f, 0.0f};    ///< fisheye circle of each Sorvi off the square's middle at the
+    float centreY[3] = {0.0f, 0.0f, 0.0f};    ///< next stitching (right, up, pixels); 0 after every stitching
+    float tiltPitch[3] = {0.0f, 0.0f, 0.0f};  ///< tilt of each shot taken back at the next stitching (degrees,
+    float tiltRoll[3] = {0.0f, 0.0f, 0.0f};   ///< up; counter-clockwise); 0 after every stitching
     float loadScaleX = 1.0f;
     float loadScaleY = 1.0f;
     float halfPi = kHalfPiF;  ///< polar angle of the middle row

@@ -142,6 +142,10 @@ void RunStitching(Engine& e) {
         projections[k] = WholeImageRequest(e.master[k], e.placed[k]);
         projections[k].shiftX = e.subPixelX[k];
         projections[k].shiftY = e.subPixelY[k];
+        projections[k].centreX = e.centreX[k];
+        projections[k].centreY = e.centreY[k];
+        projections[k].pitch = e.tiltPitch[k];
+        projections[k].roll = e.tiltRoll[k];
     }
     TransformImages(e, projections, 3);
     void (*place[3])(Engine&) = {PlaceSorvi1, PlaceSorvi2, PlaceSorvi3};
@@ -197,7 +201,10 @@ void AcceptDistances(Engine& e) {
 
 void ResetStitchParameters(Engine& e) {
     e.rotation[0] = e.rotation[1] = e.rotation[2] = 0.0f;
-    for (int k = 0; k < 3; ++k) e.subPixelX[k] = e.subPixelY[k] = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        e.subPixelX[k] = e.subPixelY[k] = 0.0f;
+        e.centreX[k] = e.centreY[k] = e.tiltPitch[k] = e.tiltRoll[k] = 0.0f;
+    }
     e.distHorz = 1.0f;
     e.distVert = 1.0f;
     e.angularSpan = 1.0;

@@ -65,6 +65,27 @@ inline void ProjectFromTrig(double sa, double ca, double sb, double cb, float hl
     v = static_cast<float>(double(y) * double(vls) * double(q));
 }
 
+// Model 0 for a tilted shot: the ray (x, y, z) of the panorama point turned into the shot's
+// own frame (the pitch taken back first, then the roll) before it meets the fisheye.
+struct Tilt {
+    double cosPitch = 1, sinPitch = 0, cosRoll = 1, sinRoll = 0;
+};
+
+inline void ProjectTilted(double sa, double ca, double sb, double cb, const Tilt& t, float hls, float vls, float& u,
+                          float& v) {
+    const float x0 = static_cast<float>(sa * sb);
+    const float y0 = static_cast<float>(cb);
+    const float z0 = static_cast<float>(ca * sb);
+    const double up = double(y0) * t.cosPitch - double(z0) * t.sinPitch;
+    const float z = static_cast<float>(double(y0) * t.sinPitch + double(z0) * t.cosPitch);
+    const float x = static_cast<float>(double(x0) * t.cosRoll + up * t.sinRoll);
+    const float y = static_cast<float>(-double(x0) * t.sinRoll + up * t.cosRoll);
+    const float rho = static_cast<float>(std::sqrt(double(x) * double(x) + double(y) * double(y)));
+    const float q = rho == 0.0f ? 1.0f : static_cast<float>(std::atan(double(rho) / double(z)) / double(rho));
+    u = static_cast<float>(double(x) * double(hls) * double(q));
+    v = static_cast<float>(double(y) * double(vls) * double(q));
+}
+
 struct Job {
     const Engine* e;
     const TransformRequest* req;   // the first pair: every pair has its sizes
@@ -75,13 +96,19 @@ struct Job {
     float csx, csy;
     size_t srcStride, dstStride;
     double cosPhi, sinPhi;  // model 1
+    bool tilted;            // model 0 with a tilt
+    Tilt tilt;
 };
 
 inline void MapOffset(const Job& j, int32_t x, int32_t y, float dx, float dy, float& u, float& v) {
     switch (j.model) {
         case kModelProjection:
-            ProjectFromTrig(j.mt->sinA[x], j.mt->cosA[x], j.mt->sinB[y], j.mt->cosB[y], j.e->horzLensScale,
-                            j.e->vertLensScale, u, v);
+            if (j.tilted)
+                ProjectTilted(j.mt->sinA[x], j.mt->cosA[x], j.mt->sinB[y], j.mt->cosB[y], j.tilt, j.e->horzLensScale,
+                              j.e->vertLensScale, u, v);
+            else
+                ProjectFromTrig(j.mt->sinA[x], j.mt->cosA[x], j.mt->sinB[y], j.mt->cosB[y], j.e->horzLensScale,
+                                j.e->vertLensScale, u, v);
             break;
         case kModelRotation:
             u = static_cast<float>(double(dx) * j.cosPhi - double(dy) * j.sinPhi);
@@ -139,7 +166,8 @@ bool SameGeometry(const TransformRequest& a, const TransformRequest& b) {
     return a.dstWidth == b.dstWidth && a.dstHeight == b.dstHeight && a.dstRowBytes == b.dstRowBytes &&
            a.dstWords == b.dstWords && a.srcWidth == b.srcWidth && a.srcHeight == b.srcHeight &&
            a.srcRowBytes == b.srcRowBytes && a.srcWords == b.srcWords && a.scale == b.scale && a.shiftX == b.shiftX &&
-           a.shiftY == b.shiftY && b.dst && b.src;
+           a.shiftY == b.shiftY && a.centreX == b.centreX && a.centreY == b.centreY && a.pitch == b.pitch &&
+           a.roll == b.roll && b.dst && b.src;
 }
 
 void ReportProgress(Engine& e, double fractionDone) {
@@ -211,8 +239,9 @@ void TransformImages(Engine& e, const TransformRequest* reqs, int32_t count) {
     if (req.dstWidth <= 0 || req.dstHeight <= 0 || req.srcWidth <= 0 || req.srcHeight <= 0 || !req.dst || !req.src ||
         req.dstRowBytes <= 0 || req.srcRowBytes <= 0 || req.srcWidth > 32767 || req.srcHeight > 32767)
         return;
-    const float csx = static_cast<float>(req.srcWidth) / 2.0f - 0.5f;
-    const float csy = static_cast<float>(req.srcHeight) / 2.0f - 0.5f;
+    // (An off-centre picture moves the source's centre; + 0 changes nothing.)
+    const float csx = static_cast<float>(req.srcWidth) / 2.0f - 0.5f + req.centreX;
+    const float csy = static_cast<float>(req.srcHeight) / 2.0f - 0.5f + req.centreY;
     const float cdx = static_cast<float>(req.dstWidth) / 2.0f - 0.5f;
     const float cdy = static_cast<float>(req.dstHeight) / 2.0f - 0.5f;
 
@@ -240,6 +269,11 @@ void TransformImages(Engine& e, const TransformRequest* reqs, int32_t count) {
     job.dstStride = static_cast<size_t>(req.dstRowBytes / 4);
     switch (job.model) {
         case kModelProjection:
+            job.tilted = req.pitch != 0.0f || req.roll != 0.0f;
+            if (job.tilted) {
+                const double pitch = double(req.pitch * kDegToRad), roll = double(req.roll * kDegToRad);
+                job.tilt = {std::cos(pitch), std::sin(pitch), std::cos(roll), std::sin(roll)};
+            }
             mt.sinA.resize(req.dstWidth);
             mt.cosA.resize(req.dstWidth);
             mt.sinB.resize(req.dstHeight);

@@ -25,6 +25,15 @@ struct TransformRequest {
     /// Sub-pixel shift of the destination picture (right, up), in pixels: the result shows
     /// the source moved by this much. 0 (the rule) leaves every step as it is.
     float shiftX = 0.0f, shiftY = 0.0f;
+    /// Where the centre of the source's picture lies off the source's middle (right, up), in
+    /// pixels: model 0 maps about this point (a fisheye circle cut off-centre). 0 (the rule)
+    /// leaves every step as it is.
+    float centreX = 0.0f, centreY = 0.0f;
+    /// Tilt of the shot for model 0, degrees: `pitch` up about its right-hand axis, then
+    /// `roll` counter-clockwise about its axis as seen in the picture (the shot is taken
+    /// back: each ray is turned into the shot's own frame before it meets the fisheye). 0 (the
+    /// rule) leaves every step as it is.
+    float pitch = 0.0f, roll = 0.0f;
 };
 
 /// A request covering two whole pictures (the spare rows count as touchable room).

@@ -12,12 +12,6 @@ namespace rr {
 
 namespace {
 
-// The engine before the last alignment (one step back only).
-AlignUndo& LastAlignment() {
-    static AlignUndo undo;
-    return undo;
-}
-
 void Label(App& app, Rgb background, Rgb text, const std::string& caption) {
     if (app.engine.hooks.progressLabel) app.engine.hooks.progressLabel(background, text, caption);
 }
@@ -37,7 +31,7 @@ void AutoAlignCommand(App& app) {
     char text[96];
     if (r.Improved()) {
         NoteAlignmentDone(before, e);
-        LastAlignment() = std::move(before);
+        app.lastAlignment = std::move(before);
         CapturePlacement(app.settings, e);
         std::snprintf(text, sizeof text, " Aligned %.2f > %.2f", r.mismatchBefore, r.mismatchAfter);
     } else {
@@ -47,7 +41,7 @@ void AutoAlignCommand(App& app) {
 }
 
 bool UndoAutoAlign(App& app) {
-    AlignUndo& u = LastAlignment();
+    AlignUndo& u = app.lastAlignment;
     if (!AlignUndoApplies(u, app.engine)) return false;
     RestoreAlignUndo(app.engine, u);
     u = AlignUndo{};

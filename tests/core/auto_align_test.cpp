@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "core/engine/auto_align.h"
 #include "core/engine/engine.h"
+#include "core/engine/pipeline.h"
 #include "core/engine/seams.h"
 #include "core/fisheye/open_set.h"
 #include "core/fisheye/sample_scene.h"
@@ -25,6 +27,13 @@ SampleShot Shot(double yaw, double pitch, double roll, double field = 1.0, doubl
     s.roll = roll;
     s.fieldScale = field;
     s.exposure = exposure;
+    return s;
+}
+
+SampleShot OffCentre(double dx, double dy) {
+    SampleShot s;
+    s.centreDx = dx;
+    s.centreDy = dy;
     return s;
 }
 
@@ -65,9 +74,9 @@ struct Case {
 
 // Each departure of real shots: the alignment lowers the overlap mismatch and raises the PSNR
 // against the scene. The ideal rig gains too: by default Sorvi 2 and 3 sit one row above
-// Sorvi 1. Tilt and roll of the same shots together are beyond the values the engine has
-// (a tilted fisheye shot is no turn of its strip): the overlaps match better, the scene is
-// not always met better.
+// Sorvi 1. Tilt and roll of the same shots together the search does not always find (their
+// values sit in a valley of positions and rotations): the overlaps match better, the scene
+// is not always met better.
 TEST(AutoAlign, BringsDepartingShotsCloserToTheScene) {
     const SampleShot ideal;
     const Case cases[] = {
@@ -77,6 +86,7 @@ TEST(AutoAlign, BringsDepartingShotsCloserToTheScene) {
         {"lens field 2 per cent wider", {Shot(0, 0, 0, 1.02), Shot(0, 0, 0, 1.02), Shot(0, 0, 0, 1.02)}, 3.0},
         {"exposures 1.00, 1.15, 0.85", {ideal, Shot(0, 0, 0, 1.0, 1.15), Shot(0, 0, 0, 1.0, 0.85)}, 3.0},
         {"shots tilted and rolled", {Shot(0, 0, 1), Shot(0, 1, -1), Shot(0, -1, 0.5)}, -1.0},
+        {"circles off-centre", {SampleShot{}, OffCentre(5, 0), OffCentre(0, -5)}, 5.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +133,76 @@ TEST(AutoAlign, ShiftsLoadedSorvisByPartsOfAPixel) {
     EXPECT_NEAR(r.chosen.X3 + r.chosen.subPixelX[2], 67.67, 0.2) << FormatAlignValues(r.chosen);
     EXPECT_EQ(e.subPixelX[1], 0.0f);  // spent by the stitching
     EXPECT_GT(ScenePsnr(e.panorama), ScenePsnr(plain.panorama) + 3.0);
+}
+
+// Mean of panorama minus scene over blue, green and red of the rows ScenePsnr reads, black
+// pixels left out: the brightness the panorama gained or lost against the pictures.
+double MeanOverScene(const PixelImage& pano) {
+    const int32_t N = pano.height;
+    double sum = 0;
+    int64_t count = 0;
+    for (int32_t r = 0; r < N; ++r) {
+        const double el = (r - N / 2.0 + 0.5) * kPi / N;
+        if (std::fabs(el) > 75.0 * kPi / 180.0) continue;
+        for (int32_t c = 0; c < 2 * N; ++c) {
+            const uint32_t got = pano.At(c, r);
+            if ((got & 0xFFFFFFu) == 0) continue;
+            const uint32_t want = SampleSceneColour((c + 0.5) * kPi / N, el);
+            for (int ch = 0; ch < 3; ++ch) sum += double((got >> (8 * ch)) & 0xFF) - double((want >> (8 * ch)) & 0xFF);
+            count += 3;
+        }
+    }
+    return count ? sum / double(count) : 0.0;
+}
+
+// The engine's own steps make a panorama one to two levels brighter than its pictures (the
+// transform's rounding takes odd levels up, twice, and the colour adjustment at 127 adds
+// one); the alignment's brightness level takes that away, so the panorama keeps the
+// pictures' brightness, with or without rotations of the Sorvis.
+TEST(AutoAlign, KeepsThePicturesBrightness) {
+    const SampleShot ideal;
+    const Case cases[] = {
+        {"ideal rig", {ideal, ideal, ideal}, 0},
+        {"lens field 2 per cent narrower", {Shot(0, 0, 0, 0.98), Shot(0, 0, 0, 0.98), Shot(0, 0, 0, 0.98)}, 0},
+        {"shots 2 and 3 turned 2 degrees", {ideal, Shot(2, 0, 0), Shot(-2, 0, 0)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadedSet set(c.shots);
+        EXPECT_GT(MeanOverScene(Compile(set, false).panorama), 1.0);
+        AlignResult r;
+        const Engine aligned = Compile(set, true, &r);
+        EXPECT_NEAR(MeanOverScene(aligned.panorama), 0.0, 0.5) << FormatAlignValues(r.chosen);
+    }
+}
+
+// A fisheye circle off the square's middle: on loaded squares the alignment finds where each
+// circle lies and the stitching takes it back (the Sorvi stays at its place), to a tenth or
+// two of a pixel, whichever picture departs and whichever way.
+TEST(AutoAlign, FindsCirclesOffTheMiddle) {
+    struct Off {
+        const char* name;
+        int32_t slot;
+        double dx, dy;
+    };
+    const Off cases[] = {{"picture 2, 6 px right", 2, 6, 0},
+                         {"picture 3, 4 px down, 3 left", 3, -3, -4},
+                         {"picture 1, 3 px up", 1, 0, 3}};
+    for (const Off& o : cases) {
+        SCOPED_TRACE(o.name);
+        std::array<SampleShot, 3> shots{};
+        shots[size_t(o.slot - 1)] = OffCentre(o.dx, o.dy);
+        const LoadedSet set(shots);
+        AlignResult r;
+        Compile(set, true, &r);
+        const int k = SorviOfSlot(o.slot) - 1;
+        // Picture pixels to master pixels (the loading scale).
+        const double c = LoadingScale(set.settings.live.savedZoom);
+        EXPECT_NEAR(r.chosen.centreX[k], o.dx / c, 0.3) << FormatAlignValues(r.chosen);
+        EXPECT_NEAR(r.chosen.centreY[k], o.dy / c, 0.3) << FormatAlignValues(r.chosen);
+        EXPECT_EQ(r.chosen.X2, 251);
+        EXPECT_EQ(r.chosen.X3, 51);
+    }
 }
 
 // A set whose overlaps show nothing to match (one flat colour everywhere): the start values

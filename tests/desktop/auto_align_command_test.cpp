@@ -51,8 +51,10 @@ TEST(AutoAlignCommand, AlignsTheSetAndOneUndoTakesItBack) {
     EXPECT_TRUE(f.window->Label(kMainProgressLabel)->text().contains(QStringLiteral("Aligned")))
         << f.window->Label(kMainProgressLabel)->text().toStdString();
     EXPECT_NE(upper(), panorama);
+    EXPECT_TRUE(app.lastAlignment.valid);  // the program's state holds the step back
 
     Dispatch(app, kCmdUndo);
+    EXPECT_FALSE(app.lastAlignment.valid);
     EXPECT_EQ(e.X3, x3);
     EXPECT_EQ(e.Y2, y2);
     EXPECT_EQ(e.Y3, y3);

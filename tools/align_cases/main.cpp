@@ -3,9 +3,10 @@
 // lens field, exposure, circle off-centre); each is compiled with the default values, with
 // the automatic alignment, and with the values of a slow search that knows the scene (from
 // the default values, every value swept over a grid — positions +-4 px, rotations +-1 degree
-// by 0.1 then 0.01, distances +-0.03 by 0.003, brightness offsets +-24 by 3 then 1 — the
-// panorama compiled and compared with the scene for each; up to three rounds, until
-// nothing improves). Prints a Markdown table of the PSNR against the
+// by 0.1 then 0.01, distances +-0.03 by 0.003, each shot's circle centre +-6 px by 1 then
+// +-0.4 by 0.2, its pitch and roll +-1.5 degrees by 0.25 then +-0.2 by 0.1, brightness
+// offsets +-24 by 3 then 1 — the panorama compiled and compared with the scene for each; up
+// to three rounds, until nothing improves). Prints a Markdown table of the PSNR against the
 // scene.
 //
 // usage: align_cases [N] [case...]      (N = square side, default 400; cases by number)
@@ -131,6 +132,22 @@ AlignValues Exhaustive(const Bench& b, Settings& settings, AlignValues v, double
               0.003);
         sweep([](AlignValues& t, double x) { t.distVert = float(std::nearbyint(x * 1000) / 1000); }, vv - 0.03,
               vv + 0.03, 0.003);
+        // What the stitching takes back of each shot: the circle's centre, pitch and roll.
+        for (int k = 0; k < 3; ++k) {
+            auto shotValue = [&](float(AlignValues::*field)[3], double wide, double wideStep, double fine,
+                                 double fineStep) {
+                const double x0 = (v.*field)[k];
+                sweep([k, field](AlignValues& t, double x) { (t.*field)[k] = float(std::nearbyint(x * 100) / 100); },
+                      x0 - wide, x0 + wide, wideStep);
+                const double x1 = (v.*field)[k];
+                sweep([k, field](AlignValues& t, double x) { (t.*field)[k] = float(std::nearbyint(x * 100) / 100); },
+                      x1 - fine, x1 + fine, fineStep);
+            };
+            shotValue(&AlignValues::centreX, 6, 1, 0.4, 0.2);
+            shotValue(&AlignValues::centreY, 6, 1, 0.4, 0.2);
+            shotValue(&AlignValues::pitch, 1.5, 0.25, 0.2, 0.1);
+            shotValue(&AlignValues::roll, 1.5, 0.25, 0.2, 0.1);
+        }
         for (int k = 0; k < 3; ++k) {
             const int32_t o = v.brightnessOffset[k];
             sweep([k](AlignValues& t, double x) { t.brightnessOffset[k] = int32_t(x); }, o - 24, o + 24, 3);
