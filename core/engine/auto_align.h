@@ -55,6 +55,9 @@ struct AlignResult {
     AlignValues start;   ///< the engine's values before
     AlignValues found;   ///< the best values of the search
     AlignValues chosen;  ///< what is applied: the found parts that lowered their measure, else the start
+    /// On loaded squares: the values that match the overlaps best, before the seam blends'
+    /// columns are spread over the Sorvis (`found` holds them spread); else as `found`.
+    AlignValues matched;
     /// Overlap mismatch (mean absolute difference of relative luminance in per cent, each
     /// overlap's mean difference taken away) of the start values and of the chosen ones.
     double mismatchBefore = 0.0, mismatchAfter = 0.0;
