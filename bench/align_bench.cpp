@@ -50,7 +50,9 @@ void BM_AlignSearch_3000(benchmark::State& state) {
     AlignResult r;
     for (auto _ : state) {
         r = FindAlignment(set.engine);
-        benchmark::DoNotOptimize(r.mismatchAfter);
+        // The whole result, kept in memory: with GCC, DoNotOptimize of a lone double may pass
+        // it through a general register and leave garbage in it (the counter below read it).
+        benchmark::DoNotOptimize(r);
     }
     state.counters["evaluations"] = r.evaluations;
     state.counters["mismatch_before"] = r.mismatchBefore;

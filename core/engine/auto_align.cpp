@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <limits>
 #include <vector>
 
+#include "core/engine/align_fit.h"
+#include "core/engine/align_model.h"
 #include "core/engine/colour.h"
 #include "core/engine/pipeline.h"
 #include "core/engine/transform.h"
@@ -17,40 +21,9 @@
 
 namespace rr {
 
+using namespace align;
+
 namespace {
-
-constexpr float kNoLuma = -1.0f;
-constexpr float kDegreeF = 0.01745329f;  // the rotation model's degree, as the transform uses it
-
-// Parameters of the search, in this order: positions, rotations, distances, then what the
-// stitching takes back of each shot (its circle's centre, its pitch and roll), searched only
-// while the masters are loaded squares.
-enum Param {
-    kX2,
-    kY2,
-    kX3,
-    kY3,
-    kRot1,
-    kRot2,
-    kRot3,
-    kHorz,
-    kVert,
-    kCentreX1,
-    kCentreY1,
-    kCentreX2,
-    kCentreY2,
-    kCentreX3,
-    kCentreY3,
-    kPitch1,
-    kPitch2,
-    kPitch3,
-    kRoll1,
-    kRoll2,
-    kRoll3,
-    kParams
-};
-constexpr int kPlainParams = kCentreX1;  // the values that need no loaded squares
-using Vec = std::array<double, kParams>;
 
 // The lines the search measures along, in pixels at the Sorvi's rim: each value alone, and
 // the combinations the overlaps tie together (both movable Sorvis moved or turned alike or
@@ -58,7 +31,6 @@ using Vec = std::array<double, kParams>;
 struct Line {
     std::array<double, kParams> w{};
     bool positions = false;  // moves positions only (whole pixels at full size)
-    bool shot = false;       // moves a value of the shots (loaded squares only)
 };
 
 constexpr Line MakeLine(int p, int q = -1, double sq = 0, int r = -1, double sr = 0) {
@@ -67,15 +39,11 @@ constexpr Line MakeLine(int p, int q = -1, double sq = 0, int r = -1, double sr 
     if (q >= 0) l.w[size_t(q)] = sq;
     if (r >= 0) l.w[size_t(r)] = sr;
     l.positions = p <= kY3 && (q < 0 || q <= kY3);
-    l.shot = p >= kPlainParams;
     return l;
 }
 
-// Sorvi 1's circle centre across (the heading of the whole panorama) is no value of the
-// alignment: the overlaps cannot tell it, and Sorvi 1 is where the panorama's heading is.
-// A shot's circle centre and tilt move its Sorvi much as its position and rotation do:
-// besides each alone, the search walks them together with the position or rotation they
-// trade with (a circle 1 pixel further right is a Sorvi placed 1 pixel further right).
+// On stitched Sorvis: each value alone, both movable Sorvis moved or turned alike or against
+// each other, both distances alike.
 constexpr Line kLines[] = {
     MakeLine(kX2),
     MakeLine(kY2),
@@ -93,344 +61,7 @@ constexpr Line kLines[] = {
     MakeLine(kHorz),
     MakeLine(kVert),
     MakeLine(kHorz, kVert, 1),
-    MakeLine(kCentreY1),
-    MakeLine(kCentreX2),
-    MakeLine(kCentreY2),
-    MakeLine(kCentreX3),
-    MakeLine(kCentreY3),
-    MakeLine(kPitch1),
-    MakeLine(kPitch2),
-    MakeLine(kPitch3),
-    MakeLine(kRoll1),
-    MakeLine(kRoll2),
-    MakeLine(kRoll3),
-    MakeLine(kCentreY1, kY2, -1, kY3, -1),
-    MakeLine(kCentreX2, kX2, 1),
-    MakeLine(kCentreY2, kY2, 1),
-    MakeLine(kCentreX3, kX3, 1),
-    MakeLine(kCentreY3, kY3, 1),
-    MakeLine(kPitch1, kY2, 1, kY3, 1),
-    MakeLine(kPitch1, kY2, -1, kY3, -1),
-    MakeLine(kPitch2, kY2, 1),
-    MakeLine(kPitch2, kY2, -1),
-    MakeLine(kPitch3, kY3, 1),
-    MakeLine(kPitch3, kY3, -1),
-    MakeLine(kRoll1, kRot1, 1),
-    MakeLine(kRoll1, kRot1, -1),
-    MakeLine(kRoll2, kRot2, 1),
-    MakeLine(kRoll2, kRot2, -1),
-    MakeLine(kRoll3, kRot3, 1),
-    MakeLine(kRoll3, kRot3, -1),
 };
-
-// Luminance of a pixel word, or kNoLuma for black (outside the fisheye circle, unwritten)
-// and clipped pixels, which say nothing about the alignment.
-float Luma(uint32_t p) {
-    const int b = BlueOf(p), g = GreenOf(p), r = RedOf(p);
-    const int hi = std::max(b, std::max(g, r));
-    if (hi <= 4 || hi >= 254) return kNoLuma;
-    return 0.114f * b + 0.587f * g + 0.299f * r;
-}
-
-// A luminance copy of the three masters reduced by `factor` (box mean; a block with one
-// unusable pixel is unusable).
-struct Level {
-    int32_t factor = 1;
-    int32_t n = 0;
-    std::array<std::vector<float>, 3> luma;
-};
-
-Level FullLevel(const Engine& e) {
-    Level l;
-    l.factor = 1;
-    l.n = e.N;
-    for (int k = 0; k < 3; ++k) {
-        l.luma[k].resize(size_t(e.N) * e.N);
-        const PixelImage& m = e.master[k];
-        for (int32_t y = 0; y < e.N; ++y)
-            for (int32_t x = 0; x < e.N; ++x) l.luma[k][size_t(y) * e.N + x] = Luma(m.At(x, y));
-    }
-    return l;
-}
-
-Level Halve(const Level& in) {
-    Level l;
-    l.factor = in.factor * 2;
-    l.n = in.n / 2;
-    for (int k = 0; k < 3; ++k) {
-        l.luma[k].resize(size_t(l.n) * l.n);
-        const float* s = in.luma[k].data();
-        for (int32_t y = 0; y < l.n; ++y)
-            for (int32_t x = 0; x < l.n; ++x) {
-                const float a = s[size_t(2 * y) * in.n + 2 * x], b = s[size_t(2 * y) * in.n + 2 * x + 1];
-                const float c = s[size_t(2 * y + 1) * in.n + 2 * x], d = s[size_t(2 * y + 1) * in.n + 2 * x + 1];
-                l.luma[k][size_t(y) * l.n + x] = (a < 0 || b < 0 || c < 0 || d < 0) ? kNoLuma : 0.25f * (a + b + c + d);
-            }
-    }
-    return l;
-}
-
-// Bilinear sample of Sorvi k's reduced copy at full-size master coordinates (sx, sy).
-bool Sample(const Level& l, int k, double sx, double sy, float& out) {
-    const double rx = (sx + 0.5) / l.factor - 0.5, ry = (sy + 0.5) / l.factor - 0.5;
-    const double fx0 = std::floor(rx), fy0 = std::floor(ry);
-    if (fx0 < 0 || fy0 < 0 || fx0 > l.n - 2 || fy0 > l.n - 2) return false;
-    const int32_t ix = int32_t(fx0), iy = int32_t(fy0);
-    const float* p = l.luma[k].data() + size_t(iy) * l.n + ix;
-    const float a = p[0], b = p[1], c = p[l.n], d = p[l.n + 1];
-    if (a < 0 || b < 0 || c < 0 || d < 0) return false;
-    const float tx = float(rx - fx0), ty = float(ry - fy0);
-    out = (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
-    return true;
-}
-
-// What stays fixed during a search: sizes, the projection's angular span, the mask.
-struct Context {
-    int32_t N = 0, half = 0, W = 0;
-    double centre = 0;
-    double angularSpan = 1.0;
-    double halfPi = 0;
-    bool loaded = false;
-    const PixelImage* mask = nullptr;
-};
-
-struct Chain {
-    double cosPhi[3], sinPhi[3];
-    bool project = false;
-    double rpp = 0, hs = 0, vs = 0;
-    // What the stitching takes back of each shot (as the transform's tilt and centre).
-    bool tilted[3] = {false, false, false};
-    double cosPitch[3], sinPitch[3], cosRoll[3], sinRoll[3];
-    double centreX[3] = {0, 0, 0}, centreY[3] = {0, 0, 0};
-};
-
-Chain MakeChain(const Context& c, const Vec& v) {
-    Chain ch;
-    for (int k = 0; k < 3; ++k) {
-        const double phi = double(float(v[kRot1 + k]) * kDegreeF);
-        ch.cosPhi[k] = std::cos(phi);
-        ch.sinPhi[k] = std::sin(phi);
-        const float pitch = float(v[kPitch1 + k]), roll = float(v[kRoll1 + k]);
-        ch.tilted[k] = pitch != 0.0f || roll != 0.0f;
-        ch.cosPitch[k] = std::cos(double(pitch * kDegreeF));
-        ch.sinPitch[k] = std::sin(double(pitch * kDegreeF));
-        ch.cosRoll[k] = std::cos(double(roll * kDegreeF));
-        ch.sinRoll[k] = std::sin(double(roll * kDegreeF));
-        ch.centreX[k] = double(float(v[kCentreX1 + 2 * k]));
-        ch.centreY[k] = double(float(v[kCentreY1 + 2 * k]));
-    }
-    // On loaded squares the stitching always runs; on stitched Sorvis only when a distance
-    // changes (the stitching then rescales them about their centres).
-    ch.project = c.loaded || float(v[kHorz]) != 1.0f || float(v[kVert]) != 1.0f;
-    const double ppr = double(float(c.W / c.angularSpan));
-    ch.rpp = 1.0 / ppr;
-    ch.hs = ppr / double(float(v[kHorz]));
-    ch.vs = ppr / double(float(v[kVert]));
-    return ch;
-}
-
-// Luminance of Sorvi k (0..2) at panorama point (p, r) under the values v, following the
-// steps the values are applied with: placement, rotation, projection, master.
-bool SorviAt(const Context& c, const Level& l, const Chain& ch, const Vec& v, int k, double p, double r, float& out) {
-    double xs, ys;
-    if (k == 0) {
-        xs = p + c.half;
-        if (xs > c.N - 1) xs -= c.W;
-        ys = r;
-        if (xs < 0 || xs > c.N - 2) return false;
-    } else {
-        const double X = k == 1 ? v[kX2] : v[kX3], Y = k == 1 ? v[kY2] : v[kY3];
-        xs = p - X + 1;
-        ys = r - Y;
-        if (xs < 1 || xs > c.N - 1) return false;
-    }
-    if (ys < 0 || ys > c.N - 1) return false;
-    const double dx = xs - c.centre, dy = ys - c.centre;
-    double u = dx * ch.cosPhi[k] - dy * ch.sinPhi[k];
-    double w = dx * ch.sinPhi[k] + dy * ch.cosPhi[k];
-    double cx = 0, cy = 0;
-    if (ch.project) {
-        const double a = u * ch.rpp, b = c.halfPi - w * ch.rpp;
-        const double sb = std::sin(b);
-        double x = std::sin(a) * sb, y = std::cos(b), z = std::cos(a) * sb;
-        if (ch.tilted[k]) {  // into the shot's own frame: the pitch taken back, then the roll
-            const double up = y * ch.cosPitch[k] - z * ch.sinPitch[k];
-            z = y * ch.sinPitch[k] + z * ch.cosPitch[k];
-            y = -x * ch.sinRoll[k] + up * ch.cosRoll[k];
-            x = x * ch.cosRoll[k] + up * ch.sinRoll[k];
-        }
-        const double rho = std::sqrt(x * x + y * y);
-        const double q = rho == 0 ? 1.0 : std::atan(rho / z) / rho;
-        u = x * ch.hs * q;
-        w = y * ch.vs * q;
-        cx = ch.centreX[k];
-        cy = ch.centreY[k];
-    }
-    return Sample(l, k, c.centre + cx + u, c.centre + cy + w, out);
-}
-
-// The three overlaps: the Sorvis A and B (0..2) and the panorama columns both cover.
-struct Overlap {
-    int a, b;
-    double lo, hi;
-};
-
-std::array<Overlap, 3> Overlaps(const Context& c, const Vec& v) {
-    return {{{0, 2, v[kX3], double(c.N - 2 - c.half)},
-             {2, 1, v[kX2], v[kX3] + c.N - 2},
-             {1, 0, double(c.W - c.half), v[kX2] + c.N - 2}}};
-}
-
-// The measure compares relative luminance: the logarithm makes a brighter exposure an
-// offset, which each overlap's mean takes away; the floor keeps dark pixels from weighing
-// too much. The scale gives per cent.
-constexpr float kLogScale = 100.0f;
-constexpr float kLogFloor = 8.0f;
-
-struct Measure {
-    double mismatch = std::numeric_limits<double>::infinity();  // per cent of luminance
-    double mean[3] = {0, 0, 0};                                 // mean of A - B per overlap, luminance levels
-    int64_t count[3] = {0, 0, 0};
-    int64_t total = 0;
-};
-
-// Rows of the panorama grid the measure reads (at most).
-constexpr int32_t kGridRows = 150;
-
-// Minimum share of an overlap's grid that must be comparable for the measure to count.
-constexpr int64_t kMinPairs = 200;
-
-Measure Evaluate(const Context& c, const Level& l, int32_t step, const Vec& v, std::vector<float>& diffs) {
-    Measure m;
-    const Chain ch = MakeChain(c, v);
-    const auto ov = Overlaps(c, v);
-    const double off = (step - 1) / 2.0;
-    const int32_t rows = c.N / step;
-    std::array<int32_t, 3> first{}, cols{};
-    size_t total = 0;
-    std::array<size_t, 3> base{};
-    for (int o = 0; o < 3; ++o) {
-        first[o] = int32_t(std::ceil((ov[o].lo - off) / step));
-        const int32_t last = int32_t(std::floor((ov[o].hi - off) / step));
-        cols[o] = std::max(0, last - first[o] + 1);
-        base[o] = total;
-        total += size_t(cols[o]) * rows;
-    }
-    // First the relative differences (logarithms), then the plain ones.
-    diffs.assign(2 * total, std::numeric_limits<float>::quiet_NaN());
-    ForEachRowBlock(
-        0, rows,
-        [&](int32_t j0, int32_t j1) {
-            for (int32_t j = j0; j < j1; ++j) {
-                const double r = j * step + off;
-                for (int o = 0; o < 3; ++o) {
-                    float* out = diffs.data() + base[o] + size_t(j) * cols[o];
-                    float* outPlain = out + total;
-                    for (int32_t i = 0; i < cols[o]; ++i) {
-                        const double p = (first[o] + i) * step + off;
-                        if (c.mask) {
-                            const int32_t pc = std::clamp(int32_t(std::lround(p)), 0, c.W - 1);
-                            const int32_t rc = std::clamp(int32_t(std::lround(r)), 0, c.N - 1);
-                            if (c.mask->At(pc, rc) & 0xFFFFu) continue;
-                        }
-                        float la, lb;
-                        if (!SorviAt(c, l, ch, v, ov[o].a, p, r, la) || !SorviAt(c, l, ch, v, ov[o].b, p, r, lb))
-                            continue;
-                        out[i] = kLogScale * (std::log(la + kLogFloor) - std::log(lb + kLogFloor));
-                        outPlain[i] = la - lb;
-                    }
-                }
-            }
-        },
-        4);
-    double absSum = 0;
-    for (int o = 0; o < 3; ++o) {
-        const float* d = diffs.data() + base[o];
-        const float* plain = d + total;
-        const size_t n = size_t(cols[o]) * rows;
-        double sum = 0, plainSum = 0;
-        int64_t cnt = 0;
-        for (size_t i = 0; i < n; ++i)
-            if (d[i] == d[i]) {
-                sum += d[i];
-                plainSum += plain[i];
-                ++cnt;
-            }
-        if (cnt < kMinPairs) return m;
-        const double mean = sum / cnt;
-        double a = 0;
-        for (size_t i = 0; i < n; ++i)
-            if (d[i] == d[i]) a += std::fabs(d[i] - mean);
-        m.mean[o] = plainSum / cnt;
-        m.count[o] = cnt;
-        absSum += a;
-        m.total += cnt;
-    }
-    m.mismatch = absSum / double(m.total);
-    return m;
-}
-
-Vec ToVec(const AlignValues& a) {
-    Vec v{double(a.X2) + double(a.subPixelX[1]),
-          double(a.Y2) + double(a.subPixelY[1]),
-          double(a.X3) + double(a.subPixelX[2]),
-          double(a.Y3) + double(a.subPixelY[2]),
-          double(a.rotation[0]),
-          double(a.rotation[1]),
-          double(a.rotation[2]),
-          double(a.distHorz),
-          double(a.distVert)};
-    for (int k = 0; k < 3; ++k) {
-        v[size_t(kCentreX1 + 2 * k)] = double(a.centreX[k]);
-        v[size_t(kCentreY1 + 2 * k)] = double(a.centreY[k]);
-        v[size_t(kPitch1 + k)] = double(a.pitch[k]);
-        v[size_t(kRoll1 + k)] = double(a.roll[k]);
-    }
-    return v;
-}
-
-// Hundredths (of a pixel or a degree), + 0 so that a value rounded to nothing reads 0.00,
-// not -0.00.
-float Hundredths(double v) { return float(std::nearbyint(v * 100.0) / 100.0) + 0.0f; }
-
-// A position as whole pixels and, when `subPixels`, a shift in hundredths of a pixel.
-void SplitPosition(double v, bool subPixels, int32_t& whole, float& shift) {
-    whole = nint(v);
-    shift = subPixels ? Hundredths(v - whole) : 0.0f;
-}
-
-// Whole pixels (and sub-pixel shifts on loaded squares), rotations in hundredths of a degree and distances in thousandths, as the
-// tools panel shows them.
-AlignValues FromVec(const Vec& v, const AlignValues& keep, bool subPixels) {
-    AlignValues a = keep;
-    SplitPosition(v[kX2], subPixels, a.X2, a.subPixelX[1]);
-    SplitPosition(v[kY2], subPixels, a.Y2, a.subPixelY[1]);
-    SplitPosition(v[kX3], subPixels, a.X3, a.subPixelX[2]);
-    SplitPosition(v[kY3], subPixels, a.Y3, a.subPixelY[2]);
-    for (int k = 0; k < 3; ++k) a.rotation[k] = Hundredths(v[kRot1 + k]);
-    for (int k = 0; k < 3; ++k) {
-        a.centreX[k] = subPixels ? Hundredths(v[kCentreX1 + 2 * k]) : 0.0f;
-        a.centreY[k] = subPixels ? Hundredths(v[kCentreY1 + 2 * k]) : 0.0f;
-        a.pitch[k] = subPixels ? Hundredths(v[kPitch1 + k]) : 0.0f;
-        a.roll[k] = subPixels ? Hundredths(v[kRoll1 + k]) : 0.0f;
-    }
-    a.distHorz = float(std::nearbyint(v[kHorz] * 1000.0) / 1000.0);
-    a.distVert = float(std::nearbyint(v[kVert] * 1000.0) / 1000.0);
-    return a;
-}
-
-Context MakeContext(const Engine& e) {
-    Context c;
-    c.N = e.N;
-    c.half = e.half;
-    c.W = e.W;
-    c.centre = e.N / 2.0 - 0.5;
-    c.angularSpan = e.angularSpan;
-    c.halfPi = double(e.halfPi);
-    c.loaded = AlignOnLoadedSquares(e);
-    if (e.clearLogic && e.mask.width == e.W && e.mask.height >= e.H) c.mask = &e.mask;
-    return c;
-}
 
 // Brightness offsets (sum 0) that best even out the overlaps' mean differences, weighted
 // by their pixel counts: minimises sum w (m + d_a - d_b)^2 with d1 = -(d2 + d3).
@@ -489,10 +120,6 @@ double LevelDifference(const Measure& m, const std::array<Overlap, 3>& ov, const
     }
     return n ? s / double(n) : 0.0;
 }
-
-// The step of the panorama grid for a reduced copy: every pixel of it, or sparser when
-// that would mean more than `maxRows` rows.
-int32_t GridStep(int32_t N, int32_t factor, int32_t maxRows) { return std::max(factor, (N + maxRows - 1) / maxRows); }
 
 // Where the fisheye circle of a loaded square lies: along each row and each column, from
 // both ends, the dark run beyond the circle's rim ends at a rim point, half a pixel before
@@ -613,20 +240,37 @@ double OverlapMismatch(const Engine& e, const AlignValues& v, int32_t step) {
 AlignResult FindAlignment(const Engine& e) {
     AlignResult res;
     res.start = CurrentAlignValues(e);
-    res.found = res.chosen = res.start;
+    res.found = res.chosen = res.matched = res.start;
     if (e.N < 16 || e.master[0].width != e.N) return res;
     const Context c = MakeContext(e);
     const int32_t N = e.N;
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t c0 = std::clock();
+    const bool trace = std::getenv("RR_ALIGN_TRACE") != nullptr;
+    auto stamp = [&](const char* what) {
+        if (trace)
+            std::fprintf(stderr, "%s: %.0f ms (CPU %.0f ms), %d evaluations\n", what,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+                         1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC, res.evaluations);
+    };
 
     // The panorama grid of the measure: about kGridRows rows, every pixel for small sets.
     const int32_t fineStep = GridStep(N, 1, kGridRows);
     // Reduced copies from about 64..128 pixels up to the grid's spacing, then full size.
-    std::vector<Level> copies;
+    // (The copy for the levelling of loaded squares too: pixels no larger than the level
+    // measure's gradients' half-span.)
+    int32_t coarsest = 1;
+    while (N / coarsest / 2 >= 64) coarsest *= 2;
+    int32_t levelling = 1;
+    while (levelling * 2 <= std::max(1.0, N / 300.0)) levelling *= 2;
+    std::vector<Level> copies;  // full size first, then coarse to fine
     copies.push_back(FullLevel(e));
-    while (copies.back().n / 2 >= 64) copies.push_back(Halve(copies.back()));
+    for (int32_t f = coarsest; f > 1; f /= 2)
+        if (f * 2 >= fineStep || f == coarsest || (c.loaded && f == levelling)) copies.push_back(Reduced(e, f));
+    stamp("copies");
     std::vector<const Level*> levels;  // coarse to fine
-    for (size_t i = copies.size(); i-- > 1;)
-        if (copies[i].factor * 2 >= fineStep || i + 1 == copies.size()) levels.push_back(&copies[i]);
+    for (size_t i = 1; i < copies.size(); ++i)
+        if (copies[i].factor * 2 >= fineStep || copies[i].factor == coarsest) levels.push_back(&copies[i]);
     levels.push_back(&copies[0]);
 
     const Vec start = ToVec(res.start);
@@ -668,31 +312,13 @@ AlignResult FindAlignment(const Engine& e) {
             }
         }
     lo[kCentreX1] = hi[kCentreX1] = first[kCentreX1];
-    // Two passes: the positions, rotations and distances first, coarse to fine; then, on
-    // loaded squares, what the stitching takes back of each shot together with the
-    // positions and rotations it trades with, on the two finest copies. (All at once, the
-    // many values tied together lose the search its way.)
-    std::vector<Line> plainLines, shotLines;
-    for (const Line& d : kLines) {
-        if (!d.shot) plainLines.push_back(d);
-        if (d.shot || d.positions || (d.w[kRot1] + d.w[kRot2] + d.w[kRot3] != 0)) shotLines.push_back(d);
-    }
-    struct Pass {
-        const std::vector<Line>* lines;
-        size_t firstLevel;
-    };
-    std::vector<Pass> passes = {{&plainLines, 0}};
-    if (c.loaded) passes.push_back({&shotLines, levels.size() >= 2 ? levels.size() - 2 : 0});
-
+    // On stitched Sorvis: the positions, rotations and distances along the lines, coarse to
+    // fine. (On loaded squares: the fits below.)
     std::vector<float> diffs;
     Vec best = first;
-    // The shot pass is kept only when it lowers the measure clearly (else its values
-    // follow the noise of the overlaps).
-    Vec firstBest = best;
-    double firstCost = 0, lastCost = 0;
-    for (const Pass& pass : passes)
-        for (size_t li = pass.firstLevel; li < levels.size(); ++li) {
-            const std::vector<Line>& lines = *pass.lines;
+    if (!c.loaded)
+        for (size_t li = 0; li < levels.size(); ++li) {
+            const auto& lines = kLines;
             const Level& l = *levels[li];
             const bool finest = li + 1 == levels.size();
             const int32_t step = GridStep(N, l.factor, kGridRows);
@@ -710,7 +336,7 @@ AlignResult FindAlignment(const Engine& e) {
                               1, 1, 1, 1, pitch, pitch, pitch, rot,  rot,  rot};
             double h = finest ? 0.5 : f;
             const double hMin = finest ? 0.125 : f / 4;
-            const int32_t maxEvaluations = (finest ? 90 : 100) * (pass.lines == &shotLines ? 2 : 1);
+            const int32_t maxEvaluations = finest ? 90 : 100;
             int32_t used = 0;
             auto evaluate = [&](const Vec& t) {
                 ++used;
@@ -800,10 +426,108 @@ AlignResult FindAlignment(const Engine& e) {
             if (std::getenv("RR_ALIGN_TRACE"))
                 std::fprintf(stderr, "level 1/%d step %d: %d evaluations, mismatch %.4f at %s\n", l.factor, step, used,
                              cost, FormatAlignValues(FromVec(best, res.start, c.loaded)).c_str());
-            if (finest && pass.lines == &plainLines) firstBest = best, firstCost = cost;
-            if (finest) lastCost = cost;
         }
-    if (passes.size() > 1 && !(lastCost < firstCost * 0.9)) best = firstBest;
+    if (c.loaded) {
+        // On loaded squares the values of a camera: each Sorvi's place (its shot's heading
+        // and height), the pitch and roll of shots 2 and 3 against shot 1, the distances;
+        // the circles' centres stay where their rims put them. The Sorvis are not turned:
+        // a rolled shot is its roll taken back by the stitching.
+        const std::vector<int> params = {kX2, kX3, kHorz, kVert, kPitch2, kPitch3, kRoll2, kRoll3};
+        best[kY2] = best[kY3] = 0.0;
+        const double rot = 100.0 / N, dist = 2.0 / N;
+        const double pitch = 1.0 / (double(float(c.W / c.angularSpan)) * double(kDegreeF));
+        const Vec unit = {1, 1, 1, 1, rot, rot, rot, dist, dist, 1, 1, 1, 1, 1, 1, pitch, pitch, pitch, rot, rot, rot};
+        // First the headings and the lens field (both distances alike) on the coarsest copy,
+        // from the overlaps' displacements across (the derivatives see no further than a
+        // pixel or two).
+        {
+            const Level& l = *levels.front();
+            const int32_t step = GridStep(N, l.factor, kGridRows);
+            std::vector<float> scan;
+            // Each overlap tells how far one of its Sorvis must move across to meet the other:
+            // Sorvi 3 in the overlap of Sorvi 1 and 3 (m0), Sorvi 2 in the other two (m1, m2),
+            // found by moving X3 and X2 over their reach. A lens field off by c moves the
+            // content of every overlap outwards by c times its distance L from its Sorvis'
+            // middles, on both sides; the three shifts and the field then follow from
+            // m0 = dX3 - 2 L c, m1 = dX2 - dX3 - 2 L c, m2 = dX2 + 2 L c.
+            // (The move of value p, from `from` to `to` by `by`, that brings overlap o and
+            // overlap o2 each to its lowest mismatch.)
+            auto meet = [&](int p, double from, double to, double by, int o, int o2, double& m, double& m2) {
+                std::vector<std::array<double, 3>> seen;
+                for (double x = from; x <= to + by / 2; x += by) {
+                    Vec t = best;
+                    t[size_t(p)] = x;
+                    ++res.evaluations;
+                    const Measure me = Evaluate(c, l, step, t, scan);
+                    if (std::isfinite(me.mismatch)) seen.push_back({x, me.part[o], me.part[o2]});
+                }
+                for (int which = 1; which <= 2; ++which) {
+                    double& out = which == 1 ? m : m2;
+                    out = 0;
+                    size_t at = 0;
+                    for (size_t i = 0; i < seen.size(); ++i)
+                        if (seen[i][size_t(which)] < seen[at][size_t(which)]) at = i;
+                    if (seen.empty()) continue;
+                    double x = seen[at][0];
+                    if (at > 0 && at + 1 < seen.size()) {  // a parabola through it and its neighbours
+                        const double a = seen[at - 1][size_t(which)], b = seen[at][size_t(which)],
+                                     d = seen[at + 1][size_t(which)], curve = a + d - 2 * b;
+                        if (curve > 0) x += std::clamp(0.5 * by * (a - d) / curve, -by / 2, by / 2);
+                    }
+                    out = x - best[size_t(p)];
+                }
+            };
+            for (int round = 0; round < 2; ++round) {
+                const double reach = round == 0 ? 0.0 : 2.0 * l.factor, by = 0.5 * l.factor;
+                auto range = [&](int p, double& from, double& to) {
+                    from = round == 0 ? lo[size_t(p)] : std::max(lo[size_t(p)], best[size_t(p)] - reach);
+                    to = round == 0 ? hi[size_t(p)] : std::min(hi[size_t(p)], best[size_t(p)] + reach);
+                };
+                double f2, t2, f3, t3;
+                range(kX3, f3, t3);
+                range(kX2, f2, t2);
+                double m0, m1, m2, unused;
+                meet(kX3, f3, t3, by, 0, 0, m0, unused);
+                meet(kX2, f2, t2, by, 1, 2, m1, m2);
+                const auto ov = Overlaps(c, best);
+                const double middle[3] = {-0.5, c.N / 2.0 + best[kX2] - 1.5, c.N / 2.0 + best[kX3] - 1.5};
+                double L = 0;
+                for (int o = 0; o < 3; ++o)
+                    L += std::fabs(std::remainder(0.5 * (ov[o].lo + ov[o].hi) - middle[ov[o].a], double(c.W)));
+                L /= 3;
+                const double field = L > 0 ? -(m0 + m1 - m2) / (6 * L) : 0.0;
+                best[kX3] = std::clamp(best[kX3] + m0 + 2 * L * field, lo[kX3], hi[kX3]);
+                best[kX2] = std::clamp(best[kX2] + m2 - 2 * L * field, lo[kX2], hi[kX2]);
+                best[kHorz] = std::clamp(best[kHorz] * (1 + field), lo[kHorz], hi[kHorz]);
+                best[kVert] = std::clamp(best[kVert] * (1 + field), lo[kVert], hi[kVert]);
+                if (trace)
+                    std::fprintf(stderr, "overlaps: m %+.2f %+.2f %+.2f, L %.1f, field %+.4f\n", m0, m1, m2, L, field);
+            }
+        }
+        stamp("headings");
+        if (trace) std::fprintf(stderr, "scan: %s\n", FormatAlignValues(FromVec(best, res.start, true)).c_str());
+        for (size_t li = 0; li < levels.size(); ++li) {
+            const Level& l = *levels[li];
+            const bool finest = li + 1 == levels.size();
+            const double h = finest ? 0.25 : 0.5 * l.factor;
+            best = LeastSquares(c, l, GridStep(N, l.factor, kGridRows), best, params, unit, lo, hi, h, finest ? 5 : 6,
+                                res.evaluations);
+            if (std::getenv("RR_ALIGN_TRACE"))
+                std::fprintf(stderr, "level 1/%d: %d evaluations so far, %s\n", l.factor, res.evaluations,
+                             FormatAlignValues(FromVec(best, res.start, true)).c_str());
+        }
+        stamp("least squares");
+        // Shot 1 held level so far; the scene's upright and flat edges level the rig.
+        // (On the smallest copy whose pixels are no larger than the gradients' half-span.)
+        const Level* fine = &copies.front();
+        for (const Level& l : copies)
+            if (l.factor == levelling) fine = &l;
+        const std::array<double, 2> turn = LevelRig(c, *fine, best, std::max(1, N / 120), res.evaluations);
+        best = TurnRig(c, best, turn[0], turn[1]);
+        stamp("levelled");
+        res.matched = FromVec(best, res.start, true);
+        best = SpreadSeamColumns(c, best);
+    }
 
     // The verdict on the full-size masters, with the values as the engine will hold them.
     const Level& full = copies.front();
@@ -815,9 +539,13 @@ AlignResult FindAlignment(const Engine& e) {
     for (int k = 0; k < 3; ++k)
         if (std::fabs(best[kRot1 + k]) < smallRotation) best[kRot1 + k] = 0.0;
     res.found = FromVec(best, res.start, c.loaded);
+    if (!c.loaded) res.matched = res.found;
     const Measure before = Evaluate(c, full, step, start, diffs);
     const Measure after = Evaluate(c, full, step, ToVec(res.found), diffs);
     res.evaluations += 2;
+    if (std::getenv("RR_ALIGN_TRACE"))
+        std::fprintf(stderr, "verdict: before %.6g after %.6g total %lld\n", before.mismatch, after.mismatch,
+                     (long long)after.total);
     res.samples = after.total;
     res.mismatchBefore = before.mismatch;
     res.mismatchAfter = before.mismatch;
@@ -828,6 +556,7 @@ AlignResult FindAlignment(const Engine& e) {
         geometry = &after;
         res.chosen = res.found;
     }
+    stamp("verdict");
     if (!std::isfinite(geometry->mismatch)) return res;
     // The brightness offsets: the Sorvis' differences in the overlaps evened out, on top of
     // a common level that takes the engine's own bias away, so that each Sorvi (and the

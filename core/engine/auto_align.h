@@ -3,7 +3,7 @@
 // distances and the brightness of each Sorvi, found from the three overlaps of the panorama
 // (the wrap-around seam at the panorama's edges included); on loaded squares also what the
 // stitching takes back of each shot: its fisheye circle off the square's middle (fitted to
-// the black beyond the rim first) and its pitch and roll, in a second pass.
+// the black beyond the rim) and its pitch and roll.
 //
 // The search simulates the very steps a user takes by hand — the stitching with the two
 // distances, then a fixed rotation of each Sorvi, the placement at (X, Y) — on luminance
@@ -11,10 +11,16 @@
 // Its measure is robust: per overlap, the mean absolute difference of relative luminance
 // (logarithms, in per cent, so that another exposure is a mere offset) after each overlap's
 // mean difference is taken away, over the pixels both Sorvis show (black, clipped and
-// painted pixels left out). The brightness offsets follow in closed form from the
-// overlaps' mean differences, on top of a common level that takes the engine's own
-// brightness bias away (the panorama keeps the pictures' brightness). The result is
-// applied with the engine's own operations
+// painted pixels left out).
+// On stitched Sorvis it walks the positions, rotations and distances one line at a time.
+// On loaded squares it fits the values of a camera (align_fit.h): the headings and the lens
+// field from the overlaps' displacements, then robust least squares over the headings, the
+// distances and the pitch and roll of shots 2 and 3 (the Sorvis unturned, at height 0), then
+// the whole rig levelled by the scene's upright and flat edges, then the seam blends'
+// one-column reads spread over the Sorvis.
+// The brightness offsets follow in closed form from the overlaps' mean differences, on top
+// of a common level that takes the engine's own brightness bias away (the panorama keeps the
+// pictures' brightness). The result is applied with the engine's own operations
 // (AcceptDistances, RunStitching, PreviewRotation + FixRotation, PreviewBrightness +
 // FixBrightness), so the panorama is what the same values give by hand.
 
@@ -55,6 +61,9 @@ struct AlignResult {
     AlignValues start;   ///< the engine's values before
     AlignValues found;   ///< the best values of the search
     AlignValues chosen;  ///< what is applied: the found parts that lowered their measure, else the start
+    /// On loaded squares: the values that match the overlaps best, before the seam blends'
+    /// columns are spread over the Sorvis (`found` holds them spread); else as `found`.
+    AlignValues matched;
     /// Overlap mismatch (mean absolute difference of relative luminance in per cent, each
     /// overlap's mean difference taken away) of the start values and of the chosen ones.
     double mismatchBefore = 0.0, mismatchAfter = 0.0;

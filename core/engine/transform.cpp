@@ -81,7 +81,10 @@ inline void ProjectTilted(double sa, double ca, double sb, double cb, const Tilt
     const float x = static_cast<float>(double(x0) * t.cosRoll + up * t.sinRoll);
     const float y = static_cast<float>(-double(x0) * t.sinRoll + up * t.cosRoll);
     const float rho = static_cast<float>(std::sqrt(double(x) * double(x) + double(y) * double(y)));
-    const float q = rho == 0.0f ? 1.0f : static_cast<float>(std::atan(double(rho) / double(z)) / double(rho));
+    // The angle from the shot's axis by atan2: a tilted ray can lie more than 90 degrees off
+    // the axis (z < 0) and still inside the fisheye's circle, where rho / z would turn it
+    // back to the other side of the axis.
+    const float q = rho == 0.0f ? 1.0f : static_cast<float>(std::atan2(double(rho), double(z)) / double(rho));
     u = static_cast<float>(double(x) * double(hls) * double(q));
     v = static_cast<float>(double(y) * double(vls) * double(q));
 }

@@ -74,9 +74,7 @@ struct Case {
 
 // Each departure of real shots: the alignment lowers the overlap mismatch and raises the PSNR
 // against the scene. The ideal rig gains too: by default Sorvi 2 and 3 sit one row above
-// Sorvi 1. Tilt and roll of the same shots together the search does not always find (their
-// values sit in a valley of positions and rotations): the overlaps match better, the scene
-// is not always met better.
+// Sorvi 1.
 TEST(AutoAlign, BringsDepartingShotsCloserToTheScene) {
     const SampleShot ideal;
     const Case cases[] = {
@@ -85,7 +83,7 @@ TEST(AutoAlign, BringsDepartingShotsCloserToTheScene) {
         {"shots rolled", {Shot(0, 0, 1), Shot(0, 0, -1), Shot(0, 0, 0.5)}, 0.5},
         {"lens field 2 per cent wider", {Shot(0, 0, 0, 1.02), Shot(0, 0, 0, 1.02), Shot(0, 0, 0, 1.02)}, 3.0},
         {"exposures 1.00, 1.15, 0.85", {ideal, Shot(0, 0, 0, 1.0, 1.15), Shot(0, 0, 0, 1.0, 0.85)}, 3.0},
-        {"shots tilted and rolled", {Shot(0, 0, 1), Shot(0, 1, -1), Shot(0, -1, 0.5)}, -1.0},
+        {"shots tilted and rolled", {Shot(0, 0, 1), Shot(0, 1, -1), Shot(0, -1, 0.5)}, 5.0},
         {"circles off-centre", {SampleShot{}, OffCentre(5, 0), OffCentre(0, -5)}, 5.0},
     };
     for (const Case& c : cases) {
@@ -111,6 +109,39 @@ TEST(AutoAlign, BringsDepartingShotsCloserToTheScene) {
     }
 }
 
+// Tilted shots on loaded squares: the stitching takes back each shot's pitch and roll as
+// the overlaps tell them against shot 1, and the scene's upright and flat edges level the
+// whole rig, shot 1 included; a level rig stays level. (Picture 2 feeds Sorvi 3.)
+TEST(AutoAlign, TakesBackTheShotsTilts) {
+    struct Tilts {
+        const char* name;
+        std::array<SampleShot, 3> shots;
+    };
+    const SampleShot ideal;
+    const Tilts cases[] = {
+        {"level rig", {ideal, ideal, ideal}},
+        {"pictures 2 and 3 pitched", {ideal, Shot(0, 1, 0), Shot(0, -1, 0)}},
+        {"all three rolled", {Shot(0, 0, 1), Shot(0, 0, -1), Shot(0, 0, 0.5)}},
+        {"pitched and rolled, picture 1 rolled", {Shot(0, 0, 1), Shot(0, 1, -1), Shot(0, -1, 0.5)}},
+    };
+    for (const Tilts& t : cases) {
+        SCOPED_TRACE(t.name);
+        const LoadedSet set(t.shots);
+        AlignResult r;
+        Compile(set, true, &r);
+        for (int32_t slot = 1; slot <= 3; ++slot) {
+            const int k = SorviOfSlot(slot) - 1;
+            const SampleShot& s = t.shots[size_t(slot - 1)];
+            EXPECT_NEAR(r.chosen.pitch[k], s.pitch, 0.2) << "picture " << slot << ": " << FormatAlignValues(r.chosen);
+            EXPECT_NEAR(r.chosen.roll[k], s.roll, 0.2) << "picture " << slot << ": " << FormatAlignValues(r.chosen);
+        }
+        // No Sorvi is turned or moved up or down in place of a tilt.
+        EXPECT_EQ(r.chosen.Y2, 0);
+        EXPECT_EQ(r.chosen.Y3, 0);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(r.chosen.rotation[k], 0.0f);
+    }
+}
+
 // With N = 400 the nominal places of Sorvi 2 and 3 fall a third of a pixel off whole
 // columns (N / 6 = 66.67): on loaded squares the alignment gives the stitching sub-pixel
 // shifts that put them there, which whole pixels could not.
@@ -128,9 +159,12 @@ TEST(AutoAlign, ShiftsLoadedSorvisByPartsOfAPixel) {
     AlignResult r;
     calls.stitch = [&] { r = AutoAlign(e); };
     CompileLoadedSet(e, settings, calls);
-    // Sorvi 2 belongs at column 400 - 66.67 + 1, Sorvi 3 at 66.67 + 1 (see SampleSettings).
-    EXPECT_NEAR(r.chosen.X2 + r.chosen.subPixelX[1], 334.33, 0.2) << FormatAlignValues(r.chosen);
-    EXPECT_NEAR(r.chosen.X3 + r.chosen.subPixelX[2], 67.67, 0.2) << FormatAlignValues(r.chosen);
+    // Sorvi 2 belongs at column 400 - 66.67 + 1, Sorvi 3 at 66.67 + 1 (see SampleSettings),
+    // where the overlaps match; the seam blends' columns then move both by parts of a pixel.
+    EXPECT_NEAR(r.matched.X2 + r.matched.subPixelX[1], 334.33, 0.2) << FormatAlignValues(r.matched);
+    EXPECT_NEAR(r.matched.X3 + r.matched.subPixelX[2], 67.67, 0.2) << FormatAlignValues(r.matched);
+    EXPECT_NEAR(r.chosen.X2 + r.chosen.subPixelX[1], 334.33, 0.5) << FormatAlignValues(r.chosen);
+    EXPECT_NEAR(r.chosen.X3 + r.chosen.subPixelX[2], 67.67, 0.5) << FormatAlignValues(r.chosen);
     EXPECT_EQ(e.subPixelX[1], 0.0f);  // spent by the stitching
     EXPECT_GT(ScenePsnr(e.panorama), ScenePsnr(plain.panorama) + 3.0);
 }
@@ -198,10 +232,10 @@ TEST(AutoAlign, FindsCirclesOffTheMiddle) {
         const int k = SorviOfSlot(o.slot) - 1;
         // Picture pixels to master pixels (the loading scale).
         const double c = LoadingScale(set.settings.live.savedZoom);
-        EXPECT_NEAR(r.chosen.centreX[k], o.dx / c, 0.3) << FormatAlignValues(r.chosen);
-        EXPECT_NEAR(r.chosen.centreY[k], o.dy / c, 0.3) << FormatAlignValues(r.chosen);
-        EXPECT_EQ(r.chosen.X2, 251);
-        EXPECT_EQ(r.chosen.X3, 51);
+        EXPECT_NEAR(r.matched.centreX[k], o.dx / c, 0.3) << FormatAlignValues(r.matched);
+        EXPECT_NEAR(r.matched.centreY[k], o.dy / c, 0.3) << FormatAlignValues(r.matched);
+        EXPECT_EQ(r.matched.X2, 251);
+        EXPECT_EQ(r.matched.X3, 51);
     }
 }
 

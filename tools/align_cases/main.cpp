@@ -10,6 +10,14 @@
 // scene.
 //
 // usage: align_cases [N] [case...]      (N = square side, default 400; cases by number)
+//
+// ALIGN_QUICK=1 leaves the slow search out (its column then repeats the default).
+// ALIGN_TRUTH=1 prints (stderr) the overlap mismatch and the PSNR of the case's own departures
+// as engine values (the ideal rig's alignment plus each shot's yaw, circle centre, pitch and
+// roll), to tell the search's faults from the model's.
+// ALIGN_EXH_CACHE=file keeps the slow search's results in `file` (one line per N and case;
+// they depend on the scene and the engine, not on the automatic alignment): a case found
+// there is not searched again.
 
 #include <algorithm>
 #include <array>
@@ -27,6 +35,7 @@
 #include "core/engine/seams.h"
 #include "core/fisheye/open_set.h"
 #include "core/fisheye/sample_scene.h"
+#include "core/image/numerics.h"
 
 using namespace rr;
 
@@ -159,6 +168,27 @@ AlignValues Exhaustive(const Bench& b, Settings& settings, AlignValues v, double
     return v;
 }
 
+// A line of the cache: "N case psnr compiles values...".
+bool ReadCached(const char* path, int32_t N, size_t ci, double& psnr, int& compiles, std::string& values) {
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    char line[1024];
+    bool found = false;
+    while (std::fgets(line, sizeof line, f)) {
+        int n = 0, c = 0, used = 0, k = 0;
+        double p = 0;
+        if (std::sscanf(line, "%d %d %lf %d %n", &n, &c, &p, &k, &used) < 4) continue;
+        if (n != N || c != int(ci)) continue;
+        psnr = p;
+        compiles = k;
+        values = line + used;
+        while (!values.empty() && (values.back() == '\n' || values.back() == '\r')) values.pop_back();
+        found = true;
+    }
+    std::fclose(f);
+    return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,8 +199,10 @@ int main(int argc, char** argv) {
 
     if (!std::getenv("ALIGN_NO_HEADER")) {
         std::printf("N = %d (pictures %d x %d)\n\n", N, N * 4 / 3 + (N * 4 / 3 - N) % 2, N);
-        std::printf("| # | case | default dB | auto-align dB | exhaustive dB | auto - exh. | auto-align s | found |\n");
-        std::printf("|---|---|---|---|---|---|---|---|\n");
+        std::printf(
+            "| # | case | default dB | auto-align dB | gain | exhaustive dB | auto - exh. | overlap mismatch %% | "
+            "auto-align s | found |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     }
     for (size_t ci = 0; ci < cases.size(); ++ci) {
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), int(ci)) == wanted.end()) continue;
@@ -195,21 +227,67 @@ int main(int argc, char** argv) {
         });
         int compiles = 0;
         double exh = 0;
-        Engine start = b.loaded;
-        start.distHorz = settings.live.distanceHorz;
-        start.distVert = settings.live.distanceVert;
-        // ALIGN_QUICK=1 leaves the slow search out (its column then repeats the default).
-        const AlignValues ev = std::getenv("ALIGN_QUICK")
-                                   ? CurrentAlignValues(start)
-                                   : Exhaustive(b, settings, CurrentAlignValues(start), exh, compiles);
-        if (std::getenv("ALIGN_QUICK")) exh = def;
-        std::printf("| %zu | %s | %.2f | %.2f | %.2f | %+.2f | %.2f | %s |\n", ci, c.name, def, aligned, exh,
-                    aligned - exh, alignSeconds, FormatAlignValues(ar.chosen).c_str());
-        std::fprintf(
-            stderr,
-            "case %zu: mismatch %.3f -> %.3f, level %.2f -> %.2f, %d evaluations; exhaustive (%d compiles): %s\n", ci,
-            ar.mismatchBefore, ar.mismatchAfter, ar.levelBefore, ar.levelAfter, ar.evaluations, compiles,
-            FormatAlignValues(ev).c_str());
+        std::string exhValues;
+        const char* cache = std::getenv("ALIGN_EXH_CACHE");
+        if (std::getenv("ALIGN_QUICK")) {
+            exh = def;
+        } else if (!cache || !ReadCached(cache, N, ci, exh, compiles, exhValues)) {
+            Engine start = b.loaded;
+            start.distHorz = settings.live.distanceHorz;
+            start.distVert = settings.live.distanceVert;
+            exhValues = FormatAlignValues(Exhaustive(b, settings, CurrentAlignValues(start), exh, compiles));
+            if (cache)
+                if (FILE* f = std::fopen(cache, "a")) {
+                    std::fprintf(f, "%d %zu %.6f %d %s\n", N, ci, exh, compiles, exhValues.c_str());
+                    std::fclose(f);
+                }
+        }
+        std::printf("| %zu | %s | %.2f | %.2f | %+.2f | %.2f | %+.2f | %.3f -> %.3f | %.2f | %s |\n", ci, c.name, def,
+                    aligned, aligned - def, exh, aligned - exh, ar.mismatchBefore, ar.mismatchAfter, alignSeconds,
+                    FormatAlignValues(ar.chosen).c_str());
+        std::fprintf(stderr, "case %zu: level %.2f -> %.2f, %d evaluations; exhaustive (%d compiles): %s\n", ci,
+                     ar.levelBefore, ar.levelAfter, ar.evaluations, compiles, exhValues.c_str());
+        if (std::getenv("ALIGN_TRUTH")) {
+            static AlignValues idealValues;
+            static bool haveIdeal = false;
+            if (!haveIdeal) {
+                Bench ib;
+                ib.lens = b.lens;
+                ib.settings.live = b.settings.live;
+                ib.loaded.seamWidth = b.loaded.seamWidth;
+                const SampleShot none[3];
+                LoadSampleSet(ib.loaded, ib.settings, ib.lens, none);
+                ib.loaded.busy = 0;
+                Settings is = ib.settings;
+                Compile(ib, is, [&](Engine& e) {
+                    const AlignResult r = AutoAlign(e);
+                    idealValues = r.matched;  // the geometry alone, the seam blends left as they are
+                    for (int k = 0; k < 3; ++k) idealValues.brightnessOffset[k] = r.chosen.brightnessOffset[k];
+                });
+                haveIdeal = true;
+            }
+            AlignValues t = idealValues;
+            const double scale = LoadingScale(b.settings.live.savedZoom);
+            for (int32_t slot = 1; slot <= 3; ++slot) {
+                const SampleShot& s = c.shots[size_t(slot - 1)];
+                const int k = SorviOfSlot(slot) - 1;
+                const double dx = s.yaw * N / 180.0;
+                if (k == 1) t.subPixelX[1] += float(dx);
+                if (k == 2) t.subPixelX[2] += float(dx);
+                t.centreX[k] = float(s.centreDx / scale);
+                t.centreY[k] = float(s.centreDy / scale);
+                t.pitch[k] = float(s.pitch);
+                t.roll[k] = float(s.roll);
+            }
+            Engine probe = b.loaded;
+            probe.distHorz = settings.live.distanceHorz;
+            probe.distVert = settings.live.distanceVert;
+            probe.angularSpan = 2.0 * kPi;
+            const double truthPsnr = Compile(b, settings, [&](Engine& e) { ApplyAlignment(e, t); });
+            std::fprintf(stderr, "case %zu truth: mismatch %.3f (found %.3f), PSNR %.2f: %s\n", ci,
+                         OverlapMismatch(probe, t), OverlapMismatch(probe, ar.chosen), truthPsnr,
+                         FormatAlignValues(t).c_str());
+        }
         std::fflush(stdout);
     }
     return 0;
