@@ -72,6 +72,10 @@ uint32_t AddOffsets(uint32_t pixel, int32_t blue, int32_t green, int32_t red) {
     return out;
 }
 
+void AddOffsetsToRun(uint32_t* dst, const uint32_t* src, int32_t count, int32_t blue, int32_t green, int32_t red) {
+    AddOffsetsRun(dst, src, count, OffsetLanes(blue, green, red));
+}
+
 void PlaceSorvi1(Engine& e) {
     ColourOffsets(e);
     const __m128i lanes = OffsetLanes(e.offsetBlue, e.offsetGreen, e.offsetRed);

@@ -14,6 +14,9 @@ void ColourOffsets(Engine& e);
 /// 16-bit saturation, narrowed with unsigned saturation; the X byte passes unchanged.
 uint32_t AddOffsets(uint32_t pixel, int32_t blue, int32_t green, int32_t red);
 
+/// dst[i] := AddOffsets(src[i], blue, green, red) for i in [0, count), four words at a time.
+void AddOffsetsToRun(uint32_t* dst, const uint32_t* src, int32_t count, int32_t blue, int32_t green, int32_t red);
+
 /// Sorvi 1 wraps: its columns 0..half-1 go to W-half.., its columns half..N-2 to 0..
 /// (column N-1 is not placed). Rows map one to one.
 void PlaceSorvi1(Engine& e);
