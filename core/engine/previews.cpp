@@ -166,32 +166,36 @@ public:
         ry = NintFast(std::clamp(r * std::sin(double(alpha)), -1.0e9, 1.0e9));
     }
 
-    // The same without a library call: alpha = angle + phi + d with a tiny d (the float
-    // rounding), the cosine and sine of angle + phi come from i, j and phi by the addition
-    // theorem, and a second-order Taylor step covers d. That lies within about 1e-10
-    // pixel of r cos(alpha) and r sin(alpha); only a value within 1e-6 of a half, where
-    // the rounding could differ, is computed exactly. For |phi| > 4 (d grows) every pair
-    // is computed exactly.
-    void operator()(int32_t i, int32_t j, int32_t& rx, int32_t& ry) const {
-        if (!fast_) return Exact(i, j, rx, ry);
-        const size_t idx = size_t(i - 1) * half_ + (j - 1);
-        const double r = c_.radius[idx];
-        const double sum = c_.angle[idx] + double(phi_);
-        const double d = double(static_cast<float>(sum)) - sum;
-        const double inv = 1.0 / std::sqrt(double(i) * i + double(j) * j);
-        const double cs = (double(i) * cphi_ - double(j) * sphi_) * inv;
-        const double sn = (double(i) * sphi_ + double(j) * cphi_) * inv;
-        const double h = 0.5 * d * d;
-        const double x = r * (cs - sn * d - cs * h);
-        const double y = r * (sn + cs * d - sn * h);
-        if (NearHalf(x) || NearHalf(y) || !(std::fabs(d) < 1.0e-6)) return Exact(i, j, rx, ry);
-        rx = NintFast(x);
-        ry = NintFast(y);
+    // The offsets of the pairs (i, j), j = j0..j1, into rx[j - j0], ry[j - j0] without a
+    // library call where the row kernel trusts its result (preview_rows.h), else exactly.
+    // For |phi| > 4 (d grows) every pair is computed exactly.
+    void Run(int32_t i, int32_t j0, int32_t j1, bool wide, int32_t* rx, int32_t* ry) const {
+        if (!fast_) {
+            for (int32_t j = j0; j <= j1; ++j) Exact(i, j, rx[j - j0], ry[j - j0]);
+            return;
+        }
+        const size_t idx = size_t(i - 1) * half_ + (j0 - 1);
+        RotationRun run;
+        run.radius = c_.radius.data() + idx;
+        run.angle = c_.angle.data() + idx;
+        run.i = i;
+        run.j0 = j0;
+        run.count = j1 - j0 + 1;
+        run.phi = phi_;
+        run.cosPhi = cphi_;
+        run.sinPhi = sphi_;
+        uint8_t exact[kMaxRun];
+        if (wide)
+            RotationRunOffsetsWide(run, rx, ry, exact);
+        else
+            RotationRunOffsets(run, rx, ry, exact);
+        for (int32_t k = 0; k < run.count; ++k)
+            if (exact[k]) Exact(i, j0 + k, rx[k], ry[k]);
     }
 
-private:
-    static bool NearHalf(double x) { return std::fabs(x - std::floor(x) - 0.5) < 1.0e-6; }
+    static constexpr int32_t kMaxRun = 64;  ///< the longest run Run takes
 
+private:
     const PreviewCache& c_;
     int32_t half_;
     float phi_;
@@ -243,15 +247,15 @@ struct RotationTile {
 };
 
 // Fills the tile's offsets and returns the largest |rx|, |ry| among them.
-int32_t TileOffsets(const RotatedOffsets& offsets, RotationTile& tile) {
+int32_t TileOffsets(const RotatedOffsets& offsets, bool wide, RotationTile& tile) {
+    static_assert(kTileStride <= RotatedOffsets::kMaxRun);
     int32_t reach = 0;
-    for (int32_t i = tile.i0; i <= tile.i1; ++i)
-        for (int32_t j = tile.j0; j <= tile.j1; ++j) {
-            int32_t& rx = tile.rxs[(i - tile.i0) * kTileStride + (j - tile.j0)];
-            int32_t& ry = tile.rys[(i - tile.i0) * kTileStride + (j - tile.j0)];
-            offsets(i, j, rx, ry);
-            reach = std::max({reach, std::abs(rx), std::abs(ry)});
-        }
+    for (int32_t i = tile.i0; i <= tile.i1; ++i) {
+        int32_t* rx = tile.rxs + (i - tile.i0) * kTileStride;
+        int32_t* ry = tile.rys + (i - tile.i0) * kTileStride;
+        offsets.Run(i, tile.j0, tile.j1, wide, rx, ry);
+        for (int32_t k = 0; k <= tile.j1 - tile.j0; ++k) reach = std::max({reach, std::abs(rx[k]), std::abs(ry[k])});
+    }
     return reach;
 }
 
@@ -282,6 +286,7 @@ void CopyTileUnclamped(const RotationTargets& t, const RotationTile& tile, const
 void RotateTiles(Engine& e, const RotationTargets& t, const RotatedOffsets& offsets) {
     const int32_t half = t.half;
     const int32_t tiles = (half - 3) / kRotationTile + 1;
+    const bool wide = WideKernelsEnabled();
     auto first = [](int32_t k) { return 1 + k * kRotationTile; };
     auto last = [&](int32_t k) { return k == tiles - 1 ? half : first(k) + kRotationTile - 1; };
     ForEachRowBlock(
@@ -294,7 +299,7 @@ void RotateTiles(Engine& e, const RotationTargets& t, const RotatedOffsets& offs
                 for (int32_t tj = 0; tj < tiles; ++tj) {
                     tile.j0 = first(tj);
                     tile.j1 = last(tj);
-                    const int32_t reach = TileOffsets(offsets, tile);
+                    const int32_t reach = TileOffsets(offsets, wide, tile);
                     // No clamping touches a tile whose pairs stay below half - 2 and whose
                     // offsets stay within half - 4.
                     const bool clamped = tile.i1 > half - 3 || tile.j1 > half - 3 || reach > half - 4;
