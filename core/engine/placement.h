@@ -25,6 +25,10 @@ void PlaceSorvi1(Engine& e);
 void PlaceSorvi2(Engine& e);
 void PlaceSorvi3(Engine& e);
 
+/// Panorama rows [r0, r1) of PlaceSorvi1, PlaceSorvi2 and PlaceSorvi3 in that order, with the
+/// offsets as they stand (ColourOffsets first); the three over all rows give the same bytes.
+void PlaceSorvisRows(Engine& e, int32_t r0, int32_t r1);
+
 /// Moves the selected Sorvi 2 or 3 sideways by `dx` panorama columns; in multi mode the
 /// other one moves along. Sorvi 1 does not move.
 void MoveSideways(Engine& e, int32_t dx);

@@ -471,12 +471,15 @@ void BlendSeam(Engine& e, int32_t seam) {
     ForEachRowBlock(pl.r0, pl.r1, [&](int32_t y0, int32_t y1) { BlendSeamRows(e, pl, y0, y1, e.panorama); });
 }
 
-void BlendSeams(Engine& e) {
-    // Rows are independent: each block runs seam 1, 2 and 3 in order over its rows, so a
-    // pixel two seams share ends as in the serial order (seam 3 last).
+void BlendSeams(Engine& e) { BlendSeamsAfter(e, nullptr); }
+
+void BlendSeamsAfter(Engine& e, PanoramaRowsStep first) {
+    // Rows are independent: each block runs `first`, then seam 1, 2 and 3 in order over its
+    // rows, so a pixel two seams share ends as in the serial order (seam 3 last).
     const SeamPlan plans[3] = {MakePlan(e, 1), MakePlan(e, 2), MakePlan(e, 3)};
-    if (plans[0].active || plans[1].active || plans[2].active) {
-        ForEachRowBlock(0, e.H, [&](int32_t y0, int32_t y1) {
+    if (first || plans[0].active || plans[1].active || plans[2].active) {
+        ForEachRowBlock(0, first ? std::max(e.H, e.N) : e.H, [&](int32_t y0, int32_t y1) {
+            if (first) first(e, y0, y1);
             for (const SeamPlan& pl : plans)
                 if (pl.active) BlendSeamRows(e, pl, y0, y1, e.panorama);
         });
