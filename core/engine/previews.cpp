@@ -260,7 +260,8 @@ int32_t TileOffsets(const RotatedOffsets& offsets, bool wide, RotationTile& tile
 }
 
 // A tile no clamping touches: the pixels are copied through plain offsets from the centre,
-// quarter by quarter.
+// quarter by quarter, each quarter down the columns it writes (that measured faster than
+// along its rows; no two pairs of such a tile write the same pixel, so the order is free).
 void CopyTileUnclamped(const RotationTargets& t, const RotationTile& tile, const uint32_t* m, uint32_t* p) {
     const ptrdiff_t n = t.N;
     const uint32_t* mc = m + t.half * n + t.half;  // the centre pixel
@@ -270,8 +271,14 @@ void CopyTileUnclamped(const RotationTargets& t, const RotationTile& tile, const
         const int32_t* ty = tile.rys + (i - tile.i0) * kTileStride - tile.j0;
         for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[j * n + i] = mc[ty[j] * n + tx[j]];
         for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[(1 - j) * n + 1 - i] = mc[(1 - ty[j]) * n + 1 - tx[j]];
-        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[(1 - i) * n + j] = mc[(1 - tx[j]) * n + ty[j]];
-        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[i * n + 1 - j] = mc[tx[j] * n + 1 - ty[j]];
+    }
+    for (int32_t j = tile.j0; j <= tile.j1; ++j) {
+        const int32_t* tx = tile.rxs + (j - tile.j0) - tile.i0 * kTileStride;
+        const int32_t* ty = tile.rys + (j - tile.j0) - tile.i0 * kTileStride;
+        for (int32_t i = tile.i0; i <= tile.i1; ++i)
+            pc[(1 - i) * n + j] = mc[(1 - tx[i * kTileStride]) * n + ty[i * kTileStride]];
+        for (int32_t i = tile.i0; i <= tile.i1; ++i)
+            pc[i * n + 1 - j] = mc[tx[i * kTileStride] * n + 1 - ty[i * kTileStride]];
     }
 }
 
