@@ -3,6 +3,8 @@
 // Their tables (q of the projection, radius and angle of the rotation) are kept in the
 // engine's preview cache while the sizes and angles they depend on stay the same.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -100,7 +102,9 @@ void PreviewProjection(Engine& e) {
         const double hls = e.horzLensScale, vls = e.vertLensScale;
         const bool wide = WideKernelsEnabled();
         // Bands of rows, copied in tiles of columns: a tile's source pixels lie close
-        // together, so the copies stay within a few pages of each master.
+        // together, so the copies stay within a few pages of each master. Whole aligned
+        // groups of four go out with streaming stores: the placed copies are written without
+        // being read into the cache first (the assembly reads them later).
         constexpr int32_t kBand = 16, kTile = 64;
         const int32_t bands = (N + kBand - 1) / kBand;
         ForEachRowBlock(
@@ -132,11 +136,18 @@ void PreviewProjection(Engine& e) {
                             for (int32_t y = y0; y < y1; ++y) {
                                 const uint32_t* f = from.data() + size_t(y - y0) * N;
                                 uint32_t* dst = e.placed[k].Row(y);
-                                for (int32_t x = x0; x < x1; ++x) dst[x] = src[f[x]];
+                                int32_t x = x0;
+                                if ((reinterpret_cast<uintptr_t>(dst + x) & 15) == 0)
+                                    for (; x + 4 <= x1; x += 4)
+                                        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x),
+                                                         _mm_setr_epi32(int(src[f[x]]), int(src[f[x + 1]]),
+                                                                        int(src[f[x + 2]]), int(src[f[x + 3]])));
+                                for (; x < x1; ++x) dst[x] = src[f[x]];
                             }
                         }
                     }
                 }
+                _mm_sfence();
             },
             1);
     }
