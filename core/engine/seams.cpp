@@ -311,14 +311,18 @@ void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, 
     const uint8_t* zone = pl.zone.data();
     const float* tv = pl.t.data();
     const float* kv = pl.k.data();
-    // Without the Gaussian and the imposition every ramp pixel is the plain ramp: whole
-    // groups of four go through the wide kernel when it is on.
-    const bool wideRamp = !gauss && !imposing && WideKernelsEnabled();
+    // Whole groups of four go through the wide kernels when they are on: the ramp, and under
+    // the acting mask every group with something painted.
+    const bool wide = WideKernelsEnabled();
     BlockSums sumsA, sumsB;
-    std::vector<uint32_t> meansA, meansB;
+    std::vector<uint32_t> meansA, meansB, aSmoothed, bSmoothed;
     if (gauss && !morph) {
         meansA.resize(pl.zone.size());
         meansB.resize(pl.zone.size());
+        if (wide) {
+            aSmoothed.resize(pl.zone.size());
+            bSmoothed.resize(pl.zone.size());
+        }
     }
     // The columns in runs of one kind: Sorvi A's pixels, Sorvi B's, the ramp (t is monotonic,
     // so there are a few runs only).
@@ -405,6 +409,7 @@ void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, 
                                     e.offsetRed);
                     continue;
                 }
+                const SeamSource source = run.zone == kZoneA ? SeamSource::kA : SeamSource::kB;
                 for (int32_t j = run.begin; j < run.end;) {
                     int32_t clear = j;
                     while (clear + 4 <= run.end && !AnyPainted4(maskRow + clear)) clear += 4;
@@ -413,21 +418,38 @@ void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, 
                         j = clear;
                         continue;
                     }
+                    if (wide && j + 4 <= run.end) {
+                        j += ImposeRunWide(aPix + aBase + j, bPix + bBase + j, kv + j, tv + j, maskRow + j, source,
+                                           pl.kindA, pl.kindB, lanes, 4, out + j);
+                        continue;
+                    }
                     blend(j);
                     ++j;
                 }
                 continue;
             }
-            for (int32_t j = run.begin; j < run.end; ++j) {
-                if (wideRamp) {
-                    // Whole groups of four through the wide kernel; the loop goes on after them.
-                    const int32_t done =
-                        RampRunWide(aPix + aBase + j, bPix + bBase + j, kv + j, lanes, run.end - j, out + j);
-                    j += done;
-                    if (j >= run.end) break;
+            int32_t j = run.begin;
+            if (wide) {
+                // The ramp's Sorvi pixels with the Gaussian's block means put in, then whole
+                // groups of four through the wide kernels; the plain blend does the rest.
+                const uint32_t* aRow = aPix + aBase;
+                const uint32_t* bRow = bPix + bBase;
+                if (gauss) {
+                    for (int32_t i = run.begin; i < run.end; ++i) {
+                        const bool lowB = zone[i] == kZoneRampLow && smoothB && i >= bLo && i <= bHi;
+                        const bool highA = zone[i] == kZoneRampHigh && smoothA && i >= aLo && i <= aHi;
+                        aSmoothed[size_t(i)] = highA ? meansA[size_t(i)] : aRow[i];
+                        bSmoothed[size_t(i)] = lowB ? meansB[size_t(i)] : bRow[i];
+                    }
+                    aRow = aSmoothed.data();
+                    bRow = bSmoothed.data();
                 }
-                blend(j);
+                const int32_t n = run.end - j;
+                j += imposing ? ImposeRunWide(aRow + j, bRow + j, kv + j, tv + j, maskRow + j, SeamSource::kRamp,
+                                              pl.kindA, pl.kindB, lanes, n, out + j)
+                              : RampRunWide(aRow + j, bRow + j, kv + j, lanes, n, out + j);
             }
+            for (; j < run.end; ++j) blend(j);
         }
     }
 }
