@@ -18,7 +18,7 @@ std::atomic<int> g_threads{0};
 
 // Blocks handed out per thread of a call: more, smaller blocks even out rows of unequal
 // cost, at the price of one atomic step and one call of the body per block.
-constexpr int32_t kBlocksPerThread = 4;
+constexpr int32_t kBlocksPerThread = 8;
 
 // True on a thread while it runs blocks of a call: a call made from inside a block runs its
 // rows serially on that thread (the workers are busy with the outer call).
