@@ -253,6 +253,9 @@ constexpr int32_t kTileStride = kRotationTile + 3;
 struct RotationTile {
     int32_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
     int32_t rxs[kTileStride * kTileStride], rys[kTileStride * kTileStride];
+    // For an unclamped tile, the source words from the centre of quarter 1 (ry N + rx) and of
+    // quarter 4 (rx N - ry); quarters 2 and 3 read at N + 1 - the first and N - the second.
+    int32_t along[kTileStride * kTileStride], across[kTileStride * kTileStride];
     int32_t Rx(int32_t i, int32_t j) const { return rxs[(i - i0) * kTileStride + (j - j0)]; }
     int32_t Ry(int32_t i, int32_t j) const { return rys[(i - i0) * kTileStride + (j - j0)]; }
 };
@@ -278,18 +281,27 @@ void CopyTileUnclamped(const RotationTargets& t, const RotationTile& tile, const
     const uint32_t* mc = m + t.half * n + t.half;  // the centre pixel
     uint32_t* pc = p + t.half * n + t.half;
     for (int32_t i = tile.i0; i <= tile.i1; ++i) {
-        const int32_t* tx = tile.rxs + (i - tile.i0) * kTileStride - tile.j0;
-        const int32_t* ty = tile.rys + (i - tile.i0) * kTileStride - tile.j0;
-        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[j * n + i] = mc[ty[j] * n + tx[j]];
-        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[(1 - j) * n + 1 - i] = mc[(1 - ty[j]) * n + 1 - tx[j]];
+        const int32_t* s1 = tile.along + (i - tile.i0) * kTileStride - tile.j0;
+        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[j * n + i] = mc[s1[j]];
+        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[(1 - j) * n + 1 - i] = mc[n + 1 - s1[j]];
     }
     for (int32_t j = tile.j0; j <= tile.j1; ++j) {
-        const int32_t* tx = tile.rxs + (j - tile.j0) - tile.i0 * kTileStride;
-        const int32_t* ty = tile.rys + (j - tile.j0) - tile.i0 * kTileStride;
-        for (int32_t i = tile.i0; i <= tile.i1; ++i)
-            pc[(1 - i) * n + j] = mc[(1 - tx[i * kTileStride]) * n + ty[i * kTileStride]];
-        for (int32_t i = tile.i0; i <= tile.i1; ++i)
-            pc[i * n + 1 - j] = mc[tx[i * kTileStride] * n + 1 - ty[i * kTileStride]];
+        const int32_t* s4 = tile.across + (j - tile.j0) - tile.i0 * kTileStride;
+        for (int32_t i = tile.i0; i <= tile.i1; ++i) pc[(1 - i) * n + j] = mc[n - s4[i * kTileStride]];
+        for (int32_t i = tile.i0; i <= tile.i1; ++i) pc[i * n + 1 - j] = mc[1 + s4[i * kTileStride]];
+    }
+}
+
+// The source words of an unclamped tile (RotationTile::along and across), once for the
+// Sorvis it turns.
+void TileSourceWords(const RotationTargets& t, RotationTile& tile) {
+    const int32_t n = t.N;
+    for (int32_t i = tile.i0; i <= tile.i1; ++i) {
+        const int32_t row = (i - tile.i0) * kTileStride;
+        for (int32_t k = row; k <= row + tile.j1 - tile.j0; ++k) {
+            tile.along[k] = tile.rys[k] * n + tile.rxs[k];
+            tile.across[k] = tile.rxs[k] * n - tile.rys[k];
+        }
     }
 }
 
@@ -321,6 +333,7 @@ void RotateTiles(Engine& e, const RotationTargets& t, const RotatedOffsets& offs
                     // No clamping touches a tile whose pairs stay below half - 2 and whose
                     // offsets stay within half - 4.
                     const bool clamped = tile.i1 > half - 3 || tile.j1 > half - 3 || reach > half - 4;
+                    if (!clamped) TileSourceWords(t, tile);
                     for (int k = 0; k < 3; ++k) {
                         if (!t.Turns(k)) continue;
                         const uint32_t* m = e.master[k].pixels.data();
