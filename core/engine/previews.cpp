@@ -253,8 +253,9 @@ constexpr int32_t kTileStride = kRotationTile + 3;
 struct RotationTile {
     int32_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
     int32_t rxs[kTileStride * kTileStride], rys[kTileStride * kTileStride];
-    // For an unclamped tile, the source words from the centre of quarter 1 (ry N + rx) and of
-    // quarter 4 (rx N - ry); quarters 2 and 3 read at N + 1 - the first and N - the second.
+    // For an unclamped tile, source words from the centre: along = ry N + rx (quarter 1 reads
+    // there, quarter 2 at N + 1 - along), across = rx N - ry (quarter 3 reads at N - across,
+    // quarter 4 at 1 + across).
     int32_t along[kTileStride * kTileStride], across[kTileStride * kTileStride];
     int32_t Rx(int32_t i, int32_t j) const { return rxs[(i - i0) * kTileStride + (j - j0)]; }
     int32_t Ry(int32_t i, int32_t j) const { return rys[(i - i0) * kTileStride + (j - j0)]; }
