@@ -1,6 +1,6 @@
 // The compile steps: the exact transform, loading, stitching, and the two interactive
 // previews followed by the assembly. Rates are megapixels per second of the pictures the
-// step writes; goals: a preview plus assembly under 50 ms at N = 2000, the stitching at
+// step writes; goals: a preview plus assembly within 20 ms at N = 2000, the stitching at
 // N = 3000 under 1.5 s, on two cores.
 
 #include <benchmark/benchmark.h>

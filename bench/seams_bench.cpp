@@ -1,12 +1,14 @@
-// Seam blending, brightness preview, normalisation and sharpening at N = 2000 (panorama
-// 4000 x 2000). Rates are panorama megapixels per second; the interactive goal is one
-// preview plus assembly in under 50 ms on two cores.
+// Seam blending, brightness preview, normalisation, sharpening and a mask dab at N = 2000
+// (panorama 4000 x 2000). Rates are panorama megapixels per second; the interactive goal is
+// every step of a drag (a preview plus the assembly, a mask dab) within 20 ms on two cores.
+// With the mask acting (and the Gaussian on) every assembly blends as BM_BlendSeams/mask:1.
 
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "core/engine/colour.h"
+#include "core/engine/mask_brush.h"
 #include "core/engine/pipeline.h"
 #include "core/engine/seams.h"
 #include "core/engine/sharpen.h"
@@ -72,6 +74,25 @@ void BM_Sharpen(benchmark::State& state) {
     SetRate(state);
 }
 BENCHMARK(BM_Sharpen)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// One step of painting the mask with the right button held: a dab in seam 3's zone, which
+// blends that seam again (the mask acts while painting; the Gaussian as the argument says).
+void BM_PaintMaskDab(benchmark::State& state) {
+    Engine& e = BenchEngine();
+    e.clearLogic = 1;
+    e.gaussian = int32_t(state.range(0));
+    int32_t step = 0;
+    for (auto _ : state) PaintMaskDab(e, e.N + (step++ % 64), e.N / 2, 1, 10, 2);
+    e.clearLogic = e.gaussian = 0;
+    SetRate(state);
+}
+BENCHMARK(BM_PaintMaskDab)
+    ->ArgName("gauss")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_NormalizePreview(benchmark::State& state) {
     Engine& e = BenchEngine();

@@ -162,10 +162,9 @@ void RunStitching(Engine& e) {
 
 void AssemblePanorama(Engine& e) {
     SetPriority(e, PriorityClass::RealTime);
-    PlaceSorvi1(e);
-    PlaceSorvi2(e);
-    PlaceSorvi3(e);
-    BlendSeams(e);
+    // Placement and seams row block by row block: PlaceSorvi1, 2, 3 and BlendSeams.
+    ColourOffsets(e);
+    BlendSeamsAfter(e, PlaceSorvisRows);
     if (e.hooks.showSelectedValues) e.hooks.showSelectedValues();
     SetPriority(e, PriorityClass::Normal);
 }

@@ -36,26 +36,64 @@ void AddOffsetsRun(uint32_t* dst, const uint32_t* src, int32_t count, __m128i la
     }
 }
 
-void PlaceMovable(Engine& e, const PixelImage& sorvi, int32_t X, int32_t Y) {
-    ColourOffsets(e);
-    const __m128i lanes = OffsetLanes(e.offsetBlue, e.offsetGreen, e.offsetRed);
+// Where Sorvi 2 or 3 at (X, Y) lands: source columns xsLo.. (count of them) of rows
+// ysLo..ysHi; empty when nothing lands inside.
+struct MovableSpan {
+    bool empty = true;
+    int32_t xsLo = 0, count = 0, ysLo = 0, ysHi = -1;
+};
+
+MovableSpan SpanOf(const Engine& e, const PixelImage& sorvi, int32_t X, int32_t Y) {
+    MovableSpan span;
     const int32_t N = e.N;
-    if (sorvi.width != N || sorvi.height < N || e.panorama.width != e.W || e.panorama.height < e.H) return;
+    if (sorvi.width != N || sorvi.height < N || e.panorama.width != e.W || e.panorama.height < e.H) return span;
     // Source columns xs = 1..N-1 land on p = X + xs - 1; keep 2 <= p <= W - 1.
     const int64_t xsLo = std::max<int64_t>(1, 2 - int64_t(X) + 1);
     const int64_t xsHi = std::min<int64_t>(N - 1, int64_t(e.W) - 1 - X + 1);
     // Rows ys = 0..N-1 land on r = Y + ys; keep 2 <= r <= H - 1.
     const int64_t ysLo = std::max<int64_t>(0, 2 - int64_t(Y));
     const int64_t ysHi = std::min<int64_t>(N - 1, int64_t(e.H) - 1 - Y);
-    if (xsLo > xsHi || ysLo > ysHi) return;
-    const int32_t count = static_cast<int32_t>(xsHi - xsLo + 1);
+    if (xsLo > xsHi || ysLo > ysHi) return span;
+    span.empty = false;
+    span.xsLo = int32_t(xsLo);
+    span.count = int32_t(xsHi - xsLo + 1);
+    span.ysLo = int32_t(ysLo);
+    span.ysHi = int32_t(ysHi);
+    return span;
+}
+
+// Source rows [y0, y1) of Sorvi 2 or 3 (inside its span) into the panorama.
+void PlaceMovableRows(Engine& e, const PixelImage& sorvi, int32_t X, int32_t Y, const MovableSpan& span, __m128i lanes,
+                      int32_t y0, int32_t y1) {
+    for (int32_t ys = y0; ys < y1; ++ys)
+        AddOffsetsRun(e.panorama.Row(Y + ys) + (X + span.xsLo - 1), sorvi.Row(ys) + span.xsLo, span.count, lanes);
+}
+
+void PlaceMovable(Engine& e, const PixelImage& sorvi, int32_t X, int32_t Y) {
+    ColourOffsets(e);
+    const __m128i lanes = OffsetLanes(e.offsetBlue, e.offsetGreen, e.offsetRed);
+    const MovableSpan span = SpanOf(e, sorvi, X, Y);
+    if (span.empty) return;
     ForEachRowBlock(
-        static_cast<int32_t>(ysLo), static_cast<int32_t>(ysHi + 1),
-        [&](int32_t y0, int32_t y1) {
-            for (int32_t ys = y0; ys < y1; ++ys)
-                AddOffsetsRun(e.panorama.Row(Y + ys) + (X + xsLo - 1), sorvi.Row(ys) + xsLo, count, lanes);
-        },
-        64);
+        span.ysLo, span.ysHi + 1,
+        [&](int32_t y0, int32_t y1) { PlaceMovableRows(e, sorvi, X, Y, span, lanes, y0, y1); }, 64);
+}
+
+bool Sorvi1Fits(const Engine& e) {
+    const PixelImage& s = e.placed[0];
+    return s.width == e.N && s.height >= e.N && e.panorama.width == e.W && e.panorama.height >= e.N;
+}
+
+// Rows [y0, y1) of Sorvi 1 into the same panorama rows.
+void PlaceSorvi1Rows(Engine& e, __m128i lanes, int32_t y0, int32_t y1) {
+    const int32_t N = e.N, half = e.half, W = e.W;
+    const PixelImage& s = e.placed[0];
+    for (int32_t ys = y0; ys < y1; ++ys) {
+        uint32_t* row = e.panorama.Row(ys);
+        const uint32_t* src = s.Row(ys);
+        AddOffsetsRun(row + (W - half), src, half, lanes);    // left half -> right edge
+        AddOffsetsRun(row, src + half, N - 1 - half, lanes);  // right half -> left edge
+    }
 }
 
 }  // namespace
@@ -72,23 +110,34 @@ uint32_t AddOffsets(uint32_t pixel, int32_t blue, int32_t green, int32_t red) {
     return out;
 }
 
+void AddOffsetsToRun(uint32_t* dst, const uint32_t* src, int32_t count, int32_t blue, int32_t green, int32_t red) {
+    AddOffsetsRun(dst, src, count, OffsetLanes(blue, green, red));
+}
+
 void PlaceSorvi1(Engine& e) {
     ColourOffsets(e);
     const __m128i lanes = OffsetLanes(e.offsetBlue, e.offsetGreen, e.offsetRed);
-    const int32_t N = e.N, half = e.half, W = e.W;
-    const PixelImage& s = e.placed[0];
-    if (s.width != N || s.height < N || e.panorama.width != W || e.panorama.height < N) return;
+    if (!Sorvi1Fits(e)) return;
     ForEachRowBlock(
-        0, N,
-        [&](int32_t y0, int32_t y1) {
-            for (int32_t ys = y0; ys < y1; ++ys) {
-                uint32_t* row = e.panorama.Row(ys);
-                const uint32_t* src = s.Row(ys);
-                AddOffsetsRun(row + (W - half), src, half, lanes);    // left half -> right edge
-                AddOffsetsRun(row, src + half, N - 1 - half, lanes);  // right half -> left edge
-            }
-        },
-        64);
+        0, e.N, [&](int32_t y0, int32_t y1) { PlaceSorvi1Rows(e, lanes, y0, y1); }, 64);
+}
+
+void PlaceSorvisRows(Engine& e, int32_t r0, int32_t r1) {
+    const __m128i lanes = OffsetLanes(e.offsetBlue, e.offsetGreen, e.offsetRed);
+    if (Sorvi1Fits(e)) PlaceSorvi1Rows(e, lanes, std::max(r0, 0), std::min(r1, e.N));
+    const struct {
+        const PixelImage& sorvi;
+        int32_t X, Y;
+    } movable[2] = {{e.placed[1], e.X2, e.Y2}, {e.placed[2], e.X3, e.Y3}};
+    for (const auto& m : movable) {
+        const MovableSpan span = SpanOf(e, m.sorvi, m.X, m.Y);
+        if (span.empty) continue;
+        // Source rows ys whose panorama row Y + ys lies in [r0, r1) (in 64 bits: Y may be
+        // anywhere).
+        const int64_t lo = std::max<int64_t>(span.ysLo, int64_t(r0) - m.Y);
+        const int64_t hi = std::min<int64_t>(int64_t(span.ysHi) + 1, int64_t(r1) - m.Y);
+        if (lo < hi) PlaceMovableRows(e, m.sorvi, m.X, m.Y, span, lanes, int32_t(lo), int32_t(hi));
+    }
 }
 
 void PlaceSorvi2(Engine& e) { PlaceMovable(e, e.placed[1], e.X2, e.Y2); }

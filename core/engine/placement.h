@@ -14,6 +14,9 @@ void ColourOffsets(Engine& e);
 /// 16-bit saturation, narrowed with unsigned saturation; the X byte passes unchanged.
 uint32_t AddOffsets(uint32_t pixel, int32_t blue, int32_t green, int32_t red);
 
+/// dst[i] := AddOffsets(src[i], blue, green, red) for i in [0, count), four words at a time.
+void AddOffsetsToRun(uint32_t* dst, const uint32_t* src, int32_t count, int32_t blue, int32_t green, int32_t red);
+
 /// Sorvi 1 wraps: its columns 0..half-1 go to W-half.., its columns half..N-2 to 0..
 /// (column N-1 is not placed). Rows map one to one.
 void PlaceSorvi1(Engine& e);
@@ -21,6 +24,10 @@ void PlaceSorvi1(Engine& e);
 /// when that lies in columns 2..W-1 and rows 2..H-1; other targets are skipped.
 void PlaceSorvi2(Engine& e);
 void PlaceSorvi3(Engine& e);
+
+/// Panorama rows [r0, r1) of PlaceSorvi1, PlaceSorvi2 and PlaceSorvi3 in that order, with the
+/// offsets as they stand (ColourOffsets first); the three over all rows give the same bytes.
+void PlaceSorvisRows(Engine& e, int32_t r0, int32_t r1);
 
 /// Moves the selected Sorvi 2 or 3 sideways by `dx` panorama columns; in multi mode the
 /// other one moves along. Sorvi 1 does not move.

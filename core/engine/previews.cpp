@@ -3,6 +3,8 @@
 // Their tables (q of the projection, radius and angle of the rotation) are kept in the
 // engine's preview cache while the sizes and angles they depend on stay the same.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -100,7 +102,9 @@ void PreviewProjection(Engine& e) {
         const double hls = e.horzLensScale, vls = e.vertLensScale;
         const bool wide = WideKernelsEnabled();
         // Bands of rows, copied in tiles of columns: a tile's source pixels lie close
-        // together, so the copies stay within a few pages of each master.
+        // together, so the copies stay within a few pages of each master. Whole aligned
+        // groups of four go out with streaming stores: the placed copies are written without
+        // being read into the cache first (the assembly reads them later).
         constexpr int32_t kBand = 16, kTile = 64;
         const int32_t bands = (N + kBand - 1) / kBand;
         ForEachRowBlock(
@@ -132,11 +136,18 @@ void PreviewProjection(Engine& e) {
                             for (int32_t y = y0; y < y1; ++y) {
                                 const uint32_t* f = from.data() + size_t(y - y0) * N;
                                 uint32_t* dst = e.placed[k].Row(y);
-                                for (int32_t x = x0; x < x1; ++x) dst[x] = src[f[x]];
+                                int32_t x = x0;
+                                if ((reinterpret_cast<uintptr_t>(dst + x) & 15) == 0)
+                                    for (; x + 4 <= x1; x += 4)
+                                        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x),
+                                                         _mm_setr_epi32(int(src[f[x]]), int(src[f[x + 1]]),
+                                                                        int(src[f[x + 2]]), int(src[f[x + 3]])));
+                                for (; x < x1; ++x) dst[x] = src[f[x]];
                             }
                         }
                     }
                 }
+                _mm_sfence();
             },
             1);
     }
@@ -166,32 +177,36 @@ public:
         ry = NintFast(std::clamp(r * std::sin(double(alpha)), -1.0e9, 1.0e9));
     }
 
-    // The same without a library call: alpha = angle + phi + d with a tiny d (the float
-    // rounding), the cosine and sine of angle + phi come from i, j and phi by the addition
-    // theorem, and a second-order Taylor step covers d. That lies within about 1e-10
-    // pixel of r cos(alpha) and r sin(alpha); only a value within 1e-6 of a half, where
-    // the rounding could differ, is computed exactly. For |phi| > 4 (d grows) every pair
-    // is computed exactly.
-    void operator()(int32_t i, int32_t j, int32_t& rx, int32_t& ry) const {
-        if (!fast_) return Exact(i, j, rx, ry);
-        const size_t idx = size_t(i - 1) * half_ + (j - 1);
-        const double r = c_.radius[idx];
-        const double sum = c_.angle[idx] + double(phi_);
-        const double d = double(static_cast<float>(sum)) - sum;
-        const double inv = 1.0 / std::sqrt(double(i) * i + double(j) * j);
-        const double cs = (double(i) * cphi_ - double(j) * sphi_) * inv;
-        const double sn = (double(i) * sphi_ + double(j) * cphi_) * inv;
-        const double h = 0.5 * d * d;
-        const double x = r * (cs - sn * d - cs * h);
-        const double y = r * (sn + cs * d - sn * h);
-        if (NearHalf(x) || NearHalf(y) || !(std::fabs(d) < 1.0e-6)) return Exact(i, j, rx, ry);
-        rx = NintFast(x);
-        ry = NintFast(y);
+    // The offsets of the pairs (i, j), j = j0..j1, into rx[j - j0], ry[j - j0] without a
+    // library call where the row kernel trusts its result (preview_rows.h), else exactly.
+    // For |phi| > 4 (d grows) every pair is computed exactly.
+    void Run(int32_t i, int32_t j0, int32_t j1, bool wide, int32_t* rx, int32_t* ry) const {
+        if (!fast_) {
+            for (int32_t j = j0; j <= j1; ++j) Exact(i, j, rx[j - j0], ry[j - j0]);
+            return;
+        }
+        const size_t idx = size_t(i - 1) * half_ + (j0 - 1);
+        RotationRun run;
+        run.radius = c_.radius.data() + idx;
+        run.angle = c_.angle.data() + idx;
+        run.i = i;
+        run.j0 = j0;
+        run.count = j1 - j0 + 1;
+        run.phi = phi_;
+        run.cosPhi = cphi_;
+        run.sinPhi = sphi_;
+        uint8_t exact[kMaxRun];
+        if (wide)
+            RotationRunOffsetsWide(run, rx, ry, exact);
+        else
+            RotationRunOffsets(run, rx, ry, exact);
+        for (int32_t k = 0; k < run.count; ++k)
+            if (exact[k]) Exact(i, j0 + k, rx[k], ry[k]);
     }
 
-private:
-    static bool NearHalf(double x) { return std::fabs(x - std::floor(x) - 0.5) < 1.0e-6; }
+    static constexpr int32_t kMaxRun = 64;  ///< the longest run Run takes
 
+private:
     const PreviewCache& c_;
     int32_t half_;
     float phi_;
@@ -238,36 +253,56 @@ constexpr int32_t kTileStride = kRotationTile + 3;
 struct RotationTile {
     int32_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
     int32_t rxs[kTileStride * kTileStride], rys[kTileStride * kTileStride];
+    // For an unclamped tile, source words from the centre: along = ry N + rx (quarter 1 reads
+    // there, quarter 2 at N + 1 - along), across = rx N - ry (quarter 3 reads at N - across,
+    // quarter 4 at 1 + across).
+    int32_t along[kTileStride * kTileStride], across[kTileStride * kTileStride];
     int32_t Rx(int32_t i, int32_t j) const { return rxs[(i - i0) * kTileStride + (j - j0)]; }
     int32_t Ry(int32_t i, int32_t j) const { return rys[(i - i0) * kTileStride + (j - j0)]; }
 };
 
 // Fills the tile's offsets and returns the largest |rx|, |ry| among them.
-int32_t TileOffsets(const RotatedOffsets& offsets, RotationTile& tile) {
+int32_t TileOffsets(const RotatedOffsets& offsets, bool wide, RotationTile& tile) {
+    static_assert(kTileStride <= RotatedOffsets::kMaxRun);
     int32_t reach = 0;
-    for (int32_t i = tile.i0; i <= tile.i1; ++i)
-        for (int32_t j = tile.j0; j <= tile.j1; ++j) {
-            int32_t& rx = tile.rxs[(i - tile.i0) * kTileStride + (j - tile.j0)];
-            int32_t& ry = tile.rys[(i - tile.i0) * kTileStride + (j - tile.j0)];
-            offsets(i, j, rx, ry);
-            reach = std::max({reach, std::abs(rx), std::abs(ry)});
-        }
+    for (int32_t i = tile.i0; i <= tile.i1; ++i) {
+        int32_t* rx = tile.rxs + (i - tile.i0) * kTileStride;
+        int32_t* ry = tile.rys + (i - tile.i0) * kTileStride;
+        offsets.Run(i, tile.j0, tile.j1, wide, rx, ry);
+        for (int32_t k = 0; k <= tile.j1 - tile.j0; ++k) reach = std::max({reach, std::abs(rx[k]), std::abs(ry[k])});
+    }
     return reach;
 }
 
 // A tile no clamping touches: the pixels are copied through plain offsets from the centre,
-// quarter by quarter.
+// quarter by quarter, each quarter down the columns it writes (that measured faster than
+// along its rows; no two pairs of such a tile write the same pixel, so the order is free).
 void CopyTileUnclamped(const RotationTargets& t, const RotationTile& tile, const uint32_t* m, uint32_t* p) {
     const ptrdiff_t n = t.N;
     const uint32_t* mc = m + t.half * n + t.half;  // the centre pixel
     uint32_t* pc = p + t.half * n + t.half;
     for (int32_t i = tile.i0; i <= tile.i1; ++i) {
-        const int32_t* tx = tile.rxs + (i - tile.i0) * kTileStride - tile.j0;
-        const int32_t* ty = tile.rys + (i - tile.i0) * kTileStride - tile.j0;
-        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[j * n + i] = mc[ty[j] * n + tx[j]];
-        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[(1 - j) * n + 1 - i] = mc[(1 - ty[j]) * n + 1 - tx[j]];
-        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[(1 - i) * n + j] = mc[(1 - tx[j]) * n + ty[j]];
-        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[i * n + 1 - j] = mc[tx[j] * n + 1 - ty[j]];
+        const int32_t* s1 = tile.along + (i - tile.i0) * kTileStride - tile.j0;
+        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[j * n + i] = mc[s1[j]];
+        for (int32_t j = tile.j0; j <= tile.j1; ++j) pc[(1 - j) * n + 1 - i] = mc[n + 1 - s1[j]];
+    }
+    for (int32_t j = tile.j0; j <= tile.j1; ++j) {
+        const int32_t* s4 = tile.across + (j - tile.j0) - tile.i0 * kTileStride;
+        for (int32_t i = tile.i0; i <= tile.i1; ++i) pc[(1 - i) * n + j] = mc[n - s4[i * kTileStride]];
+        for (int32_t i = tile.i0; i <= tile.i1; ++i) pc[i * n + 1 - j] = mc[1 + s4[i * kTileStride]];
+    }
+}
+
+// The source words of an unclamped tile (RotationTile::along and across), once for the
+// Sorvis it turns.
+void TileSourceWords(const RotationTargets& t, RotationTile& tile) {
+    const int32_t n = t.N;
+    for (int32_t i = tile.i0; i <= tile.i1; ++i) {
+        const int32_t row = (i - tile.i0) * kTileStride;
+        for (int32_t k = row; k <= row + tile.j1 - tile.j0; ++k) {
+            tile.along[k] = tile.rys[k] * n + tile.rxs[k];
+            tile.across[k] = tile.rxs[k] * n - tile.rys[k];
+        }
     }
 }
 
@@ -282,6 +317,7 @@ void CopyTileUnclamped(const RotationTargets& t, const RotationTile& tile, const
 void RotateTiles(Engine& e, const RotationTargets& t, const RotatedOffsets& offsets) {
     const int32_t half = t.half;
     const int32_t tiles = (half - 3) / kRotationTile + 1;
+    const bool wide = WideKernelsEnabled();
     auto first = [](int32_t k) { return 1 + k * kRotationTile; };
     auto last = [&](int32_t k) { return k == tiles - 1 ? half : first(k) + kRotationTile - 1; };
     ForEachRowBlock(
@@ -294,10 +330,11 @@ void RotateTiles(Engine& e, const RotationTargets& t, const RotatedOffsets& offs
                 for (int32_t tj = 0; tj < tiles; ++tj) {
                     tile.j0 = first(tj);
                     tile.j1 = last(tj);
-                    const int32_t reach = TileOffsets(offsets, tile);
+                    const int32_t reach = TileOffsets(offsets, wide, tile);
                     // No clamping touches a tile whose pairs stay below half - 2 and whose
                     // offsets stay within half - 4.
                     const bool clamped = tile.i1 > half - 3 || tile.j1 > half - 3 || reach > half - 4;
+                    if (!clamped) TileSourceWords(t, tile);
                     for (int k = 0; k < 3; ++k) {
                         if (!t.Turns(k)) continue;
                         const uint32_t* m = e.master[k].pixels.data();

@@ -3,8 +3,10 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
+#include "core/engine/placement.h"
 #include "core/engine/seams_wide.h"
 #include "core/image/cpu_features.h"
 #include "core/image/numerics.h"
@@ -32,33 +34,74 @@ inline uint32_t AddColourOffsets(uint32_t w, __m128i lanes) {
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
 }
 
+/// The four channels of a pixel word as 32-bit lanes (blue, green, red, X).
+inline __m128i ChannelLanes(uint32_t w) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(w)), zero), zero);
+}
+
+/// Adds (sign = 1) or takes away (sign = -1) the channels of row `y`'s columns xs ..
+/// xs + cols - 1 to or from the column sums (four lanes per column); columns beyond the
+/// right edge read the edge pixel. Integer sums: the same in any order.
+void AddRowToColumnSums(const PixelImage& img, int32_t xs, int32_t cols, int32_t y, int sign, uint32_t* colSum) {
+    const uint32_t* row = img.Row(y);
+    const int32_t inside = std::clamp(img.width - xs, 0, cols);  // columns left of the edge
+    const __m128i zero = _mm_setzero_si128();
+    auto add = [sign](uint32_t* cs, __m128i v) {
+        __m128i* p = reinterpret_cast<__m128i*>(cs);
+        const __m128i old = _mm_loadu_si128(p);
+        _mm_storeu_si128(p, sign > 0 ? _mm_add_epi32(old, v) : _mm_sub_epi32(old, v));
+    };
+    int32_t c = 0;
+    for (; c + 4 <= inside; c += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + xs + c));
+        const __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
+        uint32_t* cs = colSum + size_t(c) * 4;
+        add(cs, _mm_unpacklo_epi16(lo, zero));
+        add(cs + 4, _mm_unpackhi_epi16(lo, zero));
+        add(cs + 8, _mm_unpacklo_epi16(hi, zero));
+        add(cs + 12, _mm_unpackhi_epi16(hi, zero));
+    }
+    for (; c < cols; ++c) add(colSum + size_t(c) * 4, ChannelLanes(row[std::min(xs + c, img.width - 1)]));
+}
+
+/// The column sums of one row of 16 x 16 blocks, kept from one panorama row to the next:
+/// the blocks of row y + 1 take row y away and add row y + 16.
+struct BlockSums {
+    std::vector<uint32_t> colSum;  ///< four channel sums per column
+    int32_t row = INT32_MIN;       ///< bottom row of the blocks colSum holds
+    int32_t xs = 0, cols = 0;      ///< their first column and the number of columns
+};
+
 /// Per-channel means of the 16 x 16 blocks whose bottom-left pixels are (x, y) for
 /// x = xs..xe: each channel summed (at most 256 x 255, so 16 bits hold it) and shifted right
 /// by 8. Columns beyond the right edge and rows beyond the top edge read the edge pixel, so
-/// a block never leaves the picture. Column sums are shared by neighbouring blocks; the
-/// integer sums are the same in any order.
-void BlockMeans(const PixelImage& img, int32_t xs, int32_t xe, int32_t y, std::vector<uint32_t>& colSum,
-                uint32_t* out) {
+/// a block never leaves the picture. Column sums are shared by neighbouring blocks and by the
+/// blocks of the row below (y - 1) when `sums` holds those; the integer sums are the same in
+/// any order.
+void BlockMeans(const PixelImage& img, int32_t xs, int32_t xe, int32_t y, BlockSums& sums, uint32_t* out) {
     const int32_t cols = xe - xs + 16;
-    colSum.assign(size_t(cols) * 4, 0u);
-    for (int32_t dy = 0; dy < 16; ++dy) {
-        const uint32_t* row = img.Row(std::min(y + dy, img.height - 1));
-        uint32_t* cs = colSum.data();
-        for (int32_t c = 0; c < cols; ++c, cs += 4) {
-            const uint32_t w = row[std::min(xs + c, img.width - 1)];
-            cs[0] += w & 0xFFu;
-            cs[1] += (w >> 8) & 0xFFu;
-            cs[2] += (w >> 16) & 0xFFu;
-            cs[3] += w >> 24;
-        }
+    const int32_t top = img.height - 1;
+    if (sums.row == y - 1 && sums.xs == xs && sums.cols == cols) {
+        AddRowToColumnSums(img, xs, cols, std::min(y - 1, top), -1, sums.colSum.data());
+        AddRowToColumnSums(img, xs, cols, std::min(y + 15, top), 1, sums.colSum.data());
+    } else {
+        sums.colSum.assign(size_t(cols) * 4, 0u);
+        for (int32_t dy = 0; dy < 16; ++dy)
+            AddRowToColumnSums(img, xs, cols, std::min(y + dy, top), 1, sums.colSum.data());
     }
-    uint32_t sum[4] = {0, 0, 0, 0};
-    for (int32_t c = 0; c < 16; ++c)
-        for (int ch = 0; ch < 4; ++ch) sum[ch] += colSum[size_t(c) * 4 + ch];
+    sums.row = y;
+    sums.xs = xs;
+    sums.cols = cols;
+    const __m128i* cs = reinterpret_cast<const __m128i*>(sums.colSum.data());
+    __m128i sum = _mm_setzero_si128();
+    for (int32_t c = 0; c < 16; ++c) sum = _mm_add_epi32(sum, _mm_loadu_si128(cs + c));
     for (int32_t i = 0;; ++i) {
-        out[i] = PackBGR(uint8_t(sum[0] >> 8), uint8_t(sum[1] >> 8), uint8_t(sum[2] >> 8), uint8_t(sum[3] >> 8));
+        const __m128i m = _mm_srli_epi32(sum, 8);  // 0..255 per lane
+        const __m128i w16 = _mm_packs_epi32(m, m);
+        out[i] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w16, w16)));
         if (xs + i == xe) break;
-        for (int ch = 0; ch < 4; ++ch) sum[ch] += colSum[size_t(i + 16) * 4 + ch] - colSum[size_t(i) * 4 + ch];
+        sum = _mm_add_epi32(sum, _mm_sub_epi32(_mm_loadu_si128(cs + i + 16), _mm_loadu_si128(cs + i)));
     }
 }
 
@@ -234,14 +277,21 @@ SeamPlan MakePlan(Engine& e, int32_t seam) {
 
 /// Fills means[j] for the columns [jlo, jhi) of a run whose Sorvi column is col0 + j, where
 /// the block may start (column and row 8 to N - 10); returns false when none may.
-bool SmoothRun(const PixelImage& img, int32_t col0, int32_t jlo, int32_t jhi, int32_t row,
-               std::vector<uint32_t>& colSum, std::vector<uint32_t>& means) {
+bool SmoothRun(const PixelImage& img, int32_t col0, int32_t jlo, int32_t jhi, int32_t row, BlockSums& sums,
+               std::vector<uint32_t>& means) {
     const int32_t N = img.width;
     if (jlo >= jhi || row < 8 || row > N - 10) return false;
     const int32_t xs = std::max(col0 + jlo, 8), xe = std::min(col0 + jhi - 1, N - 10);
     if (xs > xe) return false;
-    BlockMeans(img, xs, xe, row, colSum, means.data() + (xs - col0));
+    BlockMeans(img, xs, xe, row, sums, means.data() + (xs - col0));
     return true;
+}
+
+/// Whether any of the mask words [j, j + 4) is painted (strength not 0).
+inline bool AnyPainted4(const uint32_t* mask) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+    const __m128i strength = _mm_and_si128(w, _mm_set1_epi32(0xFFFF));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(strength, _mm_setzero_si128())) != 0xFFFF;
 }
 
 inline bool IsRamp(uint8_t z) { return z == kZoneRampLow || z == kZoneRampHigh; }
@@ -261,13 +311,32 @@ void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, 
     const uint8_t* zone = pl.zone.data();
     const float* tv = pl.t.data();
     const float* kv = pl.k.data();
-    // Without the Gaussian and the imposition every ramp pixel is the plain ramp: whole
-    // groups of four go through the wide kernel when it is on.
-    const bool wideRamp = !gauss && !imposing && WideKernelsEnabled();
-    std::vector<uint32_t> colSum, meansA, meansB;
+    // Whole groups of four go through the wide kernels when they are on: the ramp, and under
+    // the acting mask every group with something painted.
+    const bool wide = WideKernelsEnabled();
+    BlockSums sumsA, sumsB;
+    std::vector<uint32_t> meansA, meansB, aSmoothed, bSmoothed;
     if (gauss && !morph) {
         meansA.resize(pl.zone.size());
         meansB.resize(pl.zone.size());
+        if (wide) {
+            aSmoothed.resize(pl.zone.size());
+            bSmoothed.resize(pl.zone.size());
+        }
+    }
+    // The columns in runs of one kind: Sorvi A's pixels, Sorvi B's, the ramp (t is monotonic,
+    // so there are a few runs only).
+    struct Run {
+        int32_t begin, end;
+        uint8_t zone;  // kZoneA, kZoneB or kZoneRampLow for either ramp zone
+    };
+    std::vector<Run> runs;
+    for (int32_t j = pl.j0; j < pl.j1;) {
+        const uint8_t z = IsRamp(zone[j]) ? uint8_t(kZoneRampLow) : zone[j];
+        int32_t end = j + 1;
+        while (end < pl.j1 && (IsRamp(zone[end]) ? uint8_t(kZoneRampLow) : zone[end]) == z) ++end;
+        runs.push_back({j, end, z});
+        j = end;
     }
 
     for (int32_t r = rBegin; r < rEnd; ++r) {
@@ -286,23 +355,13 @@ void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, 
         bool smoothB = false, smoothA = false;
         int32_t bLo = 0, bHi = 0, aLo = 0, aHi = 0;
         if (gauss) {
-            smoothB = SmoothRun(*pl.b, pl.bCol0, pl.low0, pl.low1, rowB, colSum, meansB);
-            smoothA = SmoothRun(*pl.a, pl.aCol0, pl.high0, pl.high1, rowA, colSum, meansA);
+            smoothB = SmoothRun(*pl.b, pl.bCol0, pl.low0, pl.low1, rowB, sumsB, meansB);
+            smoothA = SmoothRun(*pl.a, pl.aCol0, pl.high0, pl.high1, rowA, sumsA, meansA);
             bLo = std::max(8 - pl.bCol0, pl.low0), bHi = std::min(N - 10 - pl.bCol0, pl.low1 - 1);
             aLo = std::max(8 - pl.aCol0, pl.high0), aHi = std::min(N - 10 - pl.aCol0, pl.high1 - 1);
         }
-        for (int32_t j = pl.j0; j < pl.j1; ++j) {
-            if (wideRamp && IsRamp(zone[j])) {
-                // The ramp's run of columns, whole groups of four through the wide kernel; the
-                // loop goes on after them.
-                int32_t end = j + 1;
-                while (end < pl.j1 && IsRamp(zone[end])) ++end;
-                const int32_t done = RampRunWide(aPix + aBase + j, bPix + bBase + j, kv + j, lanes, end - j, out + j);
-                if (done > 0) {
-                    j += done - 1;
-                    continue;
-                }
-            }
+        // One pixel of the blend, every step as it is.
+        auto blend = [&](int32_t j) {
             uint32_t A = aPix[aBase + j];
             uint32_t B = bPix[bBase + j];
             uint32_t R;
@@ -339,6 +398,58 @@ void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, 
                 }
             }
             out[j] = AddColourOffsets(R, lanes);
+        };
+        for (const Run& run : runs) {
+            if (run.zone == kZoneA || run.zone == kZoneB) {
+                // One Sorvi's pixels with the colour offsets, four at a time where the mask
+                // (when it acts) has nothing painted.
+                const uint32_t* src = run.zone == kZoneA ? aPix + aBase : bPix + bBase;
+                if (!imposing) {
+                    AddOffsetsToRun(out + run.begin, src + run.begin, run.end - run.begin, e.offsetBlue, e.offsetGreen,
+                                    e.offsetRed);
+                    continue;
+                }
+                const SeamSource source = run.zone == kZoneA ? SeamSource::kA : SeamSource::kB;
+                for (int32_t j = run.begin; j < run.end;) {
+                    int32_t clear = j;
+                    while (clear + 4 <= run.end && !AnyPainted4(maskRow + clear)) clear += 4;
+                    if (clear > j) {
+                        AddOffsetsToRun(out + j, src + j, clear - j, e.offsetBlue, e.offsetGreen, e.offsetRed);
+                        j = clear;
+                        continue;
+                    }
+                    if (wide && j + 4 <= run.end) {
+                        j += ImposeRunWide(aPix + aBase + j, bPix + bBase + j, kv + j, tv + j, maskRow + j, source,
+                                           pl.kindA, pl.kindB, lanes, 4, out + j);
+                        continue;
+                    }
+                    blend(j);
+                    ++j;
+                }
+                continue;
+            }
+            int32_t j = run.begin;
+            if (wide) {
+                // The ramp's Sorvi pixels with the Gaussian's block means put in, then whole
+                // groups of four through the wide kernels; the plain blend does the rest.
+                const uint32_t* aRow = aPix + aBase;
+                const uint32_t* bRow = bPix + bBase;
+                if (gauss) {
+                    for (int32_t i = run.begin; i < run.end; ++i) {
+                        const bool lowB = zone[i] == kZoneRampLow && smoothB && i >= bLo && i <= bHi;
+                        const bool highA = zone[i] == kZoneRampHigh && smoothA && i >= aLo && i <= aHi;
+                        aSmoothed[size_t(i)] = highA ? meansA[size_t(i)] : aRow[i];
+                        bSmoothed[size_t(i)] = lowB ? meansB[size_t(i)] : bRow[i];
+                    }
+                    aRow = aSmoothed.data();
+                    bRow = bSmoothed.data();
+                }
+                const int32_t n = run.end - j;
+                j += imposing ? ImposeRunWide(aRow + j, bRow + j, kv + j, tv + j, maskRow + j, SeamSource::kRamp,
+                                              pl.kindA, pl.kindB, lanes, n, out + j)
+                              : RampRunWide(aRow + j, bRow + j, kv + j, lanes, n, out + j);
+            }
+            for (; j < run.end; ++j) blend(j);
         }
     }
 }
@@ -382,12 +493,15 @@ void BlendSeam(Engine& e, int32_t seam) {
     ForEachRowBlock(pl.r0, pl.r1, [&](int32_t y0, int32_t y1) { BlendSeamRows(e, pl, y0, y1, e.panorama); });
 }
 
-void BlendSeams(Engine& e) {
-    // Rows are independent: each block runs seam 1, 2 and 3 in order over its rows, so a
-    // pixel two seams share ends as in the serial order (seam 3 last).
+void BlendSeams(Engine& e) { BlendSeamsAfter(e, nullptr); }
+
+void BlendSeamsAfter(Engine& e, PanoramaRowsStep first) {
+    // Rows are independent: each block runs `first`, then seam 1, 2 and 3 in order over its
+    // rows, so a pixel two seams share ends as in the serial order (seam 3 last).
     const SeamPlan plans[3] = {MakePlan(e, 1), MakePlan(e, 2), MakePlan(e, 3)};
-    if (plans[0].active || plans[1].active || plans[2].active) {
-        ForEachRowBlock(0, e.H, [&](int32_t y0, int32_t y1) {
+    if (first || plans[0].active || plans[1].active || plans[2].active) {
+        ForEachRowBlock(0, first ? std::max(e.H, e.N) : e.H, [&](int32_t y0, int32_t y1) {
+            if (first) first(e, y0, y1);
             for (const SeamPlan& pl : plans)
                 if (pl.active) BlendSeamRows(e, pl, y0, y1, e.panorama);
         });

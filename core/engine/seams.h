@@ -48,6 +48,14 @@ int32_t SeamOverlap(const Engine& e, int32_t seam);
 /// hook. Works over panorama rows on several threads; the bytes equal the serial run.
 void BlendSeams(Engine& e);
 
+/// A step that writes panorama rows [r0, r1) from the placed copies alone (the placement).
+using PanoramaRowsStep = void (*)(Engine& e, int32_t r0, int32_t r1);
+
+/// BlendSeams with `first` run over each block of rows just before the seams blend them, so
+/// that the rows are blended while the cache still holds them: the same bytes as `first`
+/// over rows 0 .. max(H, N) - 1 followed by BlendSeams (every step of a row writes that row only).
+void BlendSeamsAfter(Engine& e, PanoramaRowsStep first);
+
 /// Blends one seam (1..3) into the panorama; any other number does nothing. Takes the
 /// seam's ramp slope from the seam width first. No repaint.
 void BlendSeam(Engine& e, int32_t seam);

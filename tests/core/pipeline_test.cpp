@@ -7,10 +7,14 @@
 #include "core/engine/colour.h"
 #include "core/engine/engine.h"
 #include "core/engine/pipeline.h"
+#include "core/engine/placement.h"
+#include "core/engine/seams.h"
 #include "core/engine/sharpen.h"
 #include "core/engine/transform.h"
 #include "core/image/numerics.h"
+#include "core/image/parallel.h"
 #include "core/settings/settings.h"
+#include "tests/core/engine_fixture.h"
 
 namespace rr {
 namespace {
@@ -294,6 +298,55 @@ TEST(Pipeline, SmallSidesAndExtremePlacesStayInsideImages) {
         for (size_t i = size_t(e.W) * e.H; i < e.panorama.pixels.size(); ++i)
             ASSERT_EQ(e.panorama.pixels[i], 0u) << "n " << c.n;
     }
+}
+
+// The assembly places and blends row block by row block: the same bytes as the three
+// placements over the whole panorama followed by the seams, for Sorvis placed anywhere
+// (overlaps, gaps, far off, rows above and below), with the mask, the Gaussian and the
+// averaging, on one thread and on several.
+TEST(Pipeline, AssemblyEqualsPlacementsThenSeams) {
+    struct Case {
+        int32_t n, X2, Y2, X3, Y3;
+        int32_t clearLogic, gaussian, morph;
+    };
+    const Case cases[] = {
+        {101, 84, 1, 17, 1, 0, 0, 0},   {101, 84, 1, 17, 1, 1, 1, 0},
+        {101, 70, -9, 30, 12, 1, 0, 0}, {101, 84, 1, 17, 1, 0, 0, 1},
+        {300, 250, 3, 50, -2, 1, 1, 0}, {64, -200, 70, 300, -80, 1, 1, 0},
+        {64, 140, 1, -10, 1, 0, 1, 0},  {33, 0, 0, 0, 0, 1, 1, 0},
+        {300, 400, 1, 0, 1, 1, 1, 0},   {65, INT32_MAX, 1, INT32_MIN, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+        for (int threads : {1, 2, 3}) {
+            SetThreadCount(threads);
+            Engine e = testing::MakeEngine(c.n);
+            for (int k = 0; k < 3; ++k) testing::FillNoise(e.placed[k], uint32_t(60 + k));
+            std::mt19937 rng(8);
+            for (int32_t y = 0; y < e.H; ++y)
+                for (int32_t x = 0; x < e.W; ++x)
+                    e.mask.At(x, y) = (rng() % 3 == 0) ? MaskWord(rng() % 256, rng() % 4) : 0u;
+            testing::FillNoise(e.panorama, 70);
+            e.X2 = c.X2;
+            e.Y2 = c.Y2;
+            e.X3 = c.X3;
+            e.Y3 = c.Y3;
+            e.clearLogic = c.clearLogic;
+            e.gaussian = c.gaussian;
+            e.morphMode = c.morph;
+            e.colourRed = 31;
+            e.colourGreen = 200;
+            e.seamWidth = 0.45f;
+            Engine ref = e;
+            AssemblePanorama(e);
+            PlaceSorvi1(ref);
+            PlaceSorvi2(ref);
+            PlaceSorvi3(ref);
+            BlendSeams(ref);
+            ASSERT_EQ(e.panorama.pixels, ref.panorama.pixels)
+                << "n " << c.n << " X2 " << c.X2 << " Y2 " << c.Y2 << " X3 " << c.X3 << " Y3 " << c.Y3 << ", "
+                << threads << " threads";
+        }
+    SetThreadCount(0);
 }
 
 }  // namespace

@@ -413,19 +413,22 @@ TEST(SeamAssembly, PenOneThroughTheAssembly) {
     }
 }
 
-// The wide ramp against the plain one, byte for byte: every seam width, sizes whose ramps
-// are and are not whole groups of four, colour offsets that saturate, Sorvis moved up and down.
-TEST(SeamWide, WideRampEqualsPlain) {
+// The wide blend against the plain one, byte for byte: every seam width, sizes whose ramps
+// are and are not whole groups of four, colour offsets that saturate, Sorvis moved up and
+// down; the ramp alone, under a mask (painted runs and gaps, every pen kind, kinds no seam
+// knows, strengths past 255) and with the Gaussian.
+TEST(SeamWide, WideBlendEqualsPlain) {
     SKIP_WITHOUT_AVX2();
     struct Case {
         int32_t n;
         float width;
         int32_t red, green, blue, y2, y3;
+        int32_t clearLogic, gaussian;
     };
-    const Case cases[] = {{64, 0.30f, 0, 0, 0, 1, 1},
-                          {101, 0.40f, -20, 5, 1, 3, -2},
-                          {302, 0.45f, 200, -200, 30, 1, 1},
-                          {777, 0.48f, 7, 0, -9, -4, 6}};
+    const Case cases[] = {{64, 0.30f, 0, 0, 0, 1, 1, 0, 0},        {101, 0.40f, -20, 5, 1, 3, -2, 0, 0},
+                          {302, 0.45f, 200, -200, 30, 1, 1, 0, 0}, {777, 0.48f, 7, 0, -9, -4, 6, 0, 0},
+                          {101, 0.40f, -20, 5, 1, 3, -2, 1, 0},    {302, 0.45f, 200, -200, 30, 1, 1, 1, 1},
+                          {777, 0.48f, 7, 0, -9, -4, 6, 0, 1},     {203, 0.30f, 1, 1, 1, 1, 1, 1, 1}};
     for (const Case& c : cases) {
         Engine e = MakeEngine(c.n);
         for (int i = 0; i < 3; ++i) FillNoise(e.placed[i], uint32_t(21 + i));
@@ -435,6 +438,16 @@ TEST(SeamWide, WideRampEqualsPlain) {
         e.offsetBlue = c.blue;
         e.Y2 = c.y2;
         e.Y3 = c.y3;
+        e.clearLogic = c.clearLogic;
+        e.gaussian = c.gaussian;
+        std::mt19937 rng(uint32_t(c.n));
+        for (int32_t y = 0; y < e.H; ++y) {
+            // Rows of three sorts: nothing painted, sparse dabs, painted throughout.
+            const uint32_t every = y % 3 == 0 ? 0u : (y % 3 == 1 ? 7u : 1u);
+            for (int32_t x = 0; x < e.W; ++x)
+                if (every != 0 && rng() % every == 0)
+                    e.mask.At(x, y) = MaskWord(rng() % 8 == 0 ? rng() % 65536 : rng() % 256, rng() % 5);
+        }
         PixelWords plain;
         {
             const testing::ScopedWideKernels off(false);
@@ -445,7 +458,8 @@ TEST(SeamWide, WideRampEqualsPlain) {
         const testing::ScopedWideKernels on(true);
         Fill(e.panorama, 0);
         BlendSeams(e);
-        EXPECT_EQ(e.panorama.pixels, plain) << "N " << c.n << " width " << c.width;
+        EXPECT_EQ(e.panorama.pixels, plain)
+            << "N " << c.n << " width " << c.width << " mask " << c.clearLogic << " gauss " << c.gaussian;
     }
 }
 

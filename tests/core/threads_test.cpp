@@ -62,10 +62,10 @@ Bytes TransformOf(int32_t model, float param) {
     return BytesOf(e.placed[0].pixels);
 }
 
-// Both previews in multi mode on a real-sized picture.
-Bytes Previews() {
+// Both previews in multi mode on a real-sized picture (and an odd-sized one).
+Bytes Previews(int32_t n) {
     Engine e;
-    SetWorkingSize(e, 1000);
+    SetWorkingSize(e, n);
     for (int k = 0; k < 3; ++k) FillNoise(e.master[k], 51 + k);
     e.angularSpan = 2.0 * kPi;
     e.distHorz = 1.1f;
@@ -181,7 +181,9 @@ TEST(Threads, ParallelEqualsSerial) {
         {"transform, projection", [] { return TransformOf(kModelProjection, 1.02f); }},
         {"transform, rotation", [] { return TransformOf(kModelRotation, -3.7f); }},
         {"transform, loading scale", [] { return TransformOf(kModelLoadingScale, 0.91865f); }},
-        {"projection and rotation previews", Previews},
+        {"projection and rotation previews", [] { return Previews(1000); }},
+        {"projection and rotation previews, odd size", [] { return Previews(1001); }},
+        {"projection and rotation previews, small odd size", [] { return Previews(77); }},
         {"placement", Placement},
         {"seams", [] { return Seams(0); }},
         {"seams, morph mode", [] { return Seams(1); }},

@@ -11,6 +11,7 @@
 #include "core/image/numerics.h"
 #include "core/image/parallel.h"
 #include "tests/core/engine_fixture.h"
+#include "tests/core/wide_kernels.h"
 
 namespace rr {
 namespace {
@@ -513,22 +514,25 @@ TEST(Transform, PreviewRotationMatchesLiteralOrder) {
     // (90, -135.7) and one too large for the fast cosine (300).
     for (Case c : {Case{7, 33.0f, 0}, Case{8, -47.0f, 1}, Case{9, 180.0f, 0}, Case{64, 33.0f, 1}, Case{101, -2.5f, 0},
                    Case{70, 0.0f, 1}, Case{301, 12.34f, 1}, Case{301, 90.0f, 0}, Case{266, -135.7f, 1},
-                   Case{203, 300.0f, 0}, Case{203, 0.5f, 1}}) {
-        Engine e;
-        SetWorkingSize(e, c.n);
-        for (int k = 0; k < 3; ++k) {
-            testing::FillNoise(e.master[k], 31 + k);
-            testing::FillNoise(e.placed[k], 41 + k);
+                   Case{203, 300.0f, 0}, Case{203, 0.5f, 1}})
+        for (bool wide : {false, true}) {
+            testing::ScopedWideKernels kernels(wide && CpuHasAvx2());
+            Engine e;
+            SetWorkingSize(e, c.n);
+            for (int k = 0; k < 3; ++k) {
+                testing::FillNoise(e.master[k], 31 + k);
+                testing::FillNoise(e.placed[k], 41 + k);
+            }
+            e.selected = kSelectSorvi3;
+            e.rotation[2] = c.angle;
+            e.multiMode = c.multi;
+            Engine ref = e;
+            PreviewRotation(e);
+            ReferencePreviewRotation(ref);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(e.placed[k].pixels, ref.placed[k].pixels)
+                    << "N " << c.n << " Sorvi " << k + 1 << (wide ? ", wide" : ", plain");
         }
-        e.selected = kSelectSorvi3;
-        e.rotation[2] = c.angle;
-        e.multiMode = c.multi;
-        Engine ref = e;
-        PreviewRotation(e);
-        ReferencePreviewRotation(ref);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(e.placed[k].pixels, ref.placed[k].pixels) << "N " << c.n << " Sorvi " << k + 1;
-    }
 }
 
 // Both previews on a real-sized picture: the kept tables give what a fresh engine computes.
