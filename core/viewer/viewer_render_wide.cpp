@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace rr {
 
@@ -115,21 +116,31 @@ struct SampleGrid {
 
 /// The pixel pairs (left, right) at four offsets, one 64-bit read each: a vector holds the
 /// pairs of offsets 0 and 1 in its low half, of 2 and 3 in its high half.
+/// A pixel pair is only 4-byte aligned: it is read through memcpy, which the compiler turns
+/// into the same single 64-bit load without claiming an 8-byte alignment.
+inline double PairAt(const uint32_t* pano, uint32_t k) {
+    double pair;
+    std::memcpy(&pair, pano + k, sizeof pair);
+    return pair;
+}
+
+RR_WIDE inline __m256i PairsOf(double p0, double p1, double p2, double p3) {
+    const __m128d lo = _mm_loadh_pd(_mm_set_sd(p0), &p1);
+    const __m128d hi = _mm_loadh_pd(_mm_set_sd(p2), &p3);
+    return _mm256_castpd_si256(_mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1));
+}
+
 RR_WIDE inline __m256i Pairs4(const uint32_t* pano, __m128i offsets) {
     const uint64_t a = static_cast<uint64_t>(_mm_cvtsi128_si64(offsets));
     const uint64_t b = static_cast<uint64_t>(_mm_extract_epi64(offsets, 1));
-    auto at = [pano](uint64_t k) { return reinterpret_cast<const double*>(pano + k); };
-    const __m128d lo = _mm_loadh_pd(_mm_load_sd(at(static_cast<uint32_t>(a))), at(a >> 32));
-    const __m128d hi = _mm_loadh_pd(_mm_load_sd(at(static_cast<uint32_t>(b))), at(b >> 32));
-    return _mm256_castpd_si256(_mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1));
+    return PairsOf(PairAt(pano, static_cast<uint32_t>(a)), PairAt(pano, static_cast<uint32_t>(a >> 32)),
+                   PairAt(pano, static_cast<uint32_t>(b)), PairAt(pano, static_cast<uint32_t>(b >> 32)));
 }
 
 /// The same from four offsets in memory, which the processor reads without a vector step.
 RR_WIDE inline __m256i Pairs4(const uint32_t* pano, int32_t a, int32_t b, int32_t c, int32_t d) {
-    auto at = [pano](int32_t k) { return reinterpret_cast<const double*>(pano + static_cast<uint32_t>(k)); };
-    const __m128d lo = _mm_loadh_pd(_mm_load_sd(at(a)), at(b));
-    const __m128d hi = _mm_loadh_pd(_mm_load_sd(at(c)), at(d));
-    return _mm256_castpd_si256(_mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1));
+    return PairsOf(PairAt(pano, static_cast<uint32_t>(a)), PairAt(pano, static_cast<uint32_t>(b)),
+                   PairAt(pano, static_cast<uint32_t>(c)), PairAt(pano, static_cast<uint32_t>(d)));
 }
 
 /// One channel's bilinear step for eight 16-bit (left, right) pairs of the upper and the
