@@ -54,6 +54,10 @@ TEST(IsTifName, LastFourCharactersInAnyCase) {
     EXPECT_TRUE(IsTifName("B_0001.TiF"));
     EXPECT_FALSE(IsTifName("b_0001.tiff"));
     EXPECT_FALSE(IsTifName("b_0001.jpg"));
+    // Capital I with a dot lower-cases to a plain i, but the extension is not ".tif".
+    EXPECT_FALSE(
+        IsTifName("b_0001.t\xc4\xb0"
+                  "F"));
     EXPECT_FALSE(IsTifName("tif"));
 }
 

@@ -1,8 +1,8 @@
 // The set naming functions on any text. Contract: picture 1 is the text itself; pictures 2
 // and 3 keep its first L - 8 and last 4 characters and are valid UTF-8 when it is; lower-casing
 // changes no ASCII byte but a capital, is the same whether done once or twice, and keeps valid
-// UTF-8 valid; the ".tif" test agrees with the lower-cased name; trimming leaves no space at
-// either end and is a part of the text.
+// UTF-8 valid; the ".tif" test reads the last four bytes in either ASCII case; trimming leaves
+// no space at either end and is a part of the text.
 
 #include <string>
 
@@ -66,7 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char c = text[i];
         CONTRACT(lower[i] == ((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c));
     }
-    CONTRACT(IsTifName(text) == (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".tif") == 0));
+    // A TIFF name ends in the four bytes ".tif", its letters in either ASCII case; a letter
+    // beyond ASCII that lower-cases to one of them (capital I with a dot above) does not
+    // make one, and neither does anything before the last four bytes.
+    bool tif = text.size() >= 4;
+    for (size_t i = 0; tif && i < 4; ++i) {
+        const char c = text[text.size() - 4 + i];
+        tif = ((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c) == ".tif"[i];
+    }
+    CONTRACT(IsTifName(text) == tif);
+    if (tif) CONTRACT(lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".tif") == 0);
 
     const std::string trimmed = TrimmedSpaces(text);
     CONTRACT(trimmed.empty() || (trimmed.front() != ' ' && trimmed.back() != ' '));
