@@ -66,6 +66,11 @@ void PreviewBrightness(Engine& e, int32_t i) {
     if (IsSorviSized(e, master) && IsSorviSized(e, placed)) {
         const ByteTable t = OffsetTable(128 - e.brightness[i - 1]);
         MapChannels(master, placed, t, t, t);
+        ChainStep step;
+        step.kind = ChainStep::kBrightness;
+        step.brightness = e.brightness[i - 1];
+        e.placedChain[i - 1] = e.masterChain[i - 1];
+        e.placedChain[i - 1].steps.push_back(step);
     }
     if (e.hooks.brightnessChanged) e.hooks.brightnessChanged(e.brightness);
     AssemblePanorama(e);
@@ -77,6 +82,10 @@ void FixBrightness(Engine& e) {
         if (!IsSorviSized(e, master)) continue;
         const ByteTable t = OffsetTable(128 - e.brightness[k]);
         MapChannels(master, master, t, t, t);
+        ChainStep step;
+        step.kind = ChainStep::kBrightness;
+        step.brightness = e.brightness[k];
+        e.masterChain[k].steps.push_back(step);
     }
     AssemblePanorama(e);
 }
@@ -109,21 +118,30 @@ void Normalize(Engine& e, int32_t fix) {
             }
         if (usable) {
             ByteTable table[3][3];
+            ChainStep gains[3];
             for (int32_t c = 0; c < 3; ++c) {
                 const float target =
                     float(double(kNormalizeGain) * (double(mean[1][c]) + double(mean[0][c]) + double(mean[2][c])));
                 for (int32_t k = 0; k < 3; ++k) {
                     const float gain = float(double(target) / double(mean[k][c]));
+                    gains[k].kind = ChainStep::kNormalize;
+                    gains[k].gains[c] = gain;
                     for (int32_t v = 0; v < 256; ++v) {
                         const float scaled = float(double(gain) * v);
                         table[k][c][size_t(v)] = scaled > 255.0f ? uint8_t(255) : uint8_t(nintf(scaled));
                     }
                 }
             }
-            for (int32_t k = 0; k < 3; ++k)
+            SorviChain* chains = fix ? e.masterChain : e.placedChain;
+            for (int32_t k = 0; k < 3; ++k) {
                 MapChannels(pictures[k], pictures[k], table[k][0], table[k][1], table[k][2]);
+                chains[k].steps.push_back(gains[k]);
+            }
             if (fix)
-                for (int32_t k = 0; k < 3; ++k) e.placed[k] = e.master[k];
+                for (int32_t k = 0; k < 3; ++k) {
+                    e.placed[k] = e.master[k];
+                    e.placedChain[k] = e.masterChain[k];
+                }
         }
     }
     AssemblePanorama(e);

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/engine/hooks.h"
+#include "core/engine/sorvi_chain.h"
 #include "core/image/numerics.h"
 #include "core/image/pixel_image.h"
+#include "core/settings/camera_values.h"
 #include "core/settings/settings.h"
 
 namespace rr {
@@ -96,9 +98,23 @@ struct Engine {
     float centreY[3] = {0.0f, 0.0f, 0.0f};    ///< next stitching (right, up, pixels); 0 after every stitching
     float tiltPitch[3] = {0.0f, 0.0f, 0.0f};  ///< tilt of each shot taken back at the next stitching (degrees,
     float tiltRoll[3] = {0.0f, 0.0f, 0.0f};   ///< up; counter-clockwise); 0 after every stitching
+    /// The lens's projection, each shot's exposure and the lens's darkening at the next
+    /// stitching (the neutral values after every stitching: equidistant, 1, 0).
+    LensProjection stitchProjection = LensProjection::kEquidistant;
+    float stitchExposure[3] = {1.0f, 1.0f, 1.0f};  ///< Sorvi 1..3
+    float stitchVignetting[2] = {0.0f, 0.0f};
     float loadScaleX = 1.0f;
     float loadScaleY = 1.0f;
     float halfPi = kHalfPiF;  ///< polar angle of the middle row
+
+    /// The set's camera values in force (the start of the alignment; what the stitching of the
+    /// loaded squares was given by ApplyCameraToStitch).
+    CameraValues camera;
+    /// What each master and placed copy holds, as the steps from its square (sorvi_chain.h).
+    SorviChain masterChain[3];
+    SorviChain placedChain[3];
+    /// Sharpen passes since the panorama was last assembled (the sharpening lives only there).
+    int32_t sharpenCount = 0;
 
     // ---- colour and brightness ----
     int32_t brightness[3] = {127, 127, 127};  ///< Sorvi 1..3

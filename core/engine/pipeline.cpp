@@ -1,5 +1,6 @@
 #include "core/engine/pipeline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -109,6 +110,8 @@ void SetWorkingSize(Engine& e, int32_t n) {
     e.mask = std::move(images.mask);
     e.source = std::move(images.source);
     e.selected = kSelectSorvi1;
+    for (int k = 0; k < 3; ++k) e.masterChain[k] = e.placedChain[k] = SorviChain{};
+    e.sharpenCount = 0;
     ResetEngine(e);
     if (e.hooks.buildViewerTables) e.hooks.buildViewerTables();
     e.panoramaHeader = BitmapInfoHeader{};
@@ -127,6 +130,33 @@ void LoadSorvi(Engine& e, int32_t slot) {
     TransformImage(e, WholeImageRequest(e.source, e.master[k]));
     e.projectionModel = kModelProjection;
     CopyWhole(e.placed[k], e.master[k]);
+    ChainStep load;
+    load.kind = ChainStep::kLoad;
+    load.scaleX = e.loadScaleX;
+    load.scaleY = e.loadScaleY;
+    e.masterChain[k].steps.assign(1, load);
+    e.masterChain[k].slot = slot;
+    e.placedChain[k] = e.masterChain[k];
+}
+
+ChainStep ProjectionStep(const Engine& e, int32_t k) {
+    ChainStep s;
+    s.kind = ChainStep::kProject;
+    s.radiansPerPixel = e.radiansPerPixel;
+    s.halfPi = e.halfPi;
+    s.horzLensScale = e.horzLensScale;
+    s.vertLensScale = e.vertLensScale;
+    s.shiftX = e.subPixelX[k];
+    s.shiftY = e.subPixelY[k];
+    s.centreX = e.centreX[k];
+    s.centreY = e.centreY[k];
+    s.pitch = e.tiltPitch[k];
+    s.roll = e.tiltRoll[k];
+    s.projection = e.stitchProjection;
+    s.exposure = e.stitchExposure[k];
+    s.vignetting[0] = e.stitchVignetting[0];
+    s.vignetting[1] = e.stitchVignetting[1];
+    return s;
 }
 
 void RunStitching(Engine& e) {
@@ -146,11 +176,18 @@ void RunStitching(Engine& e) {
         projections[k].centreY = e.centreY[k];
         projections[k].pitch = e.tiltPitch[k];
         projections[k].roll = e.tiltRoll[k];
+        projections[k].projection = e.stitchProjection;
+        projections[k].exposure = e.stitchExposure[k];
+        projections[k].vignetting[0] = e.stitchVignetting[0];
+        projections[k].vignetting[1] = e.stitchVignetting[1];
     }
     TransformImages(e, projections, 3);
     void (*place[3])(Engine&) = {PlaceSorvi1, PlaceSorvi2, PlaceSorvi3};
     for (int k = 0; k < 3; ++k) {
+        e.placedChain[k] = e.masterChain[k];
+        e.placedChain[k].steps.push_back(ProjectionStep(e, k));
         CopyWhole(e.master[k], e.placed[k]);
+        e.masterChain[k] = e.placedChain[k];
         place[k](e);
     }
     e.projectionModel = kModelProjection;
@@ -165,6 +202,7 @@ void AssemblePanorama(Engine& e) {
     // Placement and seams row block by row block: PlaceSorvi1, 2, 3 and BlendSeams.
     ColourOffsets(e);
     BlendSeamsAfter(e, PlaceSorvisRows);
+    e.sharpenCount = 0;
     if (e.hooks.showSelectedValues) e.hooks.showSelectedValues();
     SetPriority(e, PriorityClass::Normal);
 }
@@ -177,6 +215,11 @@ void FixRotation(Engine& e) {
         e.projectionModel = kModelRotation;
         TransformImage(e, WholeImageRequest(e.master[k], e.placed[k]));
         CopyWhole(e.master[k], e.placed[k]);
+        ChainStep turn;
+        turn.kind = ChainStep::kRotate;
+        turn.degrees = e.rotation[std::clamp(e.selected - kSelectSorvi1, 0, 2)];
+        e.masterChain[k].steps.push_back(turn);
+        e.placedChain[k] = e.masterChain[k];
     }
     e.projectionModel = kModelProjection;
     AssemblePanorama(e);
@@ -203,7 +246,10 @@ void ResetStitchParameters(Engine& e) {
     for (int k = 0; k < 3; ++k) {
         e.subPixelX[k] = e.subPixelY[k] = 0.0f;
         e.centreX[k] = e.centreY[k] = e.tiltPitch[k] = e.tiltRoll[k] = 0.0f;
+        e.stitchExposure[k] = 1.0f;
     }
+    e.stitchProjection = LensProjection::kEquidistant;
+    e.stitchVignetting[0] = e.stitchVignetting[1] = 0.0f;
     e.distHorz = 1.0f;
     e.distVert = 1.0f;
     e.angularSpan = 1.0;

@@ -26,6 +26,9 @@ float LoadingScale(float lens);
 /// (1..3), magnified by the loading scale derived from `savedZoom`.
 void LoadSorvi(Engine& e, int32_t slot);
 
+/// The projection step the next stitching applies to Sorvi k (0..2), as the chains record it.
+ChainStep ProjectionStep(const Engine& e, int32_t k);
+
 /// Projects all three masters with the exact transform, places them, resets the stitch
 /// parameters and blends the seams. Sets the busy flag while it runs.
 void RunStitching(Engine& e);

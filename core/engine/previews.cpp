@@ -150,6 +150,11 @@ void PreviewProjection(Engine& e) {
                 _mm_sfence();
             },
             1);
+        // The placed copies show what the stitching will make of the masters.
+        for (int k = 0; k < 3; ++k) {
+            e.placedChain[k] = e.masterChain[k];
+            e.placedChain[k].steps.push_back(ProjectionStep(e, k));
+        }
     }
     AssemblePanorama(e);
 }
@@ -369,6 +374,15 @@ void PreviewRotation(Engine& e) {
             RotateLiteral(e, t, offsets);
         else
             RotateTiles(e, t, offsets);
+        ChainStep turn;
+        turn.kind = ChainStep::kRotate;
+        turn.degrees = e.rotation[t.sel];
+        turn.preview = true;
+        for (int k = 0; k < 3; ++k)
+            if (t.Turns(k)) {
+                e.placedChain[k] = e.masterChain[k];
+                e.placedChain[k].steps.push_back(turn);
+            }
     }
     if (e.hooks.showSelectedValues) e.hooks.showSelectedValues();
     AssemblePanorama(e);

@@ -29,6 +29,7 @@ void Sharpen(Engine& e) {
     PixelImage& pano = e.panorama;
     const int32_t W = pano.width, H = pano.height;
     if (W < 3 || H < 3) return;
+    ++e.sharpenCount;
     // The unfiltered panorama, read by every row while the panorama is rewritten.
     const size_t words = size_t(W) * size_t(H);
     std::unique_ptr<uint32_t[]> copy(new uint32_t[words]);
@@ -49,7 +50,10 @@ void ToggleGaussian(Engine& e) {
 }
 
 void Undo(Engine& e) {
-    for (int32_t k = 0; k < 3; ++k) e.placed[k] = e.master[k];
+    for (int32_t k = 0; k < 3; ++k) {
+        e.placed[k] = e.master[k];
+        e.placedChain[k] = e.masterChain[k];
+    }
     AssemblePanorama(e);
 }
 

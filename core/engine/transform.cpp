@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/engine/camera_model.h"
 #include "core/engine/transform_common.h"
 #include "core/engine/transform_sample.h"
 #include "core/image/numerics.h"
@@ -89,6 +90,37 @@ inline void ProjectTilted(double sa, double ca, double sb, double cb, const Tilt
     v = static_cast<float>(double(y) * double(vls) * double(q));
 }
 
+// Model 0 through a lens of another projection, with the photometric factor of the point:
+// the ray (tilted or not) meets the lens at the normalised radius g(alpha).
+inline void ProjectLens(double sa, double ca, double sb, double cb, const Tilt* t, LensProjection lens, float hls,
+                        float vls, float exposure, const double (&vig)[2], bool photometric, float& u, float& v,
+                        float& factor) {
+    const float x0 = static_cast<float>(sa * sb);
+    const float y0 = static_cast<float>(cb);
+    const float z0 = static_cast<float>(ca * sb);
+    float x = x0, y = y0, z = z0;
+    if (t) {
+        const double up = double(y0) * t->cosPitch - double(z0) * t->sinPitch;
+        z = static_cast<float>(double(y0) * t->sinPitch + double(z0) * t->cosPitch);
+        x = static_cast<float>(double(x0) * t->cosRoll + up * t->sinRoll);
+        y = static_cast<float>(-double(x0) * t->sinRoll + up * t->cosRoll);
+    }
+    const double rho = std::sqrt(double(x) * double(x) + double(y) * double(y));
+    const double alpha = std::atan2(rho, double(z));
+    const double g = LensRadius(lens, alpha);
+    double q;
+    if (rho > 0.0) {
+        q = g / rho;
+    } else {
+        const double eps = 1e-6;
+        q = LensRadius(lens, eps) / eps;
+    }
+    if (lens == LensProjection::kOrthographic && alpha > kPi / 2.0) q = 1e9;  // not seen: far outside
+    u = static_cast<float>(double(x) * double(hls) * q);
+    v = static_cast<float>(double(y) * double(vls) * q);
+    factor = photometric ? static_cast<float>(PhotometricFactor(exposure, vig, g / (kPi / 2.0))) : 1.0f;
+}
+
 struct Job {
     const Engine* e;
     const TransformRequest* req;   // the first pair: every pair has its sizes
@@ -101,12 +133,19 @@ struct Job {
     double cosPhi, sinPhi;  // model 1
     bool tilted;            // model 0 with a tilt
     Tilt tilt;
+    bool lens;         // model 0 through another projection than the equidistant, or with photometry
+    bool photometric;  // model 0 with an exposure or a darkening to take back
+    double vignetting[2];
 };
 
-inline void MapOffset(const Job& j, int32_t x, int32_t y, float dx, float dy, float& u, float& v) {
+inline void MapOffset(const Job& j, int32_t x, int32_t y, float dx, float dy, float& u, float& v, float& factor) {
     switch (j.model) {
         case kModelProjection:
-            if (j.tilted)
+            if (j.lens)
+                ProjectLens(j.mt->sinA[x], j.mt->cosA[x], j.mt->sinB[y], j.mt->cosB[y], j.tilted ? &j.tilt : nullptr,
+                            j.req->projection, j.e->horzLensScale, j.e->vertLensScale, j.req->exposure, j.vignetting,
+                            j.photometric, u, v, factor);
+            else if (j.tilted)
                 ProjectTilted(j.mt->sinA[x], j.mt->cosA[x], j.mt->sinB[y], j.mt->cosB[y], j.tilt, j.e->horzLensScale,
                               j.e->vertLensScale, u, v);
             else
@@ -133,8 +172,8 @@ int32_t RowPoints(const Job& j, int32_t y, SamplePoint* points) {
     const size_t dstLimit = r.dstWords - rowStart;  // words from the row's start on
     int32_t n = 0;
     for (int32_t x = 0; x < r.dstWidth; ++x) {
-        float u, v;
-        MapOffset(j, x, y, j.mt->dxs[x], dy, u, v);
+        float u, v, factor = 1.0f;
+        MapOffset(j, x, y, j.mt->dxs[x], dy, u, v, factor);
         const double sx = double(j.csx) + double(u);
         const double sy = double(j.csy) + double(v);
         // A coordinate far outside the source (or not a number) has no neighbourhood.
@@ -149,6 +188,7 @@ int32_t RowPoints(const Job& j, int32_t y, SamplePoint* points) {
         q.x = x;
         q.tx = static_cast<float>(sx - ix);
         q.ty = static_cast<float>(sy - iy);
+        q.factor = factor;
     }
     return n;
 }
@@ -161,8 +201,12 @@ void TransformRow(const Job& j, int32_t y, std::vector<SamplePoint>& points) {
     if (rowStart >= r.dstWords) return;
     points.resize(static_cast<size_t>(r.dstWidth));
     const int32_t n = RowPoints(j, y, points.data());
-    for (int32_t k = 0; k < j.count; ++k)
-        SampleRow(j.reqs[k].src, j.srcStride, points.data(), n, j.reqs[k].dst + rowStart);
+    for (int32_t k = 0; k < j.count; ++k) {
+        if (j.photometric)
+            SampleRowScaled(j.reqs[k].src, j.srcStride, points.data(), n, j.reqs[k].dst + rowStart);
+        else
+            SampleRow(j.reqs[k].src, j.srcStride, points.data(), n, j.reqs[k].dst + rowStart);
+    }
 }
 
 bool SameGeometry(const TransformRequest& a, const TransformRequest& b) {
@@ -170,7 +214,8 @@ bool SameGeometry(const TransformRequest& a, const TransformRequest& b) {
            a.dstWords == b.dstWords && a.srcWidth == b.srcWidth && a.srcHeight == b.srcHeight &&
            a.srcRowBytes == b.srcRowBytes && a.srcWords == b.srcWords && a.scale == b.scale && a.shiftX == b.shiftX &&
            a.shiftY == b.shiftY && a.centreX == b.centreX && a.centreY == b.centreY && a.pitch == b.pitch &&
-           a.roll == b.roll && b.dst && b.src;
+           a.roll == b.roll && a.projection == b.projection && a.exposure == b.exposure &&
+           a.vignetting[0] == b.vignetting[0] && a.vignetting[1] == b.vignetting[1] && b.dst && b.src;
 }
 
 void ReportProgress(Engine& e, double fractionDone) {
@@ -273,6 +318,10 @@ void TransformImages(Engine& e, const TransformRequest* reqs, int32_t count) {
     switch (job.model) {
         case kModelProjection:
             job.tilted = req.pitch != 0.0f || req.roll != 0.0f;
+            job.photometric = req.exposure != 1.0f || req.vignetting[0] != 0.0f || req.vignetting[1] != 0.0f;
+            job.lens = job.photometric || req.projection != LensProjection::kEquidistant;
+            job.vignetting[0] = req.vignetting[0];
+            job.vignetting[1] = req.vignetting[1];
             if (job.tilted) {
                 const double pitch = double(req.pitch * kDegToRad), roll = double(req.roll * kDegToRad);
                 job.tilt = {std::cos(pitch), std::sin(pitch), std::cos(roll), std::sin(roll)};

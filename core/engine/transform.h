@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/engine/engine.h"
+#include "core/settings/camera_values.h"
 
 namespace rr {
 
@@ -34,6 +35,14 @@ struct TransformRequest {
     /// back: each ray is turned into the shot's own frame before it meets the fisheye). 0 (the
     /// rule) leaves every step as it is.
     float pitch = 0.0f, roll = 0.0f;
+    /// The lens's projection for model 0 (core/engine/camera_model.h: the normalised radius
+    /// g(alpha) takes the angle's place). Equidistant (the rule) leaves every step as it is.
+    LensProjection projection = LensProjection::kEquidistant;
+    /// The shot's exposure and the lens's darkening for model 0, taken back by multiplying
+    /// each sample by its photometric factor before it is rounded. 1 and 0 (the rule) leave
+    /// every step as it is.
+    float exposure = 1.0f;
+    float vignetting[2] = {0.0f, 0.0f};
 };
 
 /// A request covering two whole pictures (the spare rows count as touchable room).

@@ -29,13 +29,20 @@ inline __m128 RowSum(const uint32_t* p, const float w[4]) {
     return s;
 }
 
-// One point: B, G, R in the low three bytes (X byte 0).
-inline uint32_t Sample(const uint32_t* p, size_t stride, float tx, float ty) {
+// One point: B, G, R in the low three bytes (X byte 0). `scaled`: the sums are multiplied
+// by `factor` first.
+template <bool scaled>
+inline uint32_t Sample(const uint32_t* p, size_t stride, float tx, float ty, float factor = 1.0f) {
     float wx[4], wy[4];
     LagrangeWeightsOf(tx, wx);
     LagrangeWeightsOf(ty, wy);
     __m128 total = _mm_setzero_ps();
     for (int r = 0; r < 4; ++r) total = _mm_add_ps(total, _mm_mul_ps(RowSum(p + r * stride, wx), _mm_set1_ps(wy[r])));
+    if constexpr (scaled) {
+        total = _mm_mul_ps(total, _mm_set1_ps(factor));
+        // Far beyond a byte the conversion would overflow: hold the sums where they clamp.
+        total = _mm_min_ps(_mm_max_ps(total, _mm_set1_ps(-16.0f)), _mm_set1_ps(4096.0f));
+    }
     // k = nint(total) (the default rounding mode rounds halves to even); the clamp of the
     // reference maps k <= 0 to 0, k >= 255 to 255 and any other k to the even one of k and
     // k + 1, which is k + (k & 1) saturated into a byte.
@@ -76,7 +83,15 @@ uint32_t SampleNeighbourhoodReference(const uint32_t* p, size_t stride, float tx
 void SampleRowNarrow(const uint32_t* src, size_t stride, const SamplePoint* points, int32_t n, uint32_t* dstRow) {
     for (int32_t i = 0; i < n; ++i) {
         const SamplePoint& q = points[i];
-        const uint32_t bgr = Sample(src + q.first, stride, q.tx, q.ty);
+        const uint32_t bgr = Sample<false>(src + q.first, stride, q.tx, q.ty);
+        dstRow[q.x] = (dstRow[q.x] & 0xFF000000u) | bgr;
+    }
+}
+
+void SampleRowScaled(const uint32_t* src, size_t stride, const SamplePoint* points, int32_t n, uint32_t* dstRow) {
+    for (int32_t i = 0; i < n; ++i) {
+        const SamplePoint& q = points[i];
+        const uint32_t bgr = Sample<true>(src + q.first, stride, q.tx, q.ty, q.factor);
         dstRow[q.x] = (dstRow[q.x] & 0xFF000000u) | bgr;
     }
 }

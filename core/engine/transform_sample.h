@@ -15,6 +15,9 @@ struct SamplePoint {
     size_t first = 0;
     int32_t x = 0;
     float tx = 0.0f, ty = 0.0f;
+    /// What the weighted sums are multiplied by before they are rounded (a shot's exposure and
+    /// the lens's darkening taken back); only SampleRowScaled reads it.
+    float factor = 1.0f;
 };
 
 /// The weight constants of the cubic Lagrange interpolation through -1, 0, 1, 2.
@@ -40,6 +43,11 @@ uint32_t SampleNeighbourhoodReference(const uint32_t* p, size_t stride, float tx
 /// Samples the n points of one destination row from `src` (rows `stride` words apart) and
 /// writes each point's B, G, R into dstRow[x], keeping its X byte. The 128-bit kernel.
 void SampleRowNarrow(const uint32_t* src, size_t stride, const SamplePoint* points, int32_t n, uint32_t* dstRow);
+
+/// SampleRowNarrow with each point's weighted sums multiplied by its `factor` (float32)
+/// before they are rounded and clamped. The stitching uses it when the camera carries an
+/// exposure or a darkening; with every factor 1 it writes what SampleRowNarrow writes.
+void SampleRowScaled(const uint32_t* src, size_t stride, const SamplePoint* points, int32_t n, uint32_t* dstRow);
 
 /// The same through the wide kernel when the wide kernels are on, else the 128-bit one.
 void SampleRow(const uint32_t* src, size_t stride, const SamplePoint* points, int32_t n, uint32_t* dstRow);

@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "core/engine/camera_model.h"
 #include "core/engine/colour.h"
 #include "core/engine/deferred_recompile.h"
 #include "core/engine/pipeline.h"
@@ -140,6 +141,8 @@ void CompileLoadedSet(Engine& engine, const Settings& settings, const OpenSetCal
     engine.distVert = rec.distanceVert;
     engine.distHorz = rec.distanceHorz;
     engine.angularSpan = 2.0 * kPi;
+    // The camera values beyond the record ride in the stitching of the loaded squares.
+    ApplyCameraToStitch(engine, settings.camera);
     if (calls.beforeStitching) calls.beforeStitching();
 
     if (rec.autoMode == 1) {

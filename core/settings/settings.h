@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/settings/camera_values.h"
+
 namespace rr {
 
 /// One settings record. Text fields hold at most 259 characters (a 260-byte zero-terminated
@@ -46,6 +48,7 @@ namespace rr {
 struct Settings {
     SettingsRecord defaults;     ///< filled once by LoadAtStartup, never changed afterwards
     SettingsRecord live;         ///< what every part reads and writes
+    CameraValues camera;         ///< the camera values beside the live record (its ".CAM" file)
     std::string programDir;      ///< where HV_ST.INI lives (no trailing separator)
     std::string currentLoadDir;  ///< where the fisheye set dialog starts
 };

@@ -1,0 +1,123 @@
+#include "core/engine/camera_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/engine/pipeline.h"
+#include "core/image/numerics.h"
+
+namespace rr {
+
+namespace {
+
+constexpr double kHalfPiD = kPi / 2.0;
+const double kSinQuarter = std::sin(kPi / 4.0);  // equisolid: 2 sin(alpha / 2) at 90 degrees is 2 sin 45
+
+}  // namespace
+
+double LensRadius(LensProjection p, double alpha) {
+    switch (p) {
+        case LensProjection::kEquisolid: return kHalfPiD * std::sin(alpha / 2.0) / kSinQuarter;
+        case LensProjection::kStereographic:
+            // tan reaches infinity at 180 degrees; beyond the lens's reach the radius stays large.
+            return kHalfPiD * std::tan(std::min(alpha, kPi * 0.999) / 2.0);
+        case LensProjection::kOrthographic: return kHalfPiD * std::sin(std::min(alpha, kHalfPiD));
+        case LensProjection::kEquidistant:
+        default: return alpha;
+    }
+}
+
+double LensAngle(LensProjection p, double g) {
+    switch (p) {
+        case LensProjection::kEquisolid: return 2.0 * std::asin(std::clamp(g * kSinQuarter / kHalfPiD, -1.0, 1.0));
+        case LensProjection::kStereographic: return 2.0 * std::atan(g / kHalfPiD);
+        case LensProjection::kOrthographic: return std::asin(std::clamp(g / kHalfPiD, -1.0, 1.0));
+        case LensProjection::kEquidistant:
+        default: return g;
+    }
+}
+
+double Vignetting(const double (&ab)[2], double r) {
+    const double r2 = r * r;
+    return 1.0 + ab[0] * r2 + ab[1] * r2 * r2;
+}
+
+double PhotometricFactor(double exposure, const double (&vignetting)[2], double r) {
+    const double v = exposure * Vignetting(vignetting, r);
+    if (!(v > 1e-6)) return 1.0;  // a darkening to nothing cannot be taken back
+    return std::pow(v, -1.0 / kDisplayGamma);
+}
+
+void CameraRay(double heading, double elevation, double shotHeading, double pitch, double roll, double (&ray)[3]) {
+    const double l = heading - shotHeading;
+    const double x0 = std::cos(elevation) * std::sin(l);
+    const double y0 = std::sin(elevation);
+    const double z0 = std::cos(elevation) * std::cos(l);
+    const double up = y0 * std::cos(pitch) - z0 * std::sin(pitch);
+    ray[2] = y0 * std::sin(pitch) + z0 * std::cos(pitch);
+    ray[0] = x0 * std::cos(roll) + up * std::sin(roll);
+    ray[1] = -x0 * std::sin(roll) + up * std::cos(roll);
+}
+
+bool StitchHasPhotometry(const Engine& e) {
+    if (e.stitchProjection != LensProjection::kEquidistant) return true;
+    if (e.stitchVignetting[0] != 0.0f || e.stitchVignetting[1] != 0.0f) return true;
+    for (float g : e.stitchExposure)
+        if (g != 1.0f) return true;
+    return false;
+}
+
+double SorviMiddleColumn(const Engine& e, double X) { return X + e.N / 2.0 - 1.5; }
+
+double PositionForHeading(const Engine& e, double degrees) {
+    // Column c shows heading (c + 0.5) 360 / W; the middle of a Sorvi at X lies at X + N/2 - 1.5.
+    const double column = degrees * e.W / 360.0 - 0.5;
+    return column - e.N / 2.0 + 1.5;
+}
+
+double HeadingOfPosition(const Engine& e, double X) {
+    if (e.W <= 0) return 0.0;
+    return (SorviMiddleColumn(e, X) + 0.5) * 360.0 / e.W;
+}
+
+void ApplyCameraToStitch(Engine& e, const CameraValues& camera) {
+    e.camera = camera;
+    // Neutral values leave whatever the stitching was given already (the alignment's own).
+    if (camera.Neutral()) return;
+    e.stitchProjection = camera.projection;
+    e.stitchVignetting[0] = static_cast<float>(camera.vignetting[0]);
+    e.stitchVignetting[1] = static_cast<float>(camera.vignetting[1]);
+    const float lens = e.settings ? e.settings->live.savedZoom : SettingsRecord{}.savedZoom;
+    const double c = LoadingScale(lens);
+    for (int k = 0; k < 3; ++k) {
+        // The circle's centre in the loaded square: the loading magnified the picture by 1 / c.
+        e.centreX[k] = c > 0.0 ? static_cast<float>(camera.centreX / c) : 0.0f;
+        e.centreY[k] = c > 0.0 ? static_cast<float>(camera.centreY / c) : 0.0f;
+    }
+    if (!camera.shotsGiven) return;
+    // Picture k feeds Sorvi SorviOfSlot(k).
+    for (int picture = 1; picture <= 3; ++picture) {
+        const ShotValues& s = camera.shot[size_t(picture - 1)];
+        const int k = SorviOfSlot(picture) - 1;
+        e.tiltPitch[k] = static_cast<float>(s.pitch);
+        e.tiltRoll[k] = static_cast<float>(s.roll);
+        e.stitchExposure[k] = static_cast<float>(s.exposure);
+        e.subPixelY[k] = 0.0f;
+        if (k == 0) {
+            // Sorvi 1 has a fixed place with its middle at heading 0: another heading shifts
+            // its picture.
+            double h = std::remainder(s.heading, 360.0);
+            e.subPixelX[0] = static_cast<float>(h * e.W / 360.0);
+            continue;
+        }
+        const double x = PositionForHeading(e, s.heading);
+        const double whole = std::floor(x);
+        int32_t& X = k == 1 ? e.X2 : e.X3;
+        int32_t& Y = k == 1 ? e.Y2 : e.Y3;
+        X = static_cast<int32_t>(std::clamp(whole, -1.0e9, 1.0e9));
+        Y = 0;
+        e.subPixelX[k] = static_cast<float>(x - whole);
+    }
+}
+
+}  // namespace rr
