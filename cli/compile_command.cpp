@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/camera_option.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/compile_set.h"
@@ -17,7 +18,8 @@ namespace rr::cli {
 namespace {
 
 const char kUsage[] =
-    "usage: reriradi-cli compile [--settings FILE] [--auto-lock] [--auto-align [--report]] [--no-metadata]\n"
+    "usage: reriradi-cli compile [--settings FILE] [--camera FILE] [--auto-lock] [--auto-align [--report]]\n"
+    "                            [--render fine|exact] [--width W|native] [--no-metadata]\n"
     "                            [--dump DIR] -o OUT PICTURE1 [PICTURE2 PICTURE3]\n"
     "\n"
     "Compiles one fisheye set into a 360 x 180 degree panorama.\n"
@@ -27,6 +29,15 @@ const char kUsage[] =
     "                  60 + 5 x jpegQuality of the settings), .bmp as a 32-bit BMP\n"
     "  --settings FILE a 608-byte settings record; without it HV_ST.INI of the current\n"
     "                  directory when present, else the defaults (never written)\n"
+    "  --camera FILE   the camera values (lens projection, circle centre, darkening, each\n"
+    "                  shot's heading, tilt and exposure); without it the .CAM file beside\n"
+    "                  the settings record when present (HV_ST.CAM beside HV_ST.INI)\n"
+    "  --render fine   (the rule) render the panorama once from the decoded pictures through\n"
+    "                  the same values, sharper than the interactive chain of resamplings\n"
+    "  --render exact  save the engine's own panorama, byte for byte as the program always did\n"
+    "  --width W       width of the fine panorama in pixels, even (height W / 2); `native`\n"
+    "                  keeps the pictures' resolution at the lens's axis; default 2 x the\n"
+    "                  square's side, as the engine's\n"
     "  --auto-lock     place the square window on the detected fisheye circle\n"
     "  --no-metadata   leave out what a JPEG panorama gets otherwise: the 360 photo description\n"
     "                  (GPano XMP, so that photo services show it as a 360 photo) and the\n"
@@ -46,7 +57,7 @@ int RunCompile(int argc, char** argv, int first) {
         std::fputs(kUsage, stdout);
         return kExitOk;
     }
-    std::string settingsFile, dumpDir, output;
+    std::string settingsFile, cameraFile, dumpDir, output, renderName = "fine", widthText;
     bool autoLock = false, metadata = true, autoAlign = false, report = false;
     std::vector<std::string> pictures;
     while (!args.Done()) {
@@ -58,6 +69,12 @@ int RunCompile(int argc, char** argv, int first) {
         };
         if (a == "--settings") {
             if (!value(settingsFile)) return Fail("compile", "--settings needs a file name", kExitUsage);
+        } else if (a == "--camera") {
+            if (!value(cameraFile)) return Fail("compile", "--camera needs a file name", kExitUsage);
+        } else if (a == "--render") {
+            if (!value(renderName)) return Fail("compile", "--render needs fine or exact", kExitUsage);
+        } else if (a == "--width") {
+            if (!value(widthText)) return Fail("compile", "--width needs a number or native", kExitUsage);
         } else if (a == "--dump") {
             if (!value(dumpDir)) return Fail("compile", "--dump needs a folder", kExitUsage);
         } else if (a == "-o") {
@@ -84,8 +101,23 @@ int RunCompile(int argc, char** argv, int first) {
         return Fail(output, "unknown output type (the name must end in .jpg or .bmp)", kExitUsage);
 
     CompileJob job;
+    if (renderName == "exact")
+        job.render = RenderKind::Exact;
+    else if (renderName != "fine")
+        return Fail("compile", "--render takes fine or exact, not '" + renderName + "'", kExitUsage);
+    if (!widthText.empty()) {
+        int width = 0;
+        if (widthText == "native")
+            job.width = kNativeWidth;
+        else if (ParseInt(widthText, width) && width >= 16 && width <= 65534 && width % 2 == 0)
+            job.width = width;
+        else
+            return Fail("compile", "--width takes an even number from 16 to 65534 or native", kExitUsage);
+        if (job.render == RenderKind::Exact) return Fail("compile", "--width goes with the fine render", kExitUsage);
+    }
     std::string subject, reason;
     if (!LoadCliSettings(settingsFile, job.settings, subject, reason)) return Fail(subject, reason);
+    if (!LoadCliCamera(cameraFile, settingsFile, job.settings, subject, reason)) return Fail(subject, reason);
     if (autoLock) job.settings.live.autoLock = 1;
     job.pictures = pictures.size() == 3 ? std::array<std::string, 3>{pictures[0], pictures[1], pictures[2]}
                                         : SetPictureNames(pictures[0]);

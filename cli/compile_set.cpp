@@ -13,6 +13,7 @@
 #include "core/fisheye/read_set.h"
 #include "core/formats/bmp_writer.h"
 #include "core/formats/output_lock.h"
+#include "core/render/render.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +78,8 @@ static CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
         fs::create_directories(job.dumpDir, ec);
     }
     report(0.0);
+    std::array<DecodedPicture, 3> pictures;
+    if (job.render == RenderKind::Fine) calls.keepPictures = &pictures;
     const OpenSetResult opened = OpenFisheyeSet(*engine, job.settings, job.pictures, calls);
     if (!opened.opened) {
         out.subject = opened.file.empty() ? job.pictures[0] : opened.file;
@@ -93,10 +96,35 @@ static CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
         out.reason = dumpError;
         return out;
     }
+    report(0.9);
+    const PixelImage* panorama = &engine->panorama;
+    RenderResult fine;
+    if (job.render == RenderKind::Fine) {
+        RenderSource src;
+        src.frame.N = opened.N;
+        src.frame.fisheyeMode = job.settings.live.fisheyeMode;
+        src.frame.window = opened.window;
+        src.frame.storedWidth = pictures[0].image.width;
+        src.frame.storedHeight = pictures[0].image.height;
+        for (int k = 0; k < 3; ++k) src.pictures[size_t(k)] = &pictures[size_t(k)].image;
+        RenderValues values = RenderValuesOf(*engine);
+        values.mask = nullptr;  // nothing is painted on the command line
+        // The engine's pictures are spent: their memory goes to the render.
+        engine.reset();
+        RenderOptions options;
+        options.width = job.width == kNativeWidth ? NativeWidth(src, values) : job.width;
+        fine = RenderPanorama(src, values, options);
+        if (!fine.ok) {
+            out.subject = job.pictures[0];
+            out.reason = fine.reason;
+            return out;
+        }
+        panorama = &fine.image;
+    }
     report(0.95);
     // The EXIF comes from picture 1 as named on disk.
-    if (!WritePicture(engine->panorama, job.output, job.settings.live, out.reason,
-                      job.metadata ? &job.pictures[0] : nullptr, &out.warning)) {
+    if (!WritePicture(*panorama, job.output, job.settings.live, out.reason, job.metadata ? &job.pictures[0] : nullptr,
+                      &out.warning)) {
         out.subject = job.output;
         return out;
     }

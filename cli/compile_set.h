@@ -3,6 +3,7 @@
 // common core of the compile and batch commands.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -11,6 +12,13 @@
 
 namespace rr::cli {
 
+/// Which panorama is saved: the one rendered once from the decoded pictures (the rule), or
+/// the engine's own (the same bytes as before the fine render existed).
+enum class RenderKind { Fine, Exact };
+
+/// CompileJob::width for the pictures' own resolution (render/render.h NativeWidth).
+inline constexpr int32_t kNativeWidth = -1;
+
 struct CompileJob {
     std::array<std::string, 3> pictures;  ///< paths of pictures 1, 2, 3
     std::string output;                   ///< .jpg or .bmp
@@ -18,6 +26,8 @@ struct CompileJob {
     Settings settings;                    ///< this set's own copy
     bool metadata = true;                 ///< a JPEG output gets the 360 description and picture 1's EXIF
     bool autoAlign = false;               ///< align the Sorvis from their overlaps at the stitching
+    RenderKind render = RenderKind::Fine;
+    int32_t width = 0;  ///< of the fine panorama: 0 = the engine's 2 N, kNativeWidth, or an even width
     /// Progress of this set from 0 to 1 (called on the compiling thread).
     std::function<void(double)> progress;
 };

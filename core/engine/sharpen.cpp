@@ -26,10 +26,14 @@ void SharpenRow(const uint8_t* below, const uint8_t* row, const uint8_t* above, 
 }  // namespace
 
 void Sharpen(Engine& e) {
-    PixelImage& pano = e.panorama;
+    if (e.panorama.width < 3 || e.panorama.height < 3) return;
+    ++e.sharpenCount;
+    SharpenPicture(e.panorama);
+}
+
+void SharpenPicture(PixelImage& pano) {
     const int32_t W = pano.width, H = pano.height;
     if (W < 3 || H < 3) return;
-    ++e.sharpenCount;
     // The unfiltered panorama, read by every row while the panorama is rewritten.
     const size_t words = size_t(W) * size_t(H);
     std::unique_ptr<uint32_t[]> copy(new uint32_t[words]);

@@ -14,6 +14,9 @@ namespace rr {
 /// columns keep their values. The caller repaints the views.
 void Sharpen(Engine& e);
 
+/// The same pass on any picture (the rendered panorama).
+void SharpenPicture(PixelImage& picture);
+
 /// Flips the Gaussian switch and assembles the panorama. The menu shows a check mark while
 /// `gaussian` is 1.
 void ToggleGaussian(Engine& e);

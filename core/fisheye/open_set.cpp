@@ -96,7 +96,10 @@ OpenSetResult OpenReadSet(Engine& engine, Settings& settings, std::array<Decoded
     for (int32_t slot = 1; slot <= 3; ++slot) {
         DecodedPicture& picture = decoded[size_t(slot - 1)];
         CutFisheyeSquare(picture.image, mode, window, N, engine.source);
-        EmptyDecodedPicture(picture);
+        if (calls.keepPictures)
+            (*calls.keepPictures)[size_t(slot - 1)] = std::move(picture);
+        else
+            EmptyDecodedPicture(picture);
         if (calls.squareCut) calls.squareCut(slot, engine.source);
         LoadSorvi(engine, slot);
         if (calls.slotLoaded) calls.slotLoaded(slot, engine.master[size_t(SorviOfSlot(slot) - 1)]);

@@ -14,6 +14,7 @@
 #include "core/engine/engine.h"
 #include "core/fisheye/cutout.h"
 #include "core/fisheye/detect.h"
+#include "core/formats/decoded_picture.h"
 #include "core/image/pixel_image.h"
 #include "core/settings/settings.h"
 
@@ -50,6 +51,9 @@ struct OpenSetCalls {
     std::function<void()> stitch;
     /// Plays a sound by its resource name ("AUTO", "OK", "CONT"); `wait` = return when it ended.
     std::function<void(const char* name, bool wait)> sound;
+    /// When set, the decoded pictures (by slot, as stored) are moved here once they are cut,
+    /// instead of being released: the fine render and the alignment read them.
+    std::array<DecodedPicture, 3>* keepPictures = nullptr;
 };
 
 /// Outcome of an opening.

@@ -163,7 +163,7 @@ std::string FormatCameraValues(const CameraValues& v) {
 }
 
 bool ReadCameraFile(const std::string& path, CameraValues& out, std::string& error) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) {
             out = CameraValues{};

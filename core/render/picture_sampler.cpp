@@ -1,0 +1,154 @@
+#include "core/render/picture_sampler.h"
+
+#include <emmintrin.h>
+
+#include <cmath>
+
+#include "core/image/parallel.h"
+
+namespace rr {
+
+namespace {
+
+// The taps of one point: its first column and row and the weights of the four of each.
+struct Taps {
+    int64_t x0, y0;
+    float wx[4], wy[4];
+};
+
+inline Taps TapsAt(double x, double y) {
+    Taps t;
+    const double fx = std::floor(x), fy = std::floor(y);
+    t.x0 = static_cast<int64_t>(fx) - 1;
+    t.y0 = static_cast<int64_t>(fy) - 1;
+    CubicWeights(static_cast<float>(x - fx), t.wx);
+    CubicWeights(static_cast<float>(y - fy), t.wy);
+    return t;
+}
+
+inline bool Inside(const PixelImage& p, const Taps& t) {
+    return t.x0 >= 0 && t.y0 >= 0 && t.x0 + 3 < p.width && t.y0 + 3 < p.height;
+}
+
+inline bool Finite(double x, double y) {
+    // Far beyond the picture there is nothing to read; this also keeps the taps' integers small.
+    return x > -1e7 && x < 1e7 && y > -1e7 && y < 1e7;
+}
+
+// A tap's word, black beyond the edges.
+inline uint32_t Tap(const PixelImage& p, int64_t x, int64_t y) {
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
+    return p.pixels[size_t(y) * size_t(p.width) + size_t(x)];
+}
+
+inline __m128 Lanes(uint32_t w) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(w)), zero), zero));
+}
+
+// The weighted sum of four consecutive words of a row (each channel in its own lane), in the
+// order of the plain reference: ((0 + p0 w0) + p1 w1) + p2 w2) + p3 w3.
+inline __m128 RowSum4(const uint32_t* p, const float w[4]) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lo = _mm_unpacklo_epi8(px, zero);
+    const __m128i hi = _mm_unpackhi_epi8(px, zero);
+    __m128 s = _mm_setzero_ps();
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)), _mm_set1_ps(w[0])));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)), _mm_set1_ps(w[1])));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)), _mm_set1_ps(w[2])));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)), _mm_set1_ps(w[3])));
+    return s;
+}
+
+inline std::array<float, 3> Channels(__m128 v) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return {f[0], f[1], f[2]};
+}
+
+}  // namespace
+
+void CubicWeights(float f, float w[4]) {
+    const float f2 = f * f, f3 = f2 * f;
+    w[0] = -0.5f * f3 + f2 - 0.5f * f;
+    w[1] = 1.5f * f3 - 2.5f * f2 + 1.0f;
+    w[2] = -1.5f * f3 + 2.0f * f2 + 0.5f * f;
+    w[3] = 0.5f * f3 - 0.5f * f2;
+}
+
+PicturePyramid::PicturePyramid(const PixelImage* picture) : picture_(picture) {}
+
+int32_t PicturePyramid::Prepare(int32_t level) {
+    while (Levels() <= level) {
+        const PixelImage& below = Level(Levels() - 1);
+        const int32_t w = below.width / 2, h = below.height / 2;
+        if (w < 8 || h < 8) break;
+        PixelImage half;
+        half.Allocate(w, h);
+        ForEachRowBlock(0, h, [&](int32_t y0, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y) {
+                const uint32_t* a = below.Row(2 * y);
+                const uint32_t* b = below.Row(2 * y + 1);
+                uint32_t* out = half.Row(y);
+                for (int32_t x = 0; x < w; ++x) {
+                    uint32_t word = 0;
+                    for (int sh = 0; sh < 32; sh += 8) {
+                        const uint32_t s = ((a[2 * x] >> sh) & 255u) + ((a[2 * x + 1] >> sh) & 255u) +
+                                           ((b[2 * x] >> sh) & 255u) + ((b[2 * x + 1] >> sh) & 255u);
+                        word |= ((s + 2u) >> 2) << sh;
+                    }
+                    out[x] = word;
+                }
+            }
+        });
+        halved_.push_back(std::move(half));
+    }
+    return Levels() - 1;
+}
+
+std::array<float, 3> SamplePicturePlain(const PixelImage& picture, double x, double y) {
+    if (!Finite(x, y)) return {0.0f, 0.0f, 0.0f};
+    const Taps t = TapsAt(x, y);
+    std::array<float, 3> out{};
+    for (int ch = 0; ch < 3; ++ch) {
+        const int sh = 8 * ch;
+        float total = 0.0f;
+        for (int r = 0; r < 4; ++r) {
+            float s = 0.0f;
+            for (int c = 0; c < 4; ++c) s += float((Tap(picture, t.x0 + c, t.y0 + r) >> sh) & 255u) * t.wx[c];
+            total += s * t.wy[r];
+        }
+        out[size_t(ch)] = total;
+    }
+    return out;
+}
+
+std::array<float, 3> SamplePicture(const PixelImage& picture, double x, double y) {
+    if (!Finite(x, y)) return {0.0f, 0.0f, 0.0f};
+    const Taps t = TapsAt(x, y);
+    __m128 total = _mm_setzero_ps();
+    if (Inside(picture, t)) {
+        const uint32_t* p = picture.pixels.data() + size_t(t.y0) * size_t(picture.width) + size_t(t.x0);
+        for (int r = 0; r < 4; ++r)
+            total = _mm_add_ps(total, _mm_mul_ps(RowSum4(p + size_t(r) * size_t(picture.width), t.wx),
+                                                 _mm_set1_ps(t.wy[r])));
+        return Channels(total);
+    }
+    // Near an edge: each tap on its own, black beyond the picture (same order of sums).
+    for (int r = 0; r < 4; ++r) {
+        __m128 s = _mm_setzero_ps();
+        for (int c = 0; c < 4; ++c)
+            s = _mm_add_ps(s, _mm_mul_ps(Lanes(Tap(picture, t.x0 + c, t.y0 + r)), _mm_set1_ps(t.wx[c])));
+        total = _mm_add_ps(total, _mm_mul_ps(s, _mm_set1_ps(t.wy[r])));
+    }
+    return Channels(total);
+}
+
+std::array<float, 3> SamplePyramid(const PicturePyramid& pyramid, int32_t level, double x, double y) {
+    if (level <= 0) return SamplePicture(pyramid.Level(0), x, y);
+    const double scale = std::ldexp(1.0, -level);
+    return SamplePicture(pyramid.Level(level), (x + 0.5) * scale - 0.5, (y + 0.5) * scale - 0.5);
+}
+
+}  // namespace rr

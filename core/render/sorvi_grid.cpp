@@ -1,0 +1,94 @@
+#include "core/render/sorvi_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/image/parallel.h"
+
+namespace rr {
+
+void SquareToPicture(const SquareFrame& f, double sx, double sy, double& px, double& py) {
+    const bool portrait = f.fisheyeMode == kFisheyePortrait;
+    // The picture as displayed: turned a quarter turn counter-clockwise in portrait mode.
+    const int32_t shownHeight = portrait ? f.storedWidth : f.storedHeight;
+    const double xd = f.window.shiftX + sx;
+    const double yd = double(shownHeight) - f.N - f.window.shiftY + sy;  // rows from the bottom
+    if (portrait) {
+        // Shown pixel (x', y') is stored pixel (y', H - 1 - x').
+        px = yd;
+        py = double(f.storedHeight) - 1.0 - xd;
+    } else {
+        px = xd;
+        py = yd;
+    }
+}
+
+bool ExactPlace(const SorviChain& chain, const SquareFrame& frame, double xs, double ys, double& px, double& py,
+                float& factor) {
+    double stack[32];
+    std::vector<double> heap;
+    double* factors = stack;
+    if (chain.steps.size() > 32) {
+        heap.resize(chain.steps.size());
+        factors = heap.data();
+    }
+    double sx, sy;
+    if (!MapToSquare(chain, frame.N, xs, ys, sx, sy, factors)) return false;
+    double f = 1.0;
+    for (size_t i = 0; i < chain.steps.size(); ++i) f *= factors[i];
+    factor = static_cast<float>(f);
+    SquareToPicture(frame, sx, sy, px, py);
+    return true;
+}
+
+SorviGrid BuildSorviGrid(const SorviChain& chain, const SquareFrame& frame, int32_t step, int32_t margin) {
+    SorviGrid g;
+    g.step = step < 1 ? 1 : step;
+    g.x0 = g.y0 = -double(margin);
+    const int32_t span = frame.N - 1 + 2 * margin;
+    g.cols = span / g.step + 2;
+    g.rows = g.cols;
+    g.nodes.resize(size_t(g.cols) * size_t(g.rows));
+    for (size_t i = 0; i < chain.steps.size(); ++i) {
+        const ChainStep& s = chain.steps[i];
+        if (s.kind == ChainStep::kProject &&
+            (s.exposure != 1.0f || s.vignetting[0] != 0.0f || s.vignetting[1] != 0.0f)) {
+            g.factorStep = int32_t(i);
+            break;
+        }
+    }
+    ForEachRowBlock(0, g.rows, [&](int32_t r0, int32_t r1) {
+        for (int32_t r = r0; r < r1; ++r)
+            for (int32_t c = 0; c < g.cols; ++c) {
+                GridNode& n = g.nodes[size_t(r) * size_t(g.cols) + size_t(c)];
+                n.valid = ExactPlace(chain, frame, g.x0 + double(c) * g.step, g.y0 + double(r) * g.step, n.px,
+                                     n.py, n.factor);
+            }
+    });
+    return g;
+}
+
+bool SorviGrid::At(double xs, double ys, double& px, double& py, float& factor, float& footprint) const {
+    const double u = (xs - x0) / step, v = (ys - y0) / step;
+    if (!(u >= 0.0 && v >= 0.0)) return false;
+    const int32_t c = static_cast<int32_t>(u), r = static_cast<int32_t>(v);
+    if (c + 1 >= cols || r + 1 >= rows) return false;
+    const GridNode& a = nodes[size_t(r) * size_t(cols) + size_t(c)];
+    const GridNode& b = nodes[size_t(r) * size_t(cols) + size_t(c) + 1];
+    const GridNode& d = nodes[size_t(r + 1) * size_t(cols) + size_t(c)];
+    const GridNode& e = nodes[size_t(r + 1) * size_t(cols) + size_t(c) + 1];
+    if (!(a.valid && b.valid && d.valid && e.valid)) return false;
+    const double fu = u - c, fv = v - r;
+    const double w00 = (1 - fu) * (1 - fv), w10 = fu * (1 - fv), w01 = (1 - fu) * fv, w11 = fu * fv;
+    px = a.px * w00 + b.px * w10 + d.px * w01 + e.px * w11;
+    py = a.py * w00 + b.py * w10 + d.py * w01 + e.py * w11;
+    factor = static_cast<float>(a.factor * w00 + b.factor * w10 + d.factor * w01 + e.factor * w11);
+    // The cell's sides, in picture pixels per Sorvi pixel.
+    const double ux = ((b.px - a.px) + (e.px - d.px)) / (2.0 * step), uy = ((b.py - a.py) + (e.py - d.py)) / (2.0 * step);
+    const double vx = ((d.px - a.px) + (e.px - b.px)) / (2.0 * step), vy = ((d.py - a.py) + (e.py - b.py)) / (2.0 * step);
+    footprint = static_cast<float>(std::max(std::hypot(ux, uy), std::hypot(vx, vy)));
+    return true;
+}
+
+}  // namespace rr

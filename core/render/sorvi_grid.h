@@ -1,0 +1,61 @@
+#pragma once
+// Where each pixel of a Sorvi comes from in its decoded picture, on a coarse grid: the
+// Sorvi's chain (core/engine/sorvi_chain.h) followed back to the cut square, and the square's
+// window into the picture as stored (a portrait picture turned back). Between the grid's
+// nodes the places are interpolated (the mapping is smooth: a few thousandths of a pixel
+// off at most, see the tests), which spares the trigonometry of every pixel.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/engine/sorvi_chain.h"
+#include "core/fisheye/cutout.h"
+#include "core/image/pixel_image.h"
+
+namespace rr {
+
+/// How the set's square window lies in its pictures.
+struct SquareFrame {
+    int32_t N = 0;                ///< the square's side
+    int32_t fisheyeMode = 2;      ///< kFisheyePortrait (1): pictures turned a quarter turn to cut
+    SquareWindow window;          ///< in the picture as displayed (turned in portrait mode)
+    int32_t storedWidth = 0;      ///< the pictures as stored
+    int32_t storedHeight = 0;
+};
+
+/// The stored picture's coordinates (rows from the bottom) of point (sx, sy) of the square.
+void SquareToPicture(const SquareFrame& f, double sx, double sy, double& px, double& py);
+
+/// One node of the grid.
+struct GridNode {
+    double px = 0.0, py = 0.0;  ///< place in the stored picture
+    float factor = 1.0f;        ///< photometric factor of the projection steps
+    bool valid = false;         ///< the chain maps the point somewhere
+};
+
+/// The grid of one Sorvi: nodes every `step` Sorvi pixels from (x0, y0) (Sorvi coordinates,
+/// pixel centres at integers), `cols` x `rows` of them.
+struct SorviGrid {
+    int32_t step = 8;
+    double x0 = 0.0, y0 = 0.0;
+    int32_t cols = 0, rows = 0;
+    std::vector<GridNode> nodes;
+    /// Where the chain's photometric factor applies among its steps (-1: no factor).
+    int32_t factorStep = -1;
+
+    /// The place of Sorvi point (xs, ys) in the stored picture, the photometric factor, and
+    /// the size in picture pixels of one Sorvi pixel there (the larger of its two sides);
+    /// false where the point lies off the grid or next to a node the chain maps nowhere.
+    bool At(double xs, double ys, double& px, double& py, float& factor, float& footprint) const;
+};
+
+/// Builds the grid of a Sorvi whose picture holds `chain`, covering Sorvi coordinates
+/// [-margin, N - 1 + margin] in both directions, with nodes `step` pixels apart. Rows of
+/// nodes run on the worker threads.
+SorviGrid BuildSorviGrid(const SorviChain& chain, const SquareFrame& frame, int32_t step, int32_t margin);
+
+/// The exact place (no grid) of Sorvi point (xs, ys): what the grid interpolates.
+bool ExactPlace(const SorviChain& chain, const SquareFrame& frame, double xs, double ys, double& px, double& py,
+                float& factor);
+
+}  // namespace rr
