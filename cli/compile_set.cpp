@@ -103,7 +103,8 @@ static CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
         RenderSource src;
         src.frame.N = opened.N;
         src.frame.fisheyeMode = job.settings.live.fisheyeMode;
-        src.frame.window = opened.window;
+        src.frame.shiftX = opened.window.shiftX;
+        src.frame.shiftY = opened.window.shiftY;
         src.frame.storedWidth = pictures[0].image.width;
         src.frame.storedHeight = pictures[0].image.height;
         for (int k = 0; k < 3; ++k) src.pictures[size_t(k)] = &pictures[size_t(k)].image;

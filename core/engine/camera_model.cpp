@@ -59,6 +59,60 @@ void CameraRay(double heading, double elevation, double shotHeading, double pitc
     ray[1] = -x0 * std::sin(roll) + up * std::cos(roll);
 }
 
+void WorldRay(double heading, double elevation, double (&d)[3]) {
+    d[0] = std::cos(elevation) * std::sin(heading);
+    d[1] = std::sin(elevation);
+    d[2] = std::cos(elevation) * std::cos(heading);
+}
+
+ShotView MakeShotView(int32_t N, double loadingScale, double distHorz, double distVert, LensProjection projection,
+                      double centreX, double centreY, double heading, double pitch, double roll) {
+    ShotView v;
+    const double deg = kPi / 180.0;
+    const double ch = std::cos(heading * deg), sh = std::sin(heading * deg);
+    const double cp = std::cos(pitch * deg), sp = std::sin(pitch * deg);
+    const double cr = std::cos(roll * deg), sr = std::sin(roll * deg);
+    // x0 = x ch - z sh, y0 = y, z0 = x sh + z ch (the heading taken away);
+    // up = y0 cp - z0 sp, z = y0 sp + z0 cp (the pitch); x = x0 cr + up sr, y = -x0 sr + up cr.
+    const double H[3][3] = {{ch, 0, -sh}, {0, 1, 0}, {sh, 0, ch}};
+    const double P[3][3] = {{1, 0, 0}, {0, cp, -sp}, {0, sp, cp}};
+    const double R[3][3] = {{cr, sr, 0}, {-sr, cr, 0}, {0, 0, 1}};
+    double PH[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) PH[i][j] = P[i][0] * H[0][j] + P[i][1] * H[1][j] + P[i][2] * H[2][j];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) v.rot[i][j] = R[i][0] * PH[0][j] + R[i][1] * PH[1][j] + R[i][2] * PH[2][j];
+    v.projection = projection;
+    // The stitching's lens scale (pixels per radian W / 2 pi over the distance) in the loaded
+    // square, times the loading scale into the cut square.
+    const double perRadian = double(N) / kPi;
+    v.scaleX = loadingScale * perRadian / distHorz;
+    v.scaleY = loadingScale * perRadian / distVert;
+    v.centreX = N / 2.0 - 0.5 + centreX;
+    v.centreY = N / 2.0 - 0.5 + centreY;
+    return v;
+}
+
+bool ShotView::Square(const double (&d)[3], double& sx, double& sy, double& alpha, double& g) const {
+    const double x = rot[0][0] * d[0] + rot[0][1] * d[1] + rot[0][2] * d[2];
+    const double y = rot[1][0] * d[0] + rot[1][1] * d[1] + rot[1][2] * d[2];
+    const double z = rot[2][0] * d[0] + rot[2][1] * d[1] + rot[2][2] * d[2];
+    const double rho = std::sqrt(x * x + y * y);
+    alpha = std::atan2(rho, z);
+    if (projection == LensProjection::kOrthographic && alpha > kPi / 2.0) return false;
+    g = LensRadius(projection, alpha);
+    double q;
+    if (rho > 0.0) {
+        q = g / rho;
+    } else {
+        const double eps = 1e-6;
+        q = LensRadius(projection, eps) / eps;
+    }
+    sx = centreX + x * scaleX * q;
+    sy = centreY + y * scaleY * q;
+    return true;
+}
+
 bool StitchHasPhotometry(const Engine& e) {
     if (e.stitchProjection != LensProjection::kEquidistant) return true;
     if (e.stitchVignetting[0] != 0.0f || e.stitchVignetting[1] != 0.0f) return true;

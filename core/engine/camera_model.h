@@ -52,6 +52,30 @@ double PhotometricFactor(double exposure, const double (&vignetting)[2], double 
 /// heading, pitch and roll (radians), as the frames above say.
 void CameraRay(double heading, double elevation, double shotHeading, double pitch, double roll, double (&ray)[3]);
 
+/// How one shot sees the world, set up once for many rays: its rotation (heading, pitch,
+/// roll) and the lens as the stitching of the loaded squares applies it (loading scale,
+/// distances, projection, the circle's centre).
+struct ShotView {
+    double rot[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  ///< world ray -> camera ray
+    LensProjection projection = LensProjection::kEquidistant;
+    double scaleX = 1.0, scaleY = 1.0;    ///< square pixels per unit of normalised lens radius
+    double centreX = 0.0, centreY = 0.0;  ///< the circle's centre, square coordinates
+    /// The square coordinates (rows from the bottom) of the world ray `d` (a unit vector:
+    /// x right, y up, z at heading 0); `alpha` receives its angle off the lens's axis and `g`
+    /// its normalised lens radius. False for a ray the lens cannot show (an orthographic lens
+    /// beyond 90 degrees).
+    bool Square(const double (&d)[3], double& sx, double& sy, double& alpha, double& g) const;
+};
+
+/// The view of a shot at `heading`, `pitch`, `roll` (degrees) through the lens: square of
+/// side N, loading scale c, distances (horizontal, vertical), projection, the circle's centre
+/// off the square's middle (picture pixels, right and up).
+ShotView MakeShotView(int32_t N, double loadingScale, double distHorz, double distVert, LensProjection projection,
+                      double centreX, double centreY, double heading, double pitch, double roll);
+
+/// The world ray (unit vector) of heading and elevation in radians.
+void WorldRay(double heading, double elevation, double (&d)[3]);
+
 /// Whether the stitching of the loaded squares carries anything of the camera beyond the old
 /// equidistant model: another projection, a gain or a darkening (then each sample is
 /// multiplied by its photometric factor).

@@ -228,7 +228,7 @@ void FixRotation(Engine& e) {
     StitchDone(e);
 }
 
-void AcceptDistances(Engine& e) {
+void ClampDistances(Engine& e) {
     if (e.distHorz < 0.01f) e.distHorz = 0.01f;
     if (e.distVert < 0.01f) e.distVert = 0.01f;
     if (e.distHorz > 2.0f) e.distHorz = 2.0f;
@@ -236,6 +236,10 @@ void AcceptDistances(Engine& e) {
     if (e.angularSpan < 1.0) e.angularSpan = 1.0;
     if (e.angularSpan > static_cast<double>(kTwoPiF)) e.angularSpan = static_cast<double>(kTwoPiF);
     RecomputeScales(e);
+}
+
+void AcceptDistances(Engine& e) {
+    ClampDistances(e);
     DistancesChanged(e);
     StitchReady(e, true);
     PreviewProjection(e);

@@ -41,6 +41,10 @@ void AssemblePanorama(Engine& e);
 /// angle, in multi mode), assembles the panorama and resets the stitch parameters.
 void FixRotation(Engine& e);
 
+/// Brings the distances into [0.01, 2.0] and the angular span into [1.0, 2 pi as float32] and
+/// recomputes the scales (AcceptDistances without its reports and preview).
+void ClampDistances(Engine& e);
+
 /// Brings the distances into [0.01, 2.0] and the angular span into [1.0, 2 pi as float32],
 /// recomputes the scales, shows "Ready" and previews the projection.
 void AcceptDistances(Engine& e);

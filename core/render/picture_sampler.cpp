@@ -131,8 +131,8 @@ std::array<float, 3> SamplePicture(const PixelImage& picture, double x, double y
     if (Inside(picture, t)) {
         const uint32_t* p = picture.pixels.data() + size_t(t.y0) * size_t(picture.width) + size_t(t.x0);
         for (int r = 0; r < 4; ++r)
-            total = _mm_add_ps(total, _mm_mul_ps(RowSum4(p + size_t(r) * size_t(picture.width), t.wx),
-                                                 _mm_set1_ps(t.wy[r])));
+            total = _mm_add_ps(total,
+                               _mm_mul_ps(RowSum4(p + size_t(r) * size_t(picture.width), t.wx), _mm_set1_ps(t.wy[r])));
         return Channels(total);
     }
     // Near an edge: each tap on its own, black beyond the picture (same order of sums).

@@ -378,7 +378,8 @@ void StampLogoOnto(PixelImage& panorama, const LogoState& logo, std::vector<uint
         if (deep) {
             uint16_t* d = deep->data() + size_t(panorama.height - 1 - y) * size_t(panorama.width) * 3;
             for (int32_t x = 0; x < panorama.width; ++x)
-                for (int c = 0; c < 3; ++c) d[size_t(x) * 3 + size_t(2 - c)] = uint16_t(((band[x] >> (8 * c)) & 255u) * 257u);
+                for (int c = 0; c < 3; ++c)
+                    d[size_t(x) * 3 + size_t(2 - c)] = uint16_t(((band[x] >> (8 * c)) & 255u) * 257u);
         }
     }
 }

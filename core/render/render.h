@@ -23,7 +23,6 @@
 #include "core/engine/engine.h"
 #include "core/engine/logo.h"
 #include "core/engine/sorvi_chain.h"
-#include "core/fisheye/cutout.h"
 #include "core/image/pixel_image.h"
 #include "core/render/sorvi_grid.h"
 

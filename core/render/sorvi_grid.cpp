@@ -8,22 +8,6 @@
 
 namespace rr {
 
-void SquareToPicture(const SquareFrame& f, double sx, double sy, double& px, double& py) {
-    const bool portrait = f.fisheyeMode == kFisheyePortrait;
-    // The picture as displayed: turned a quarter turn counter-clockwise in portrait mode.
-    const int32_t shownHeight = portrait ? f.storedWidth : f.storedHeight;
-    const double xd = f.window.shiftX + sx;
-    const double yd = double(shownHeight) - f.N - f.window.shiftY + sy;  // rows from the bottom
-    if (portrait) {
-        // Shown pixel (x', y') is stored pixel (y', H - 1 - x').
-        px = yd;
-        py = double(f.storedHeight) - 1.0 - xd;
-    } else {
-        px = xd;
-        py = yd;
-    }
-}
-
 bool ExactPlace(const SorviChain& chain, const SquareFrame& frame, double xs, double ys, double& px, double& py,
                 float& factor) {
     double stack[32];
@@ -62,8 +46,8 @@ SorviGrid BuildSorviGrid(const SorviChain& chain, const SquareFrame& frame, int3
         for (int32_t r = r0; r < r1; ++r)
             for (int32_t c = 0; c < g.cols; ++c) {
                 GridNode& n = g.nodes[size_t(r) * size_t(g.cols) + size_t(c)];
-                n.valid = ExactPlace(chain, frame, g.x0 + double(c) * g.step, g.y0 + double(r) * g.step, n.px,
-                                     n.py, n.factor);
+                n.valid = ExactPlace(chain, frame, g.x0 + double(c) * g.step, g.y0 + double(r) * g.step, n.px, n.py,
+                                     n.factor);
             }
     });
     return g;
@@ -85,8 +69,10 @@ bool SorviGrid::At(double xs, double ys, double& px, double& py, float& factor, 
     py = a.py * w00 + b.py * w10 + d.py * w01 + e.py * w11;
     factor = static_cast<float>(a.factor * w00 + b.factor * w10 + d.factor * w01 + e.factor * w11);
     // The cell's sides, in picture pixels per Sorvi pixel.
-    const double ux = ((b.px - a.px) + (e.px - d.px)) / (2.0 * step), uy = ((b.py - a.py) + (e.py - d.py)) / (2.0 * step);
-    const double vx = ((d.px - a.px) + (e.px - b.px)) / (2.0 * step), vy = ((d.py - a.py) + (e.py - b.py)) / (2.0 * step);
+    const double ux = ((b.px - a.px) + (e.px - d.px)) / (2.0 * step),
+                 uy = ((b.py - a.py) + (e.py - d.py)) / (2.0 * step);
+    const double vx = ((d.px - a.px) + (e.px - b.px)) / (2.0 * step),
+                 vy = ((d.py - a.py) + (e.py - b.py)) / (2.0 * step);
     footprint = static_cast<float>(std::max(std::hypot(ux, uy), std::hypot(vx, vy)));
     return true;
 }

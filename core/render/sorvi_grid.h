@@ -9,22 +9,10 @@
 #include <vector>
 
 #include "core/engine/sorvi_chain.h"
-#include "core/fisheye/cutout.h"
+#include "core/engine/square_frame.h"
 #include "core/image/pixel_image.h"
 
 namespace rr {
-
-/// How the set's square window lies in its pictures.
-struct SquareFrame {
-    int32_t N = 0;                ///< the square's side
-    int32_t fisheyeMode = 2;      ///< kFisheyePortrait (1): pictures turned a quarter turn to cut
-    SquareWindow window;          ///< in the picture as displayed (turned in portrait mode)
-    int32_t storedWidth = 0;      ///< the pictures as stored
-    int32_t storedHeight = 0;
-};
-
-/// The stored picture's coordinates (rows from the bottom) of point (sx, sy) of the square.
-void SquareToPicture(const SquareFrame& f, double sx, double sy, double& px, double& py);
 
 /// One node of the grid.
 struct GridNode {
