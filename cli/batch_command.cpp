@@ -182,7 +182,7 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
                     show(false);
                 };
                 const CompileOutcome outcome = CompileSetToFile(e.job);
-                if (report && outcome.ok && outcome.aligned) e.alignReport = AlignReport(outcome.align);
+                if (report && outcome.ok && outcome.aligned) e.alignReport = AlignmentReport(outcome.align);
                 if (!outcome.ok) {
                     e.failSubject = outcome.subject;
                     e.failure = outcome.reason;

@@ -136,7 +136,7 @@ int RunCompile(int argc, char** argv, int first) {
     if (!outcome.ok) return Fail(outcome.subject, outcome.reason);
     if (!outcome.warning.empty()) Warn(job.pictures[0], outcome.warning);
     if (report && outcome.aligned)
-        std::printf("auto-align %s:\n%s", output.c_str(), AlignReport(outcome.align).c_str());
+        std::printf("auto-align %s:\n%s", output.c_str(), AlignmentReport(outcome.align).c_str());
     return kExitOk;
 }
 

@@ -9,6 +9,7 @@
 #include "cli/cli_common.h"
 #include "core/engine/engine.h"
 #include "core/engine/seams.h"
+#include "core/engine/set_plan.h"
 #include "core/fisheye/open_set.h"
 #include "core/fisheye/read_set.h"
 #include "core/formats/bmp_writer.h"
@@ -19,16 +20,90 @@ namespace fs = std::filesystem;
 
 namespace rr::cli {
 
-static CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
-    CompileOutcome out;
-    // One writer per output name: a second run making the same file at the same time fails
-    // this set instead of both reporting success.
-    OutputLock lock;
-    if (!lock.Take(job.output)) {
-        out.subject = job.output;
-        out.reason = "is being written by another run at the same time";
-        return out;
+namespace {
+
+void Report(const CompileJob& job, double value) {
+    if (job.progress) job.progress(value);
+}
+
+// The alignment of a read set; the values it finds (when they match better) go into the
+// job's settings.
+AlignOutcome AlignSet(CompileJob& job, const std::array<DecodedPicture, 3>& pictures, const SquareFrame& frame,
+                      double from, double to) {
+    AlignInput in;
+    for (int k = 0; k < 3; ++k) in.pictures[size_t(k)] = &pictures[size_t(k)].image;
+    in.frame = frame;
+    in.settings = job.settings;
+    in.progress = [&](double f) {
+        Report(job, from + (to - from) * f);
+        return true;
+    };
+    AlignOutcome o = FindCameraAlignment(in);
+    job.settings.camera = o.found.camera;
+    job.settings.live.distanceHorz = o.found.live.distanceHorz;
+    job.settings.live.distanceVert = o.found.live.distanceVert;
+    return o;
+}
+
+// The fine render of `values` from the pictures, written to the job's output.
+bool RenderAndWrite(CompileJob& job, const std::array<DecodedPicture, 3>& pictures, const SquareFrame& frame,
+                    const RenderValues& values, CompileOutcome& out) {
+    RenderSource src;
+    src.frame = frame;
+    for (int k = 0; k < 3; ++k) src.pictures[size_t(k)] = &pictures[size_t(k)].image;
+    RenderOptions options;
+    options.width = job.width == kNativeWidth ? NativeWidth(src, values) : job.width;
+    options.progress = [&](double f) {
+        Report(job, 0.55 + 0.35 * f);
+        return true;
+    };
+    const RenderResult fine = RenderPanorama(src, values, options);
+    if (!fine.ok) {
+        out.subject = job.pictures[0];
+        out.reason = fine.reason;
+        return false;
     }
+    Report(job, 0.95);
+    // The EXIF comes from picture 1 as named on disk.
+    if (!WritePicture(fine.image, job.output, job.settings.live, out.reason, job.metadata ? &job.pictures[0] : nullptr,
+                      &out.warning)) {
+        out.subject = job.output;
+        return false;
+    }
+    return true;
+}
+
+// The fine render straight from the pictures and the plan of the compile: no engine passes.
+// False when the compile needs the engine (`needsEngine`) or failed (`out` says why).
+bool CompilePlanned(CompileJob& job, CompileOutcome& out, bool& needsEngine) {
+    needsEngine = false;
+    std::array<DecodedPicture, 3> pictures;
+    if (!ReadPictureSet(job.pictures, pictures, out.subject, out.reason)) return false;
+    const OpenSetResult chosen = ChooseSetWindow(job.settings, pictures, job.pictures);
+    if (!chosen.opened) {
+        out.subject = chosen.file;
+        out.reason = chosen.reason;
+        return false;
+    }
+    Report(job, 0.1);
+    const SquareFrame frame = FrameOf(chosen, job.settings, pictures[0].image);
+    if (job.autoAlign) {
+        out.align = AlignSet(job, pictures, frame, 0.1, 0.5);
+        out.aligned = true;
+    }
+    const SetPlan plan = PlanCompiledSet(job.settings, chosen.N);
+    if (!plan.complete) {
+        needsEngine = true;
+        return false;
+    }
+    if (!RenderAndWrite(job, pictures, frame, RenderValuesOf(plan, chosen.N), out)) return false;
+    Report(job, 1.0);
+    out.ok = true;
+    return true;
+}
+
+CompileOutcome CompileWithEngine(CompileJob& job) {
+    CompileOutcome out;
     auto engine = std::make_unique<Engine>();  // the working images are large: keep them off the stack
     engine->settings = &job.settings;
     // Without a tools panel the seam width in use is the seam list entry the settings pick.
@@ -46,17 +121,13 @@ static CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
     };
 
     // Progress: six transforms (three loadings, three projections), each reporting its rows.
-    auto report = [&](double value) {
-        if (job.progress) job.progress(value);
-    };
-    // The engine reports the fraction of rows done of each transform, and its end.
     int transforms = 0;
     engine->hooks.progress = [&](double fractionDone) {
-        report(0.05 + 0.15 * (std::min(transforms, 6) + std::min(1.0, fractionDone)));
+        Report(job, 0.05 + 0.075 * (std::min(transforms, 6) + std::min(1.0, fractionDone)));
     };
     engine->hooks.progressEnded = [&] {
         ++transforms;
-        report(0.05 + 0.15 * std::min(transforms, 6));
+        Report(job, 0.05 + 0.075 * std::min(transforms, 6));
     };
 
     OpenSetCalls calls;
@@ -67,92 +138,88 @@ static CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
         dump(master, "loaded" + std::to_string(slot) + ".bmp");
     };
     calls.beforeStitching = [&] { dump(engine->panorama, "assembled.bmp"); };
-    if (job.autoAlign && job.settings.live.autoMode == 1) {
-        calls.stitch = [&] {
-            out.align = AutoAlign(*engine);
-            out.aligned = true;
-        };
-    }
+    std::array<DecodedPicture, 3> pictures;
+    const bool keep = job.render == RenderKind::Fine || job.autoAlign;
+    if (keep) calls.keepPictures = &pictures;
+    // The alignment needs the set's window first: the stitching waits for it.
+    if (job.autoAlign) calls.stitch = [] {};
     if (!job.dumpDir.empty()) {
         std::error_code ec;
         fs::create_directories(job.dumpDir, ec);
     }
-    report(0.0);
-    std::array<DecodedPicture, 3> pictures;
-    if (job.render == RenderKind::Fine) calls.keepPictures = &pictures;
+    Report(job, 0.0);
     const OpenSetResult opened = OpenFisheyeSet(*engine, job.settings, job.pictures, calls);
     if (!opened.opened) {
         out.subject = opened.file.empty() ? job.pictures[0] : opened.file;
         out.reason = opened.reason.empty() ? "the set could not be opened" : opened.reason;
         return out;
     }
-    // Without the automatic compile the set stays unstitched; the alignment then stitches it.
-    if (job.autoAlign && !out.aligned) {
-        out.align = AutoAlign(*engine);
+    const SquareFrame frame = keep ? FrameOf(opened, job.settings, pictures[0].image) : SquareFrame{};
+    if (job.autoAlign) {
+        out.align = AlignSet(job, pictures, frame, 0.5, 0.6);
         out.aligned = true;
+        ReopenDecodedSet(*engine, job.settings, pictures, frame);
     }
     if (!dumpError.empty()) {
         out.subject = dumpFile;
         out.reason = dumpError;
         return out;
     }
-    report(0.9);
-    const PixelImage* panorama = &engine->panorama;
-    RenderResult fine;
     if (job.render == RenderKind::Fine) {
-        RenderSource src;
-        src.frame.N = opened.N;
-        src.frame.fisheyeMode = job.settings.live.fisheyeMode;
-        src.frame.shiftX = opened.window.shiftX;
-        src.frame.shiftY = opened.window.shiftY;
-        src.frame.storedWidth = pictures[0].image.width;
-        src.frame.storedHeight = pictures[0].image.height;
-        for (int k = 0; k < 3; ++k) src.pictures[size_t(k)] = &pictures[size_t(k)].image;
         RenderValues values = RenderValuesOf(*engine);
         values.mask = nullptr;  // nothing is painted on the command line
         // The engine's pictures are spent: their memory goes to the render.
         engine.reset();
-        RenderOptions options;
-        options.width = job.width == kNativeWidth ? NativeWidth(src, values) : job.width;
-        fine = RenderPanorama(src, values, options);
-        if (!fine.ok) {
-            out.subject = job.pictures[0];
-            out.reason = fine.reason;
+        if (!RenderAndWrite(job, pictures, frame, values, out)) return out;
+    } else {
+        Report(job, 0.95);
+        // The EXIF comes from picture 1 as named on disk.
+        if (!WritePicture(engine->panorama, job.output, job.settings.live, out.reason,
+                          job.metadata ? &job.pictures[0] : nullptr, &out.warning)) {
+            out.subject = job.output;
             return out;
         }
-        panorama = &fine.image;
     }
-    report(0.95);
-    // The EXIF comes from picture 1 as named on disk.
-    if (!WritePicture(*panorama, job.output, job.settings.live, out.reason, job.metadata ? &job.pictures[0] : nullptr,
-                      &out.warning)) {
-        out.subject = job.output;
-        return out;
-    }
-    report(1.0);
+    Report(job, 1.0);
     out.ok = true;
     return out;
 }
 
-std::string AlignReport(const AlignResult& r) {
-    char line[256];
-    std::string text = "  start:   " + FormatAlignValues(r.start) + "\n";
-    text += "  found:   " + FormatAlignValues(r.found) + "\n";
-    text += "  applied: " + FormatAlignValues(r.chosen) + "\n";
-    std::snprintf(line, sizeof line, "  overlap mismatch %.3f %% -> %.3f %%%s; level difference %.2f -> %.2f%s\n",
-                  r.mismatchBefore, r.mismatchAfter, r.geometryImproved ? "" : " (no drop: positions kept)",
-                  r.levelBefore, r.levelAfter, r.brightnessImproved ? "" : " (no drop: brightness kept)");
-    text += line;
-    if (!r.Improved()) text += "  the overlaps did not match better: the start values stay\n";
-    return text;
+CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
+    CompileOutcome out;
+    // One writer per output name: a second run making the same file at the same time fails
+    // this set instead of both reporting success.
+    OutputLock lock;
+    if (!lock.Take(job.output)) {
+        out.subject = job.output;
+        out.reason = "is being written by another run at the same time";
+        return out;
+    }
+    if (job.render == RenderKind::Fine && job.dumpDir.empty()) {
+        bool needsEngine = false;
+        if (CompilePlanned(job, out, needsEngine) || !needsEngine) return out;
+        // Without the automatic compile, or with the normalisation, the engine's passes come
+        // first; the alignment's values (already in the job's settings) are not searched again.
+        const CompileOutcome planned = out;
+        const bool autoAlign = job.autoAlign;
+        job.autoAlign = false;
+        out = CompileWithEngine(job);
+        job.autoAlign = autoAlign;
+        out.aligned = planned.aligned;
+        out.align = planned.align;
+        return out;
+    }
+    return CompileWithEngine(job);
 }
 
-static CompileOutcome Failed(const CompileJob& job, const std::string& reason) {
+CompileOutcome Failed(const CompileJob& job, const std::string& reason) {
     CompileOutcome out;
     out.subject = job.pictures[0];
     out.reason = reason;
     return out;
 }
+
+}  // namespace
 
 // A set too large for the memory of this machine fails by itself, named, instead of ending
 // the whole run (and, in a batch, the other sets with it).

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "core/engine/auto_align.h"
+#include "core/align/align.h"
 #include "core/settings/settings.h"
 
 namespace rr::cli {
@@ -38,12 +38,8 @@ struct CompileOutcome {
     std::string reason;
     std::string warning;   ///< when ok: why picture 1's camera data is missing from the output, if it is
     bool aligned = false;  ///< the automatic alignment ran; `align` holds what it found
-    AlignResult align;
+    AlignOutcome align;
 };
-
-/// The report of an automatic alignment: the values found and chosen, the overlap mismatch
-/// and level difference before and after, one line each.
-std::string AlignReport(const AlignResult& r);
 
 /// Opens the set, compiles it and writes the output. Independent jobs may run on several
 /// threads at once: each has its own engine, settings and decoded pictures.

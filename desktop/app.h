@@ -12,13 +12,15 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "core/engine/auto_align.h"
 #include "core/engine/engine.h"
+#include "core/engine/engine_snapshot.h"
 #include "core/engine/logo.h"
+#include "core/engine/square_frame.h"
 #include "core/formats/decoded_picture.h"
 #include "core/image/pixel_image.h"
 #include "core/settings/settings.h"
@@ -53,9 +55,14 @@ struct App {
     Engine engine;
     Settings settings;
     DecodedPicture decoded;  ///< the picture every decode writes (room + zero rows after it)
-    /// The engine before the last automatic alignment, which one Undo takes back (one step
-    /// only; empty once taken back or when the masters have changed since).
-    AlignUndo lastAlignment;
+    /// The engine and settings before the last automatic alignment or levelling, which one
+    /// Undo takes back (one step only; empty once taken back or when the masters have
+    /// changed since).
+    EngineSnapshot lastAlignment;
+    /// The open set's decoded pictures (by slot) and its square window: the alignment and the
+    /// fine render of the saved panorama read them.
+    std::array<DecodedPicture, 3> setPictures;
+    SquareFrame setFrame;
 
     // ---- window table ----
     WindowEntry windows[4];  ///< index 1 main, 2 strip, 3 viewer; [0] unused

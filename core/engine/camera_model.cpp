@@ -134,6 +134,11 @@ double HeadingOfPosition(const Engine& e, double X) {
     return (SorviMiddleColumn(e, X) + 0.5) * 360.0 / e.W;
 }
 
+double HeadingOfPosition(int32_t N, double X) {
+    if (N <= 0) return 0.0;
+    return (X + N / 2.0 - 1.0) * 180.0 / N;
+}
+
 void ApplyCameraToStitch(Engine& e, const CameraValues& camera) {
     e.camera = camera;
     // Neutral values leave whatever the stitching was given already (the alignment's own).

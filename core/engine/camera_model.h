@@ -90,6 +90,8 @@ double PositionForHeading(const Engine& e, double degrees);
 
 /// The heading (degrees) of the middle of Sorvi 2 or 3 at position X (fractional).
 double HeadingOfPosition(const Engine& e, double X);
+/// The same for a set of square side N.
+double HeadingOfPosition(int32_t N, double X);
 
 /// Sets the engine's values for the next stitching of the loaded squares from the camera
 /// values: the lens's projection and darkening, each shot's circle centre (the camera's,

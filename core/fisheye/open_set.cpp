@@ -24,16 +24,18 @@ void Sound(const OpenSetCalls& calls, const char* name, bool wait) {
     if (calls.sound) calls.sound(name, wait);
 }
 
-OpenSetResult OpenReadSet(Engine& engine, Settings& settings, std::array<DecodedPicture, 3>& decoded,
-                          const std::array<std::string, 3>& pictures, const std::string& firstFile,
-                          const OpenSetCalls& calls) {
-    OpenSetResult result;
+// The checks of a read set and the choice of its window (the positioning dialog, the saved
+// window, or the detection with auto lock); false with the result's file and reason when the
+// set cannot be opened, or with `abandoned` when the user left the positioning.
+bool ChooseWindow(Settings& settings, const std::array<DecodedPicture, 3>& decoded,
+                  const std::array<std::string, 3>& pictures, const std::string& firstFile, const OpenSetCalls& calls,
+                  OpenSetResult& result) {
     SettingsRecord& rec = settings.live;
     const int32_t N = SquareSide(decoded[0].image);
     if (N < 2 || decoded[0].image.width < 1) {
         result.file = firstFile;
         result.reason = "picture too small for a fisheye set";
-        return result;
+        return false;
     }
     // One window cuts all three pictures: a picture of another size would be cut beside its
     // circle.
@@ -42,7 +44,7 @@ OpenSetResult OpenReadSet(Engine& engine, Settings& settings, std::array<Decoded
             result.file = pictures[k];
             result.reason = SizeText(decoded[k].image) + " pixels, not the " + SizeText(decoded[0].image) +
                             " of the set's first picture";
-            return result;
+            return false;
         }
     }
 
@@ -71,13 +73,26 @@ OpenSetResult OpenReadSet(Engine& engine, Settings& settings, std::array<Decoded
         if (done == 0) {
             result.abandoned = true;
             result.window = window;
-            return result;
+            return false;
         }
     } else if (rec.autoLock == 1) {
         rec.savedZoom = result.detection.zoom;
         window = WindowOnDetectedCentre(result.detection.cx, result.detection.cy, shownHeight, N);
     }
     result.window = window;
+    result.N = N;
+    return true;
+}
+
+OpenSetResult OpenReadSet(Engine& engine, Settings& settings, std::array<DecodedPicture, 3>& decoded,
+                          const std::array<std::string, 3>& pictures, const std::string& firstFile,
+                          const OpenSetCalls& calls) {
+    OpenSetResult result;
+    if (!ChooseWindow(settings, decoded, pictures, firstFile, calls, result)) return result;
+    const int32_t N = result.N;
+    const int32_t mode = settings.live.fisheyeMode;
+    const SquareWindow window = result.window;
+    result.N = 0;
 
     // Only now the engine changes: the working images of the new size replace the old ones.
     engine.settings = &settings;
@@ -133,6 +148,42 @@ OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::arra
         result.reason = kSetTooLargeForMemory;
         return result;
     }
+}
+
+OpenSetResult ChooseSetWindow(Settings& settings, const std::array<DecodedPicture, 3>& decoded,
+                              const std::array<std::string, 3>& pictures) {
+    OpenSetResult result;
+    if (ChooseWindow(settings, decoded, pictures, pictures[0], OpenSetCalls{}, result)) result.opened = true;
+    return result;
+}
+
+SquareFrame FrameOf(const OpenSetResult& opened, const Settings& settings, const PixelImage& firstPicture) {
+    SquareFrame f;
+    f.N = opened.N;
+    f.fisheyeMode = settings.live.fisheyeMode;
+    f.shiftX = opened.window.shiftX;
+    f.shiftY = opened.window.shiftY;
+    f.storedWidth = firstPicture.width;
+    f.storedHeight = firstPicture.height;
+    return f;
+}
+
+void ReopenDecodedSet(Engine& engine, Settings& settings, const std::array<DecodedPicture, 3>& pictures,
+                      const SquareFrame& frame, const OpenSetCalls& calls) {
+    const SquareWindow window{frame.shiftX, frame.shiftY};
+    engine.settings = &settings;
+    engine.busy = 1;
+    for (int32_t slot = 1; slot <= 3; ++slot) {
+        CutFisheyeSquare(pictures[size_t(slot - 1)].image, frame.fisheyeMode, window, frame.N, engine.source);
+        LoadSorvi(engine, slot);
+    }
+    engine.pendingKind = 0;
+    engine.lastKind = 0;
+    // Stitched whatever the compile mode: the values were chosen to be seen.
+    Settings stitched = settings;
+    stitched.live.autoMode = 1;
+    CompileLoadedSet(engine, stitched, calls);
+    engine.settings = &settings;
 }
 
 void CompileLoadedSet(Engine& engine, const Settings& settings, const OpenSetCalls& calls) {

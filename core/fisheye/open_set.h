@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/engine/engine.h"
+#include "core/engine/square_frame.h"
 #include "core/fisheye/cutout.h"
 #include "core/fisheye/detect.h"
 #include "core/formats/decoded_picture.h"
@@ -79,6 +80,23 @@ struct OpenSetResult {
 /// the worker threads); independent engines may be opened on several threads at once.
 OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::array<std::string, 3>& pictures,
                              const OpenSetCalls& calls = {});
+
+/// The checks and the window of a set whose pictures are read (`decoded`, named `pictures`)
+/// without opening it: as OpenFisheyeSet chooses them without a positioning dialog (the saved
+/// window, or with `autoLock` the detected one, `savedZoom` then set to the detected zoom).
+/// `opened` true with `window`, `N` and the detection; else `file` and `reason`.
+OpenSetResult ChooseSetWindow(Settings& settings, const std::array<DecodedPicture, 3>& decoded,
+                              const std::array<std::string, 3>& pictures);
+
+/// The frame of an opened set: its square, window and mode, and the pictures' stored size.
+SquareFrame FrameOf(const OpenSetResult& opened, const Settings& settings, const PixelImage& firstPicture);
+
+/// Opens the set again from its decoded pictures (kept by an earlier opening) with the same
+/// window and the settings as they are now: the squares cut and loaded, then the steps after
+/// loading with the stitching whatever the compile mode. The working images, mask, colour
+/// adjustment and logo stay; the Sorvis, their chains and the positions are made anew.
+void ReopenDecodedSet(Engine& engine, Settings& settings, const std::array<DecodedPicture, 3>& pictures,
+                      const SquareFrame& frame, const OpenSetCalls& calls = {});
 
 /// The steps after loading alone, for an engine whose three Sorvis were just loaded: the
 /// deferred recompilation with pending kind 60, the distances from the settings, the angular

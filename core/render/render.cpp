@@ -260,6 +260,19 @@ RenderValues RenderValuesOf(const Engine& e) {
     return v;
 }
 
+RenderValues RenderValuesOf(const SetPlan& plan, int32_t N) {
+    RenderValues v;
+    v.N = N;
+    v.chains = plan.chains;
+    v.X2 = plan.X2;
+    v.Y2 = plan.Y2;
+    v.X3 = plan.X3;
+    v.Y3 = plan.Y3;
+    v.seamWidth = plan.seamWidth;
+    for (float& slope : v.rampSlope) slope = RampSlopeFor(plan.seamWidth, 0.0f);
+    return v;
+}
+
 int32_t NativeWidth(const RenderSource& src, const RenderValues& v) {
     // Picture pixels per Sorvi pixel at Sorvi 1's middle, from a small step either side.
     const double c = v.N / 2.0 - 0.5;

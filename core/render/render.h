@@ -22,6 +22,7 @@
 
 #include "core/engine/engine.h"
 #include "core/engine/logo.h"
+#include "core/engine/set_plan.h"
 #include "core/engine/sorvi_chain.h"
 #include "core/image/pixel_image.h"
 #include "core/render/sorvi_grid.h"
@@ -49,6 +50,10 @@ struct RenderValues {
 
 /// The engine's values as they stand (the mask by reference: keep the engine alive).
 RenderValues RenderValuesOf(const Engine& e);
+
+/// The values of a planned compile (core/engine/set_plan.h): nothing painted, the colour and
+/// brightness at their start.
+RenderValues RenderValuesOf(const SetPlan& plan, int32_t N);
 
 struct RenderOptions {
     /// Width of the panorama in pixels (even; height = width / 2); 0 = the engine's 2 N.

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/engine/auto_align.h"
+#include "core/align/align.h"
+#include "core/engine/engine_snapshot.h"
+#include "core/fisheye/open_set.h"
 #include "core/settings/settings.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
@@ -20,31 +22,38 @@ void Label(App& app, Rgb background, Rgb text, const std::string& caption) {
 
 void AutoAlignCommand(App& app) {
     Engine& e = app.engine;
-    if (!e.viewsExist || e.busy) return;
+    if (!e.viewsExist || e.busy || app.setPictures[0].image.Empty()) return;
     RunDeferredRecompile(app);
     Label(app, {0, 128, 0}, {255, 255, 255}, " Auto align");
     if (e.hooks.processPending) e.hooks.processPending();
-    AlignUndo before = TakeAlignUndo(e);
+    EngineSnapshot before = TakeSnapshot(e, app.settings);
     e.busy = 1;
-    const AlignResult r = AutoAlign(e);
-    e.busy = 0;
+    AlignInput in;
+    for (int k = 0; k < 3; ++k) in.pictures[size_t(k)] = &app.setPictures[size_t(k)].image;
+    in.frame = app.setFrame;
+    in.settings = app.settings;
+    const AlignOutcome r = FindCameraAlignment(in);
     char text[96];
-    if (r.Improved()) {
-        NoteAlignmentDone(before, e);
+    if (r.ran && !r.doubtful) {
+        app.settings.camera = r.found.camera;
+        app.settings.live.distanceHorz = r.found.live.distanceHorz;
+        app.settings.live.distanceVert = r.found.live.distanceVert;
+        ReopenDecodedSet(e, app.settings, app.setPictures, app.setFrame);
+        NoteStepDone(before, e);
         app.lastAlignment = std::move(before);
-        CapturePlacement(app.settings, e);
         std::snprintf(text, sizeof text, " Aligned %.2f > %.2f", r.mismatchBefore, r.mismatchAfter);
     } else {
         std::snprintf(text, sizeof text, " Align: no better match");
     }
+    e.busy = 0;
     Label(app, {0, 128, 0}, {255, 255, 255}, text);
 }
 
 bool UndoAutoAlign(App& app) {
-    AlignUndo& u = app.lastAlignment;
-    if (!AlignUndoApplies(u, app.engine)) return false;
-    RestoreAlignUndo(app.engine, u);
-    u = AlignUndo{};
+    EngineSnapshot& u = app.lastAlignment;
+    if (!SnapshotApplies(u, app.engine)) return false;
+    RestoreSnapshot(app.engine, app.settings, u);
+    u = EngineSnapshot{};
     return true;
 }
 

@@ -83,8 +83,9 @@ void TellCannotOpen(App& app, const std::string& file, const std::string& reason
 
 // Opens the chosen pictures through the one opening of a set, with the program's dialogs,
 // views and sounds. The current set is left as it was when the pictures cannot be used.
-OpenSetResult OpenChosenSet(App& app, const std::array<std::string, 3>& pictures) {
+OpenSetResult OpenChosenSet(App& app, const std::array<std::string, 3>& pictures, std::array<DecodedPicture, 3>& kept) {
     OpenSetCalls calls;
+    calls.keepPictures = &kept;
     calls.sized = [&app](int32_t width, int32_t height) { ShowNewSize(app, width, height); };
     calls.position = [&app](const PixelImage& shown, const CircleDetection& detected, SquareWindow& window) {
         return PositionFisheye(app, shown, detected, window);
@@ -135,7 +136,8 @@ void OpenFisheyes(App& app) {
     QCoreApplication::processEvents();
     PlaySound(app, "cont");
 
-    const OpenSetResult opened = OpenChosenSet(app, pictures);
+    std::array<DecodedPicture, 3> kept;
+    const OpenSetResult opened = OpenChosenSet(app, pictures, kept);
     app.loading = 0;
     if (!opened.opened) {
         app.engine.busy = 0;
@@ -147,6 +149,9 @@ void OpenFisheyes(App& app) {
         std::string real;
         app.setFileNames[k] = ResolveOnDisk(pictures[k], real) ? real : pictures[k];
     }
+    app.setFrame = FrameOf(opened, app.settings, kept[0].image);
+    app.setPictures = std::move(kept);
+    app.lastAlignment = EngineSnapshot{};
     if (!setName.empty())
         if (QWidget* main = app.windows[kMainWindow].window)
             main->setWindowTitle(QStringLiteral(" Sorvi ") + QString::fromStdString(setName));

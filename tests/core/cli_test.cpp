@@ -211,8 +211,10 @@ TEST(ReriradiCli, AutoAlignReportsItsValuesAndMeetsTheSceneBetter) {
     ASSERT_EQ(Cli("compile -o plain.bmp fish_0001.jpg", set).code, 0);
     const CliRun r = Cli("compile --auto-align --report -o aligned.bmp fish_0001.jpg", set);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("found:"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("shot 2: heading"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the whole panorama turned by"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("overlap mismatch"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
     PixelImage plain, aligned;
     ASSERT_TRUE(ReadBmpFile((set / "plain.bmp").string(), plain));
     ASSERT_TRUE(ReadBmpFile((set / "aligned.bmp").string(), aligned));
@@ -231,8 +233,9 @@ TEST(ReriradiCli, AutoAlignReportsItsValuesAndMeetsTheSceneBetter) {
     EXPECT_TRUE(fs::exists(set / "out" / "fish_0001.jpg"));
 }
 
-// The seam width of the compile is the seam list entry the settings pick: the tool's panorama
-// equals an opening in process with that width, and differs from one with the default width.
+// The seam width of the compile is the seam list entry the settings pick: the tool's exact
+// panorama equals an opening in process with that width, and differs from one with the default
+// width.
 TEST(ReriradiCli, SeamWidthFollowsSettings) {
     TempDir dir;
     ASSERT_EQ(Cli("sample --size 264x216 set", dir.path).code, 0);
@@ -241,7 +244,7 @@ TEST(ReriradiCli, SeamWidthFollowsSettings) {
     ASSERT_TRUE(LoadUserSettings(settings, (set / "HV_ST.INI").string()));
     settings.live.seamIndex = 0;  // ".30"
     ASSERT_TRUE(WriteSettingsRecord(settings.live, (set / "narrow.ini").string()));
-    const CliRun r = Cli("compile --settings narrow.ini -o pano.bmp fish_0001.jpg", set);
+    const CliRun r = Cli("compile --render exact --settings narrow.ini -o pano.bmp fish_0001.jpg", set);
     ASSERT_EQ(r.code, 0) << r.err;
     PixelImage pano;
     ASSERT_TRUE(ReadBmpFile((set / "pano.bmp").string(), pano));

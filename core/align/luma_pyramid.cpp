@@ -1,0 +1,102 @@
+#include "core/align/luma_pyramid.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/align/align_constants.h"
+#include "core/image/parallel.h"
+
+namespace rr::align {
+
+namespace {
+
+constexpr float kUnusable = std::numeric_limits<float>::quiet_NaN();
+
+inline float Luma(uint32_t w) {
+    return 0.114f * float(w & 255u) + 0.587f * float((w >> 8) & 255u) + 0.299f * float((w >> 16) & 255u);
+}
+
+inline float LogOf(float y) { return (y < kDarkLuma || y > kClippedLuma) ? kUnusable : std::log(y + kLogOffset); }
+
+// Bilinear value at level coordinates; false outside or next to an unusable pixel.
+inline bool Bilinear(const LumaLevel& l, double x, double y, float& out) {
+    if (!(x >= 0.0 && y >= 0.0)) return false;
+    const int32_t x0 = static_cast<int32_t>(x), y0 = static_cast<int32_t>(y);
+    if (x0 + 1 >= l.width || y0 + 1 >= l.height) return false;
+    const float fx = float(x - x0), fy = float(y - y0);
+    const float* r0 = l.value.data() + size_t(y0) * size_t(l.width) + size_t(x0);
+    const float* r1 = r0 + l.width;
+    const float v = (r0[0] * (1 - fx) + r0[1] * fx) * (1 - fy) + (r1[0] * (1 - fx) + r1[1] * fx) * fy;
+    if (std::isnan(v)) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+LumaPyramid BuildLumaPyramid(const PixelImage& picture, int32_t coarsestHeight) {
+    LumaPyramid p;
+    // Linear luminance of the level being made (NaN where unusable), and its logarithms.
+    int32_t w = picture.width, h = picture.height;
+    std::vector<float> linear(size_t(w) * size_t(h));
+    ForEachRowBlock(0, h, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint32_t* row = picture.Row(y);
+            float* out = linear.data() + size_t(y) * size_t(w);
+            for (int32_t x = 0; x < w; ++x) {
+                const float v = Luma(row[x]);
+                out[x] = (v < kDarkLuma || v > kClippedLuma) ? kUnusable : v;
+            }
+        }
+    });
+    for (;;) {
+        LumaLevel level;
+        level.width = w;
+        level.height = h;
+        level.value.resize(linear.size());
+        ForEachRowBlock(0, h, [&](int32_t y0, int32_t y1) {
+            for (size_t i = size_t(y0) * size_t(w); i < size_t(y1) * size_t(w); ++i)
+                level.value[i] = std::isnan(linear[i]) ? kUnusable : std::log(linear[i] + kLogOffset);
+        });
+        p.levels.push_back(std::move(level));
+        if (h / 2 < coarsestHeight || w / 2 < 8) break;
+        // The next level: means of 2 x 2 (a NaN among them makes the mean unusable).
+        const int32_t hw = w / 2, hh = h / 2;
+        std::vector<float> half(size_t(hw) * size_t(hh));
+        ForEachRowBlock(0, hh, [&](int32_t y0, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y) {
+                const float* a = linear.data() + size_t(2 * y) * size_t(w);
+                const float* b = a + w;
+                float* out = half.data() + size_t(y) * size_t(hw);
+                for (int32_t x = 0; x < hw; ++x) out[x] = 0.25f * (a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1]);
+            }
+        });
+        linear = std::move(half);
+        w = hw;
+        h = hh;
+    }
+    return p;
+}
+
+bool SampleLuma(const LumaPyramid& p, int32_t l, double x, double y, float& value) {
+    const LumaLevel& level = p.levels[size_t(l)];
+    const double s = std::ldexp(1.0, -l);
+    return Bilinear(level, (x + 0.5) * s - 0.5, (y + 0.5) * s - 0.5, value);
+}
+
+bool SampleLuma(const LumaPyramid& p, int32_t l, double x, double y, float& value, float& gx, float& gy) {
+    const LumaLevel& level = p.levels[size_t(l)];
+    const double s = std::ldexp(1.0, -l);
+    const double lx = (x + 0.5) * s - 0.5, ly = (y + 0.5) * s - 0.5;
+    float c, xm, xp, ym, yp;
+    if (!Bilinear(level, lx, ly, c) || !Bilinear(level, lx - 1.0, ly, xm) || !Bilinear(level, lx + 1.0, ly, xp) ||
+        !Bilinear(level, lx, ly - 1.0, ym) || !Bilinear(level, lx, ly + 1.0, yp))
+        return false;
+    value = c;
+    // Per level pixel, then per level-0 pixel.
+    gx = float((xp - xm) * 0.5 * s);
+    gy = float((yp - ym) * 0.5 * s);
+    return true;
+}
+
+}  // namespace rr::align

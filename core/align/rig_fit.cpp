@@ -1,0 +1,553 @@
+#include "core/align/rig_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "core/align/align_constants.h"
+#include "core/image/numerics.h"
+#include "core/image/parallel.h"
+
+namespace rr::align {
+
+namespace {
+
+constexpr double kDegree = kPi / 180.0;
+constexpr double kInvGamma = 1.0 / kDisplayGamma;
+
+// Where a shot sees a ray: its place in the stored picture and its normalised lens radius.
+struct Seen {
+    double x = 0, y = 0, g = 0;
+};
+
+bool See(const FitData& f, const ShotView& v, const double (&d)[3], double usable, Seen& s) {
+    double sx, sy, alpha;
+    if (!v.Square(d, sx, sy, alpha, s.g)) return false;
+    if (!(s.g < usable)) return false;
+    SquareToPicture(f.frame.frame, sx, sy, s.x, s.y);
+    const double m = kEdgeMarginPixels;
+    return s.x >= m && s.y >= m && s.x <= f.frame.frame.storedWidth - 1 - m &&
+           s.y <= f.frame.frame.storedHeight - 1 - m;
+}
+
+// What exposure and darkening add to a shot's log luminance at normalised lens radius g.
+double LightTerm(const Rig& rig, int picture, double g) {
+    const double r = g / (kPi / 2.0);
+    const double ab[2] = {rig.v[kVignetteA], rig.v[kVignetteB]};
+    const double v = std::max(1e-3, Vignetting(ab, r));
+    return kInvGamma * (rig.LogExposure(picture) + std::log(v));
+}
+
+struct Views {
+    ShotView v[3];
+};
+
+Views ViewsOf(const FitData& f, const Rig& rig) {
+    Views w;
+    for (int k = 0; k < 3; ++k) w.v[k] = ViewOf(rig, f.frame, k);
+    return w;
+}
+
+// The residual of one sample; false where either shot cannot read it.
+bool Residual(const FitData& f, const Views& w, const Rig& rig, double usable, const Sample& s, int32_t level, double& r,
+              Seen& a, Seen& b, float (&grad)[4]) {
+    if (!See(f, w.v[s.a], s.d, usable, a) || !See(f, w.v[s.b], s.d, usable, b)) return false;
+    float la, lb;
+    if (!SampleLuma(*f.luma[size_t(s.a)], level, a.x, a.y, la, grad[0], grad[1])) return false;
+    if (!SampleLuma(*f.luma[size_t(s.b)], level, b.x, b.y, lb, grad[2], grad[3])) return false;
+    r = (double(la) - LightTerm(rig, s.a, a.g)) - (double(lb) - LightTerm(rig, s.b, b.g));
+    return std::isfinite(r);
+}
+
+// The step of each value for its derivative, and its unit for the convergence test.
+double StepOf(int32_t p) {
+    switch (p) {
+        case kDistHorz:
+        case kDistVert: return kDistanceStep;
+        case kCentreX:
+        case kCentreY: return kPixelStep;
+        default: return kAngleStep;
+    }
+}
+
+double UnitOf(int32_t p) {
+    switch (p) {
+        case kDistHorz:
+        case kDistVert: return 1e-4;
+        case kCentreX:
+        case kCentreY: return 0.02;
+        case kExposure1:
+        case kExposure2:
+        case kExposure3:
+        case kVignetteA:
+        case kVignetteB: return 1e-3;
+        default: return 0.005;  // degrees
+    }
+}
+
+inline double CauchyRho(double r, double scale) {
+    const double c2 = scale * scale;
+    return 0.5 * c2 * std::log1p(r * r / c2);
+}
+
+inline double CauchyWeight(double r, double scale) { return 1.0 / (1.0 + r * r / (scale * scale)); }
+
+// The robust scale of residuals: 1.4826 times their median absolute value, at least a floor.
+double RobustScale(std::vector<double>& absResiduals) {
+    if (absResiduals.empty()) return 0.05;
+    const size_t mid = absResiduals.size() / 2;
+    std::nth_element(absResiduals.begin(), absResiduals.begin() + std::ptrdiff_t(mid), absResiduals.end());
+    return std::max(1.4826 * absResiduals[mid], 0.004);
+}
+
+int32_t Blocks(size_t n) { return int32_t((n + kSamplesPerBlock - 1) / kSamplesPerBlock); }
+
+// The prior terms of the cost: the centre and the darkening held near the prior, the
+// exposures' logarithms summing to 0. `weight` is what one unit of each term weighs.
+double PriorCost(const Rig& rig, const Rig& prior, double weight) {
+    double c = 0.0;
+    for (int32_t p : {kCentreX, kCentreY}) {
+        const double d = (rig.v[size_t(p)] - prior.v[size_t(p)]) / kCentrePrior;
+        c += 0.5 * weight * d * d;
+    }
+    for (int32_t p : {kVignetteA, kVignetteB}) {
+        const double d = (rig.v[size_t(p)] - prior.v[size_t(p)]) / kVignettingPrior;
+        c += 0.5 * weight * d * d;
+    }
+    const double sum = rig.v[kExposure1] + rig.v[kExposure2] + rig.v[kExposure3];
+    c += 0.5 * weight * kExposureGauge * sum * sum;
+    return c;
+}
+
+// The robust cost of the rig with the scale fixed: samples that cannot be read count as
+// residuals three scales out (so that the fit does not gain by pushing samples out of sight).
+double CostAt(const FitData& f, const Rig& rig, const std::vector<Sample>& samples, int32_t level, double scale) {
+    const Views w = ViewsOf(f, rig);
+    const double usable = UsableRadius(f, rig);
+    const int32_t blocks = Blocks(samples.size());
+    std::vector<double> part(static_cast<size_t>(blocks), 0.0);
+    const double lost = CauchyRho(3.0 * scale, scale);
+    ForEachRowBlock(
+        0, blocks,
+        [&](int32_t b0, int32_t b1) {
+            for (int32_t blk = b0; blk < b1; ++blk) {
+                double c = 0.0;
+                const size_t end = std::min(samples.size(), size_t(blk + 1) * kSamplesPerBlock);
+                for (size_t i = size_t(blk) * kSamplesPerBlock; i < end; ++i) {
+                    double r;
+                    Seen a, b;
+                    float g[4];
+                    c += Residual(f, w, rig, usable, samples[i], level, r, a, b, g) ? CauchyRho(r, scale) : lost;
+                }
+                part[size_t(blk)] = c;
+            }
+        },
+        1);
+    double total = 0.0;
+    for (double c : part) total += c;
+    return total;
+}
+
+}  // namespace
+
+double UsableRadius(const FitData& f, const Rig& rig) {
+    // The rim's radius in the square is the lens value's half of N; in normalised lens radius
+    // that is (pi / 2) d L / c for the smaller distance d.
+    const double d = std::min(rig.v[kDistHorz], rig.v[kDistVert]);
+    const double rim = (kPi / 2.0) * d * double(f.lensValue) / std::max(1e-6, f.frame.loadingScale);
+    const double margin = LensRadius(rig.projection, kPi / 2.0 + kRimMarginDegrees * kDegree) - kPi / 2.0;
+    return rim - std::max(margin, 0.02);
+}
+
+std::vector<std::array<double, 3>> CandidateRays(double spacing) {
+    std::vector<std::array<double, 3>> rays;
+    if (!(spacing > 1e-5)) return rays;
+    const int32_t rows = std::max(2, static_cast<int32_t>(kPi / spacing));
+    uint32_t hash = 2463534242u;
+    auto jitter = [&] {  // xorshift: the same rays on every run
+        hash ^= hash << 13;
+        hash ^= hash >> 17;
+        hash ^= hash << 5;
+        return (double(hash) / 4294967296.0) - 0.5;
+    };
+    for (int32_t i = 0; i < rows; ++i) {
+        const double e0 = -kPi / 2.0 + (i + 0.5) * kPi / rows;
+        const int32_t cols = std::max(1, static_cast<int32_t>(2.0 * kPi * std::cos(e0) / spacing));
+        for (int32_t j = 0; j < cols; ++j) {
+            const double e = e0 + jitter() * kPi / rows * 0.9;
+            const double h = (j + 0.5 + 0.9 * jitter()) * 2.0 * kPi / cols;
+            std::array<double, 3> d;
+            double dd[3];
+            WorldRay(h, e, dd);
+            d = {dd[0], dd[1], dd[2]};
+            rays.push_back(d);
+        }
+    }
+    return rays;
+}
+
+std::vector<Sample> PickSamples(const FitData& f, const Rig& rig, int32_t level,
+                                const std::vector<std::array<double, 3>>& rays, int32_t perPair) {
+    const Views w = ViewsOf(f, rig);
+    const double usable = UsableRadius(f, rig);
+    struct Scored {
+        Sample s;
+        float detail;
+    };
+    const int32_t blocks = Blocks(rays.size());
+    std::vector<std::vector<Scored>> found(static_cast<size_t>(blocks));
+    ForEachRowBlock(
+        0, blocks,
+        [&](int32_t b0, int32_t b1) {
+            for (int32_t blk = b0; blk < b1; ++blk) {
+                std::vector<Scored>& out = found[size_t(blk)];
+                const size_t end = std::min(rays.size(), size_t(blk + 1) * kSamplesPerBlock);
+                for (size_t i = size_t(blk) * kSamplesPerBlock; i < end; ++i) {
+                    Sample s;
+                    s.d[0] = rays[i][0];
+                    s.d[1] = rays[i][1];
+                    s.d[2] = rays[i][2];
+                    bool sees[3];
+                    Seen at[3];
+                    for (int k = 0; k < 3; ++k) sees[k] = See(f, w.v[k], s.d, usable, at[k]);
+                    for (int a = 0; a < 3; ++a)
+                        for (int b = a + 1; b < 3; ++b) {
+                            if (!sees[a] || !sees[b]) continue;
+                            float la, gax, gay, lb, gbx, gby;
+                            if (!SampleLuma(*f.luma[size_t(a)], level, at[a].x, at[a].y, la, gax, gay) ||
+                                !SampleLuma(*f.luma[size_t(b)], level, at[b].x, at[b].y, lb, gbx, gby))
+                                continue;
+                            s.a = int8_t(a);
+                            s.b = int8_t(b);
+                            out.push_back({s, std::min(std::hypot(gax, gay), std::hypot(gbx, gby))});
+                        }
+                }
+            }
+        },
+        1);
+    std::vector<Sample> picked;
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b) {
+            std::vector<Scored> pair;
+            for (const auto& blk : found)
+                for (const Scored& s : blk)
+                    if (s.s.a == a && s.s.b == b) pair.push_back(s);
+            if (perPair > 0 && int32_t(pair.size()) > perPair) {
+                std::stable_sort(pair.begin(), pair.end(),
+                                 [](const Scored& x, const Scored& y) { return x.detail > y.detail; });
+                pair.resize(size_t(perPair));
+            }
+            for (const Scored& s : pair) picked.push_back(s.s);
+        }
+    return picked;
+}
+
+double RobustCost(const FitData& f, const Rig& rig, const std::vector<Sample>& samples, int32_t level) {
+    if (samples.empty()) return std::numeric_limits<double>::infinity();
+    const Views w = ViewsOf(f, rig);
+    const double usable = UsableRadius(f, rig);
+    std::vector<double> abs;
+    for (const Sample& s : samples) {
+        double r;
+        Seen a, b;
+        float g[4];
+        if (Residual(f, w, rig, usable, s, level, r, a, b, g)) abs.push_back(std::fabs(r));
+    }
+    // A fixed scale (the residuals' robust scale under the rig) makes costs comparable
+    // between rigs only roughly; the per-sample cost uses the scale of this rig.
+    std::vector<double> copy = abs;
+    const double scale = kCauchyScale * RobustScale(copy);
+    return CostAt(f, rig, samples, level, scale) / double(samples.size());
+}
+
+double FitRig(const FitData& f, Rig& rig, const std::vector<Sample>& samples, int32_t level,
+              const std::vector<int32_t>& params, int32_t iterations, const Rig& prior) {
+    const int32_t m = int32_t(params.size());
+    if (samples.empty() || m == 0) return std::numeric_limits<double>::infinity();
+    double lambda = 1e-3;
+    double scale = 0.05, priorWeight = 0.0;
+    for (int32_t it = 0; it < iterations; ++it) {
+        const Views w = ViewsOf(f, rig);
+        const double usable = UsableRadius(f, rig);
+        // The views with one value moved by its step, for the derivatives.
+        std::vector<Views> moved(static_cast<size_t>(m));
+        for (int32_t j = 0; j < m; ++j) {
+            Rig r2 = rig;
+            r2.v[size_t(params[size_t(j)])] += StepOf(params[size_t(j)]);
+            moved[size_t(j)] = ViewsOf(f, r2);
+        }
+        // The robust scale of this iteration from the residuals as they stand.
+        {
+            std::vector<double> abs;
+            abs.reserve(samples.size());
+            for (const Sample& s : samples) {
+                double r;
+                Seen a, b;
+                float g[4];
+                if (Residual(f, w, rig, usable, s, level, r, a, b, g)) abs.push_back(std::fabs(r));
+            }
+            if (abs.size() < 16) return std::numeric_limits<double>::infinity();
+            scale = kCauchyScale * RobustScale(abs);
+        }
+        // One unit of a prior weighs like 25 samples at the residuals' scale.
+        priorWeight = 25.0 * scale * scale;
+
+        const int32_t blocks = Blocks(samples.size());
+        const size_t mm = size_t(m) * size_t(m);
+        std::vector<double> partH(size_t(blocks) * mm, 0.0), partG(size_t(blocks) * size_t(m), 0.0),
+            partC(size_t(blocks), 0.0);
+        const double lost = CauchyRho(3.0 * scale, scale);
+        ForEachRowBlock(
+            0, blocks,
+            [&](int32_t b0, int32_t b1) {
+                std::vector<double> J(static_cast<size_t>(m));
+                for (int32_t blk = b0; blk < b1; ++blk) {
+                    double* H = partH.data() + size_t(blk) * mm;
+                    double* G = partG.data() + size_t(blk) * size_t(m);
+                    double cost = 0.0;
+                    const size_t end = std::min(samples.size(), size_t(blk + 1) * kSamplesPerBlock);
+                    for (size_t i = size_t(blk) * kSamplesPerBlock; i < end; ++i) {
+                        const Sample& s = samples[i];
+                        double r;
+                        Seen a, b;
+                        float grad[4];
+                        if (!Residual(f, w, rig, usable, s, level, r, a, b, grad)) {
+                            cost += lost;
+                            continue;
+                        }
+                        bool ok = true;
+                        for (int32_t j = 0; j < m && ok; ++j) {
+                            const int32_t p = params[size_t(j)];
+                            double dj = 0.0;
+                            if (MovesView(p, s.a) || MovesView(p, s.b)) {
+                                const double h = StepOf(p);
+                                if (MovesView(p, s.a)) {
+                                    Seen a2;
+                                    double sx, sy, alpha;
+                                    if (!moved[size_t(j)].v[s.a].Square(s.d, sx, sy, alpha, a2.g)) {
+                                        ok = false;
+                                        break;
+                                    }
+                                    SquareToPicture(f.frame.frame, sx, sy, a2.x, a2.y);
+                                    dj += (grad[0] * (a2.x - a.x) + grad[1] * (a2.y - a.y)) / h;
+                                }
+                                if (MovesView(p, s.b)) {
+                                    Seen b2;
+                                    double sx, sy, alpha;
+                                    if (!moved[size_t(j)].v[s.b].Square(s.d, sx, sy, alpha, b2.g)) {
+                                        ok = false;
+                                        break;
+                                    }
+                                    SquareToPicture(f.frame.frame, sx, sy, b2.x, b2.y);
+                                    dj -= (grad[2] * (b2.x - b.x) + grad[3] * (b2.y - b.y)) / h;
+                                }
+                            } else if (p >= kExposure1 && p <= kExposure3) {
+                                const int k = p - kExposure1;
+                                if (k == s.a) dj -= kInvGamma;
+                                if (k == s.b) dj += kInvGamma;
+                            } else if (p == kVignetteA || p == kVignetteB) {
+                                const double ab[2] = {rig.v[kVignetteA], rig.v[kVignetteB]};
+                                const double ra = a.g / (kPi / 2.0), rb = b.g / (kPi / 2.0);
+                                const double pa = p == kVignetteA ? ra * ra : ra * ra * ra * ra;
+                                const double pb = p == kVignetteA ? rb * rb : rb * rb * rb * rb;
+                                dj = -kInvGamma * pa / std::max(1e-3, Vignetting(ab, ra)) +
+                                     kInvGamma * pb / std::max(1e-3, Vignetting(ab, rb));
+                            }
+                            J[size_t(j)] = dj;
+                        }
+                        if (!ok) {
+                            cost += lost;
+                            continue;
+                        }
+                        const double wt = CauchyWeight(r, scale);
+                        cost += CauchyRho(r, scale);
+                        for (int32_t j = 0; j < m; ++j) {
+                            G[j] += wt * J[size_t(j)] * r;
+                            for (int32_t k = 0; k <= j; ++k) H[size_t(j) * size_t(m) + size_t(k)] += wt * J[size_t(j)] * J[size_t(k)];
+                        }
+                    }
+                    partC[size_t(blk)] = cost;
+                }
+            },
+            1);
+        std::vector<double> H(mm, 0.0), G(size_t(m), 0.0);
+        double cost = 0.0;
+        for (int32_t blk = 0; blk < blocks; ++blk) {
+            for (size_t i = 0; i < mm; ++i) H[i] += partH[size_t(blk) * mm + i];
+            for (int32_t j = 0; j < m; ++j) G[size_t(j)] += partG[size_t(blk) * size_t(m) + size_t(j)];
+            cost += partC[size_t(blk)];
+        }
+        for (int32_t j = 0; j < m; ++j)
+            for (int32_t k = j + 1; k < m; ++k) H[size_t(j) * size_t(m) + size_t(k)] = H[size_t(k) * size_t(m) + size_t(j)];
+        // The priors, as extra rows of the system.
+        cost += PriorCost(rig, prior, priorWeight);
+        std::vector<int32_t> exposureIndex;
+        for (int32_t j = 0; j < m; ++j) {
+            const int32_t p = params[size_t(j)];
+            double sigma = 0.0;
+            if (p == kCentreX || p == kCentreY) sigma = kCentrePrior;
+            if (p == kVignetteA || p == kVignetteB) sigma = kVignettingPrior;
+            if (sigma > 0.0) {
+                const double wgt = priorWeight / (sigma * sigma);
+                H[size_t(j) * size_t(m) + size_t(j)] += wgt;
+                G[size_t(j)] += wgt * (rig.v[size_t(p)] - prior.v[size_t(p)]);
+            }
+            if (p >= kExposure1 && p <= kExposure3) exposureIndex.push_back(j);
+        }
+        if (!exposureIndex.empty()) {
+            const double sum = rig.v[kExposure1] + rig.v[kExposure2] + rig.v[kExposure3];
+            const double wgt = priorWeight * kExposureGauge;
+            for (int32_t j : exposureIndex) {
+                G[size_t(j)] += wgt * sum;
+                for (int32_t k : exposureIndex) H[size_t(j) * size_t(m) + size_t(k)] += wgt;
+            }
+        }
+        // Levenberg-Marquardt: a step that lowers the cost is taken and the damping eased;
+        // otherwise the damping grows and the step is tried again, shorter.
+        bool stepped = false, converged = false;
+        for (int attempt = 0; attempt < 8 && !stepped; ++attempt) {
+            std::vector<double> A = H, b(static_cast<size_t>(m)), x;
+            for (int32_t j = 0; j < m; ++j) {
+                A[size_t(j) * size_t(m) + size_t(j)] += lambda * H[size_t(j) * size_t(m) + size_t(j)] + 1e-12;
+                b[size_t(j)] = -G[size_t(j)];
+            }
+            if (!SolveSymmetric(A, b, m, x)) {
+                lambda *= 10.0;
+                continue;
+            }
+            Rig trial = rig;
+            double largest = 0.0;
+            for (int32_t j = 0; j < m; ++j) {
+                const int32_t p = params[size_t(j)];
+                trial.v[size_t(p)] += x[size_t(j)];
+                largest = std::max(largest, std::fabs(x[size_t(j)]) / UnitOf(p));
+            }
+            trial.v[kDistHorz] = std::clamp(trial.v[kDistHorz], 0.5, 2.0);
+            trial.v[kDistVert] = std::clamp(trial.v[kDistVert], 0.5, 2.0);
+            const double trialCost = CostAt(f, trial, samples, level, scale) + PriorCost(trial, prior, priorWeight);
+            if (trialCost < cost) {
+                rig = trial;
+                lambda = std::max(lambda / 3.0, 1e-7);
+                stepped = true;
+                converged = largest < kConvergedShare * 10.0;
+            } else {
+                lambda *= 4.0;
+                if (largest < kConvergedShare) converged = true;
+                if (converged) break;
+            }
+        }
+        if (!stepped || converged) break;
+    }
+    return CostAt(f, rig, samples, level, scale) / double(samples.size());
+}
+
+void Mismatch(const FitData& f, const Rig& rig, const std::vector<Sample>& samples, int32_t level, double& mismatch,
+              double& levelDifference, int64_t& count) {
+    const Views w = ViewsOf(f, rig);
+    const double usable = UsableRadius(f, rig);
+    std::vector<double> res[3];
+    for (const Sample& s : samples) {
+        double r;
+        Seen a, b;
+        float g[4];
+        if (Residual(f, w, rig, usable, s, level, r, a, b, g)) res[s.a + s.b - 1].push_back(r);
+    }
+    double sumAbs = 0.0, sumLevel = 0.0;
+    int64_t n = 0;
+    int pairs = 0;
+    for (auto& pr : res) {
+        if (pr.empty()) continue;
+        double mean = 0.0;
+        for (double r : pr) mean += r;
+        mean /= double(pr.size());
+        for (double r : pr) sumAbs += std::fabs(r - mean);
+        n += int64_t(pr.size());
+        sumLevel += std::fabs(mean);
+        ++pairs;
+    }
+    count = n;
+    mismatch = n > 0 ? 100.0 * sumAbs / double(n) : 0.0;
+    levelDifference = pairs > 0 ? 100.0 * sumLevel / pairs : 0.0;
+}
+
+double SearchHeading(const FitData& f, const Rig& rig, int moving, int32_t level,
+                     const std::vector<std::array<double, 3>>& rays, double range, double step) {
+    const int32_t param = moving == 1 ? kHeading2 : kHeading3;
+    const double start = rig.v[size_t(param)];
+    const int32_t steps = std::max(1, static_cast<int32_t>(range / step));
+    std::vector<double> cost(size_t(2 * steps + 1), std::numeric_limits<double>::infinity());
+    ForEachRowBlock(
+        0, 2 * steps + 1,
+        [&](int32_t i0, int32_t i1) {
+            for (int32_t i = i0; i < i1; ++i) {
+                Rig r2 = rig;
+                r2.v[size_t(param)] = start + (i - steps) * step;
+                const Views w = ViewsOf(f, r2);
+                const double usable = UsableRadius(f, r2);
+                std::vector<double> res;
+                for (const auto& ray : rays) {
+                    Sample s;
+                    s.d[0] = ray[0];
+                    s.d[1] = ray[1];
+                    s.d[2] = ray[2];
+                    s.a = 0;
+                    s.b = int8_t(moving);
+                    double r;
+                    Seen a, b;
+                    float g[4];
+                    if (Residual(f, w, r2, usable, s, level, r, a, b, g)) res.push_back(r);
+                }
+                if (res.size() < 64) continue;
+                std::vector<double> sorted = res;
+                const size_t mid = sorted.size() / 2;
+                std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(mid), sorted.end());
+                const double med = sorted[mid];
+                double c = 0.0;
+                for (double r : res) c += std::fabs(r - med);
+                cost[size_t(i)] = c / double(res.size());
+            }
+        },
+        1);
+    size_t best = size_t(steps);
+    for (size_t i = 0; i < cost.size(); ++i)
+        if (cost[i] < cost[best]) best = i;
+    double offset = double(best) - steps;
+    // A parabola through the best and its neighbours places the minimum between the steps.
+    if (best > 0 && best + 1 < cost.size() && std::isfinite(cost[best - 1]) && std::isfinite(cost[best + 1])) {
+        const double c0 = cost[best - 1], c1 = cost[best], c2 = cost[best + 1];
+        const double den = c0 - 2.0 * c1 + c2;
+        if (den > 0.0) offset += std::clamp(0.5 * (c0 - c2) / den, -0.5, 0.5);
+    }
+    return start + offset * step;
+}
+
+bool SolveSymmetric(std::vector<double> A, std::vector<double> b, int32_t n, std::vector<double>& x) {
+    // A = L L^T, then L y = b and L^T x = y.
+    for (int32_t j = 0; j < n; ++j) {
+        double d = A[size_t(j) * size_t(n) + size_t(j)];
+        for (int32_t k = 0; k < j; ++k) d -= A[size_t(j) * size_t(n) + size_t(k)] * A[size_t(j) * size_t(n) + size_t(k)];
+        if (!(d > 0.0)) return false;
+        const double l = std::sqrt(d);
+        A[size_t(j) * size_t(n) + size_t(j)] = l;
+        for (int32_t i = j + 1; i < n; ++i) {
+            double s = A[size_t(i) * size_t(n) + size_t(j)];
+            for (int32_t k = 0; k < j; ++k) s -= A[size_t(i) * size_t(n) + size_t(k)] * A[size_t(j) * size_t(n) + size_t(k)];
+            A[size_t(i) * size_t(n) + size_t(j)] = s / l;
+        }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        double s = b[size_t(i)];
+        for (int32_t k = 0; k < i; ++k) s -= A[size_t(i) * size_t(n) + size_t(k)] * b[size_t(k)];
+        b[size_t(i)] = s / A[size_t(i) * size_t(n) + size_t(i)];
+    }
+    x.assign(size_t(n), 0.0);
+    for (int32_t i = n - 1; i >= 0; --i) {
+        double s = b[size_t(i)];
+        for (int32_t k = i + 1; k < n; ++k) s -= A[size_t(k) * size_t(n) + size_t(i)] * x[size_t(k)];
+        x[size_t(i)] = s / A[size_t(i) * size_t(n) + size_t(i)];
+    }
+    return true;
+}
+
+}  // namespace rr::align
