@@ -10,6 +10,7 @@
 #include "core/formats/file_io.h"
 #include "core/formats/jpeg_encoder.h"
 #include "core/formats/pano_metadata.h"
+#include "core/formats/tiff_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -92,11 +93,12 @@ OutputKind OutputKindOf(const std::string& path) {
     };
     if (ends(".jpg") || ends(".jpeg")) return OutputKind::Jpeg;
     if (ends(".bmp")) return OutputKind::Bmp;
+    if (ends(".tif") || ends(".tiff")) return OutputKind::Tiff;
     return OutputKind::Unknown;
 }
 
 bool WritePicture(const PixelImage& image, const std::string& path, const SettingsRecord& rec, std::string& reason,
-                  const std::string* metadataShot, std::string* warning) {
+                  const std::string* metadataShot, std::string* warning, const std::vector<uint16_t>* deep) {
     std::string error;
     bool ok = false;
     switch (OutputKindOf(path)) {
@@ -107,7 +109,11 @@ bool WritePicture(const PixelImage& image, const std::string& path, const Settin
                 ok = SaveJpeg(image, path, 60 + 5 * rec.jpegQuality, &error);
             break;
         case OutputKind::Bmp: ok = WriteBmp(image, path, &error) == 1; break;
-        case OutputKind::Unknown: error = "unknown output type (the name must end in .jpg or .bmp)"; break;
+        case OutputKind::Tiff:
+            ok = deep ? WriteTiff16(*deep, image.width, image.height, path, &error)
+                      : WriteTiff16(Widen16(image), image.width, image.height, path, &error);
+            break;
+        case OutputKind::Unknown: error = "unknown output type (the name must end in .jpg, .bmp or .tif)"; break;
     }
     if (!ok) reason = error.empty() ? "cannot be written" : error;
     return ok;

@@ -42,16 +42,19 @@ bool ParseInt(const std::string& text, int& value);
 bool LoadCliSettings(const std::string& settingsFile, Settings& settings, std::string& subject, std::string& reason);
 
 /// Kinds of output file, by extension (without regard to case).
-enum class OutputKind { Jpeg, Bmp, Unknown };
+enum class OutputKind { Jpeg, Bmp, Tiff, Unknown };
 OutputKind OutputKindOf(const std::string& path);
 
-/// Writes `image` to `path` as JPEG (quality 60 + 5 x `jpegQuality`) or BMP by its extension,
-/// through a temporary file renamed over the target. False with `reason` when not written.
+/// Writes `image` to `path` as JPEG (quality 60 + 5 x `jpegQuality`), BMP or 16-bit TIFF by
+/// its extension, through a temporary file renamed over the target. False with `reason` when
+/// not written. A TIFF takes `deep` (16-bit R, G, B rows from the top) when given, else the
+/// image's bytes widened.
 /// `metadataShot`, when given, asks for the panorama's metadata in a JPEG (the 360 description
 /// and the EXIF of the shot it names, which may be empty); `warning` then receives why the
 /// shot's camera data was left out, if it was.
 bool WritePicture(const PixelImage& image, const std::string& path, const SettingsRecord& rec, std::string& reason,
-                  const std::string* metadataShot = nullptr, std::string* warning = nullptr);
+                  const std::string* metadataShot = nullptr, std::string* warning = nullptr,
+                  const std::vector<uint16_t>* deep = nullptr);
 
 /// Prints "reriradi-cli: <subject>: <text>" as one line on standard error (a warning: the
 /// command goes on).

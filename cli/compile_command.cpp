@@ -26,7 +26,8 @@ const char kUsage[] =
     "  PICTURE1..3     the three pictures; when only PICTURE1 is given, pictures 2 and 3 are\n"
     "                  the next two numbers (img_0041.jpg -> img_0042.jpg, img_0043.jpg)\n"
     "  -o OUT          the panorama: OUT ending in .jpg is written as JPEG (quality\n"
-    "                  60 + 5 x jpegQuality of the settings), .bmp as a 32-bit BMP\n"
+    "                  60 + 5 x jpegQuality of the settings), .bmp as a 32-bit BMP, .tif as a\n"
+    "                  16-bit RGB TIFF\n"
     "  --settings FILE a 608-byte settings record; without it HV_ST.INI of the current\n"
     "                  directory when present, else the defaults (never written)\n"
     "  --camera FILE   the camera values (lens projection, circle centre, darkening, each\n"
@@ -98,7 +99,7 @@ int RunCompile(int argc, char** argv, int first) {
     if (pictures.size() != 1 && pictures.size() != 3)
         return Fail("compile", "give one picture or three, not " + std::to_string(pictures.size()), kExitUsage);
     if (OutputKindOf(output) == OutputKind::Unknown)
-        return Fail(output, "unknown output type (the name must end in .jpg or .bmp)", kExitUsage);
+        return Fail(output, "unknown output type (the name must end in .jpg, .bmp or .tif)", kExitUsage);
 
     CompileJob job;
     if (renderName == "exact")

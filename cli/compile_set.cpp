@@ -53,6 +53,7 @@ bool RenderAndWrite(CompileJob& job, const std::array<DecodedPicture, 3>& pictur
     for (int k = 0; k < 3; ++k) src.pictures[size_t(k)] = &pictures[size_t(k)].image;
     RenderOptions options;
     options.width = job.width == kNativeWidth ? NativeWidth(src, values) : job.width;
+    options.deep = OutputKindOf(job.output) == OutputKind::Tiff;
     options.progress = [&](double f) {
         Report(job, 0.55 + 0.35 * f);
         return true;
@@ -66,7 +67,7 @@ bool RenderAndWrite(CompileJob& job, const std::array<DecodedPicture, 3>& pictur
     Report(job, 0.95);
     // The EXIF comes from picture 1 as named on disk.
     if (!WritePicture(fine.image, job.output, job.settings.live, out.reason, job.metadata ? &job.pictures[0] : nullptr,
-                      &out.warning)) {
+                      &out.warning, options.deep ? &fine.deep : nullptr)) {
         out.subject = job.output;
         return false;
     }

@@ -182,14 +182,16 @@ std::string AlignmentReport(const AlignOutcome& o) {
         for (int k = 0; k < 3; ++k) {
             const ShotValues& s = b.shot[size_t(k)];
             std::snprintf(line, sizeof line, "  shot %d: heading %.3f pitch %+.3f roll %+.3f exposure %.3f%s\n", k + 1,
-                          s.heading, s.pitch, s.roll, s.exposure, k == 0 ? " (the anchor: heading, pitch, roll kept)" : "");
+                          s.heading, s.pitch, s.roll, s.exposure,
+                          k == 0 ? " (the anchor: heading, pitch, roll kept)" : "");
             t += line;
         }
     }
     std::snprintf(line, sizeof line, "  the whole panorama turned by %.3f degrees (its up direction by %.3f)\n",
                   o.turnDegrees, o.tiltDegrees);
     t += line;
-    std::snprintf(line, sizeof line, "  overlap mismatch %.3f %% -> %.3f %%; level difference %.2f %% -> %.2f %% (%lld samples)\n",
+    std::snprintf(line, sizeof line,
+                  "  overlap mismatch %.3f %% -> %.3f %%; level difference %.2f %% -> %.2f %% (%lld samples)\n",
                   o.mismatchBefore, o.mismatchAfter, o.levelBefore, o.levelAfter, static_cast<long long>(o.samples));
     t += line;
     if (o.doubtful) t += "  warning: " + o.doubt + "\n";

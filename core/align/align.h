@@ -52,10 +52,10 @@ struct AlignOutcome {
     /// The whole panorama's turn from the start to the fit (the mean turn of the three shots)
     /// and the tilt of its up direction, degrees.
     double turnDegrees = 0.0, tiltDegrees = 0.0;
-    int64_t samples = 0;         ///< comparable samples on the finest level
-    bool fewSamples = false;     ///< the overlaps hold too few comparable pixels to say much
-    bool doubtful = false;       ///< the result is suspect (see `doubt`)
-    std::string doubt;           ///< why, in words
+    int64_t samples = 0;                      ///< comparable samples on the finest level
+    bool fewSamples = false;                  ///< the overlaps hold too few comparable pixels to say much
+    bool doubtful = false;                    ///< the result is suspect (see `doubt`)
+    std::string doubt;                        ///< why, in words
     double projectionCost[4] = {0, 0, 0, 0};  ///< robust cost of each projection tried (0: not tried)
 };
 

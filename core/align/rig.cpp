@@ -24,9 +24,8 @@ bool MovesView(int32_t p, int picture) {
 }
 
 ShotView ViewOf(const Rig& rig, const RigFrame& f, int picture) {
-    return MakeShotView(f.frame.N, f.loadingScale, rig.v[kDistHorz], rig.v[kDistVert], rig.projection,
-                        rig.v[kCentreX], rig.v[kCentreY], rig.Heading(picture), rig.Pitch(picture),
-                        rig.Roll(picture));
+    return MakeShotView(f.frame.N, f.loadingScale, rig.v[kDistHorz], rig.v[kDistVert], rig.projection, rig.v[kCentreX],
+                        rig.v[kCentreY], rig.Heading(picture), rig.Pitch(picture), rig.Roll(picture));
 }
 
 Rig RigFromSettings(const Settings& settings, int32_t N) {

@@ -43,7 +43,9 @@ struct Rig {
     std::array<double, kParams> v{};
     double heading1 = 0.0, pitch1 = 0.0, roll1 = 0.0;  ///< the anchor, degrees
 
-    double Heading(int picture) const { return picture == 0 ? heading1 : v[size_t(picture == 1 ? kHeading2 : kHeading3)]; }
+    double Heading(int picture) const {
+        return picture == 0 ? heading1 : v[size_t(picture == 1 ? kHeading2 : kHeading3)];
+    }
     double Pitch(int picture) const { return picture == 0 ? pitch1 : v[size_t(picture == 1 ? kPitch2 : kPitch3)]; }
     double Roll(int picture) const { return picture == 0 ? roll1 : v[size_t(picture == 1 ? kRoll2 : kRoll3)]; }
     double LogExposure(int picture) const { return v[size_t(kExposure1 + picture)]; }

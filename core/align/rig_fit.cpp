@@ -50,8 +50,8 @@ Views ViewsOf(const FitData& f, const Rig& rig) {
 }
 
 // The residual of one sample; false where either shot cannot read it.
-bool Residual(const FitData& f, const Views& w, const Rig& rig, double usable, const Sample& s, int32_t level, double& r,
-              Seen& a, Seen& b, float (&grad)[4]) {
+bool Residual(const FitData& f, const Views& w, const Rig& rig, double usable, const Sample& s, int32_t level,
+              double& r, Seen& a, Seen& b, float (&grad)[4]) {
     if (!See(f, w.v[s.a], s.d, usable, a) || !See(f, w.v[s.b], s.d, usable, b)) return false;
     float la, lb;
     if (!SampleLuma(*f.luma[size_t(s.a)], level, a.x, a.y, la, grad[0], grad[1])) return false;
@@ -364,7 +364,8 @@ double FitRig(const FitData& f, Rig& rig, const std::vector<Sample>& samples, in
                         cost += CauchyRho(r, scale);
                         for (int32_t j = 0; j < m; ++j) {
                             G[j] += wt * J[size_t(j)] * r;
-                            for (int32_t k = 0; k <= j; ++k) H[size_t(j) * size_t(m) + size_t(k)] += wt * J[size_t(j)] * J[size_t(k)];
+                            for (int32_t k = 0; k <= j; ++k)
+                                H[size_t(j) * size_t(m) + size_t(k)] += wt * J[size_t(j)] * J[size_t(k)];
                         }
                     }
                     partC[size_t(blk)] = cost;
@@ -379,7 +380,8 @@ double FitRig(const FitData& f, Rig& rig, const std::vector<Sample>& samples, in
             cost += partC[size_t(blk)];
         }
         for (int32_t j = 0; j < m; ++j)
-            for (int32_t k = j + 1; k < m; ++k) H[size_t(j) * size_t(m) + size_t(k)] = H[size_t(k) * size_t(m) + size_t(j)];
+            for (int32_t k = j + 1; k < m; ++k)
+                H[size_t(j) * size_t(m) + size_t(k)] = H[size_t(k) * size_t(m) + size_t(j)];
         // The priors, as extra rows of the system.
         cost += PriorCost(rig, prior, priorWeight);
         std::vector<int32_t> exposureIndex;
@@ -526,13 +528,15 @@ bool SolveSymmetric(std::vector<double> A, std::vector<double> b, int32_t n, std
     // A = L L^T, then L y = b and L^T x = y.
     for (int32_t j = 0; j < n; ++j) {
         double d = A[size_t(j) * size_t(n) + size_t(j)];
-        for (int32_t k = 0; k < j; ++k) d -= A[size_t(j) * size_t(n) + size_t(k)] * A[size_t(j) * size_t(n) + size_t(k)];
+        for (int32_t k = 0; k < j; ++k)
+            d -= A[size_t(j) * size_t(n) + size_t(k)] * A[size_t(j) * size_t(n) + size_t(k)];
         if (!(d > 0.0)) return false;
         const double l = std::sqrt(d);
         A[size_t(j) * size_t(n) + size_t(j)] = l;
         for (int32_t i = j + 1; i < n; ++i) {
             double s = A[size_t(i) * size_t(n) + size_t(j)];
-            for (int32_t k = 0; k < j; ++k) s -= A[size_t(i) * size_t(n) + size_t(k)] * A[size_t(j) * size_t(n) + size_t(k)];
+            for (int32_t k = 0; k < j; ++k)
+                s -= A[size_t(i) * size_t(n) + size_t(k)] * A[size_t(j) * size_t(n) + size_t(k)];
             A[size_t(i) * size_t(n) + size_t(j)] = s / l;
         }
     }

@@ -19,8 +19,8 @@ struct EngineSnapshot {
     double angularSpan = 1.0;
     int32_t brightness[3] = {127, 127, 127};
     CameraValues camera;
-    SettingsRecord live;        ///< the settings' live record and camera values too: the
-    CameraValues liveCamera;    ///< stored start values of the next set
+    SettingsRecord live;            ///< the settings' live record and camera values too: the
+    CameraValues liveCamera;        ///< stored start values of the next set
     uint64_t afterFingerprint = 0;  ///< the masters right after the step
 };
 
