@@ -85,7 +85,8 @@ bool WriteTiff16(const std::vector<uint16_t>& rgb, int32_t width, int32_t height
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(std::max(1, 65536 / (width * 6))));
     bool ok = true;
     for (int32_t y = 0; y < height && ok; ++y)
-        ok = TIFFWriteScanline(t, const_cast<uint16_t*>(rgb.data() + size_t(y) * size_t(width) * 3), uint32_t(y), 0) == 1;
+        ok = TIFFWriteScanline(t, const_cast<uint16_t*>(rgb.data() + size_t(y) * size_t(width) * 3), uint32_t(y), 0) ==
+             1;
     TIFFClose(t);
     if (!ok) {
         if (error) *error = "the TIFF cannot be made";

@@ -315,7 +315,8 @@ RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, cons
         s.chain = &v.chains[size_t(k)];
         const int32_t slot = std::clamp(s.chain->slot, 1, 3);
         s.pyramid = pyramids[size_t(slot - 1)].get();
-        s.grid = BuildSorviGrid(*s.chain, src.frame, options.gridStep, kGridMargin);
+        s.grid = BuildSorviGrid(*s.chain, src.frame, options.gridStep > 0 ? options.gridStep : SorviGridStep(v.N),
+                                kGridMargin);
         s.tone = HasTone(*s.chain, kNeutralValue);
         for (size_t i = 0; i + 1 < s.grid.nodes.size(); ++i) {
             const GridNode& a = s.grid.nodes[i];

@@ -60,8 +60,9 @@ struct RenderOptions {
     int32_t width = 0;
     /// Also fill `deep` with 16 bits per channel (R, G, B, rows top-down) for a 16-bit file.
     bool deep = false;
-    /// Grid step of the places (render/sorvi_grid.h).
-    int32_t gridStep = 8;
+    /// Grid step of the places (render/sorvi_grid.h); 0 = from the square's side, so that the
+    /// places between the nodes stay within a hundredth of a pixel of the exact ones.
+    int32_t gridStep = 0;
     /// Called with the fraction done; a false answer stops the render (nothing is kept).
     std::function<bool(double)> progress;
 };

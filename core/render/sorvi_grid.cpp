@@ -26,6 +26,8 @@ bool ExactPlace(const SorviChain& chain, const SquareFrame& frame, double xs, do
     return true;
 }
 
+int32_t SorviGridStep(int32_t N) { return std::clamp(static_cast<int32_t>(std::sqrt(0.015 * N)), 2, 8); }
+
 SorviGrid BuildSorviGrid(const SorviChain& chain, const SquareFrame& frame, int32_t step, int32_t margin) {
     SorviGrid g;
     g.step = step < 1 ? 1 : step;

@@ -37,6 +37,11 @@ struct SorviGrid {
     bool At(double xs, double ys, double& px, double& py, float& factor, float& footprint) const;
 };
 
+/// The step that keeps the interpolated places within a hundredth of a pixel of the exact
+/// ones for a square of side N: they bend away as the step's square over the circle's radius
+/// (0.13 px at step 8 and N = 300), so the step grows with the square root of N, 2 to 8.
+int32_t SorviGridStep(int32_t N);
+
 /// Builds the grid of a Sorvi whose picture holds `chain`, covering Sorvi coordinates
 /// [-margin, N - 1 + margin] in both directions, with nodes `step` pixels apart. Rows of
 /// nodes run on the worker threads.
