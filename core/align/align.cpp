@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "core/align/align_constants.h"
 #include "core/align/luma_pyramid.h"
@@ -69,61 +70,79 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
         int32_t(std::min({luma[0].levels.size(), luma[1].levels.size(), luma[2].levels.size()})) - 1;
 
     const Rig start = RigFromSettings(in.settings, frame.N);
-    Rig rig = start;
+    const std::vector<int32_t> photometry = {kExposure2, kExposure3, kVignetteA, kVignetteB};
 
-    // The headings of shots 2 and 3 on the coarsest level, each against shot 1.
-    {
-        const double pixel = PixelAngle(f, rig, coarsest);
+    // One level's fit: the shots and the lens on the samples of most detail, then exposure
+    // and darkening alone on samples spread evenly (flat areas say most of light), then both.
+    auto fitLevel = [&](Rig& r, int32_t l, bool distances, bool centre) {
+        const auto rays = CandidateRays(kCandidateSpacing * PixelAngle(f, r, std::max(l, std::min(coarsest, 1))));
+        const std::vector<Sample> detail = PickSamples(f, r, l, rays, kSamplesPerPair);
+        const std::vector<Sample> even = PickSamples(f, r, l, rays, -kSamplesPerPair);
+        std::vector<int32_t> params = GeometryParams();
+        if (distances) params.insert(params.end(), {kDistHorz, kDistVert});
+        if (centre) params.insert(params.end(), {kCentreX, kCentreY});
+        FitRig(f, r, even, l, photometry, kIterationsPerLevel, start);
+        params.insert(params.end(), photometry.begin(), photometry.end());
+        FitRig(f, r, detail, l, params, kIterationsPerLevel, start);
+        FitRig(f, r, even, l, photometry, kIterationsPerLevel, start);
+        return detail;
+    };
+    // The coarsest level from the start with a lens projection: the headings of shots 2 and 3
+    // searched against shot 1, then the fit; the mismatch of all comparable samples returned.
+    auto fromStart = [&](LensProjection p, Rig& r) {
+        r = start;
+        r.projection = p;
+        const double pixel = PixelAngle(f, r, coarsest);
         const auto rays = CandidateRays(2.0 * pixel);
-        const double step = pixel / kDegree;
         for (int moving : {1, 2}) {
             const int32_t param = moving == 1 ? kHeading2 : kHeading3;
-            rig.v[size_t(param)] = SearchHeading(f, rig, moving, coarsest, rays, kHeadingSearchDegrees, step);
+            r.v[size_t(param)] = SearchHeading(f, r, moving, coarsest, rays, kHeadingSearchDegrees, pixel / kDegree);
+        }
+        fitLevel(r, coarsest, true, false);
+        double mismatch, level;
+        int64_t count;
+        Mismatch(f, r, PickSamples(f, r, coarsest, rays, 0), coarsest, mismatch, level, count);
+        return count > 0 ? mismatch : std::numeric_limits<double>::infinity();
+    };
+
+    // Each projection tried from the start (a wrong lens shape moves the overlaps as a turn
+    // would, so the headings are searched again for each); another than the start's only
+    // when it clearly matches better.
+    Rig rig;
+    {
+        double startCost = fromStart(start.projection, rig);
+        out.projectionCost[int32_t(start.projection)] = startCost;
+        if (in.fitProjection) {
+            for (int32_t p = 0; p < kLensProjections; ++p) {
+                if (p == int32_t(start.projection)) continue;
+                Rig trial;
+                const double cost = fromStart(static_cast<LensProjection>(p), trial);
+                out.projectionCost[p] = cost;
+                if (cost < startCost * (1.0 - kProjectionGain)) {
+                    startCost = cost;
+                    rig = trial;
+                }
+                if (!progress.Report(0.1 + 0.05 * (p + 1))) {
+                    out.cancelled = true;
+                    return out;
+                }
+            }
         }
     }
-    if (!progress.Report(0.2)) {
+    if (!progress.Report(0.3)) {
         out.cancelled = true;
         return out;
     }
 
-    // Level by level, coarse to fine, more of the values as the detail allows.
-    const int32_t finestCandidateLevel = std::min(coarsest, 1);
-    const int32_t projectionLevel = std::max(0, coarsest - 1);
-    for (int32_t l = coarsest; l >= 0; --l) {
-        const auto rays = CandidateRays(kCandidateSpacing * PixelAngle(f, rig, std::max(l, finestCandidateLevel)));
-        const std::vector<Sample> samples = PickSamples(f, rig, l, rays, kSamplesPerPair);
-        std::vector<int32_t> params = GeometryParams();
-        params.insert(params.end(), {kExposure1, kExposure2, kExposure3});
-        if (l < coarsest || coarsest == 0) params.insert(params.end(), {kDistHorz, kDistVert});
-        if (l <= std::max(0, coarsest - 2)) params.insert(params.end(), {kCentreX, kCentreY, kVignetteA, kVignetteB});
-
-        if (l == projectionLevel && in.fitProjection) {
-            // Each projection fitted as far as this level allows; another than the start's
-            // only when it clearly matches better.
-            Rig best = rig;
-            double bestCost = std::numeric_limits<double>::infinity(), startCost = bestCost;
-            for (int32_t p = 0; p < kLensProjections; ++p) {
-                Rig trial = rig;
-                trial.projection = static_cast<LensProjection>(p);
-                const double cost = FitRig(f, trial, samples, l, params, kIterationsPerLevel, start);
-                out.projectionCost[p] = cost;
-                if (trial.projection == start.projection) startCost = cost;
-                if (cost < bestCost) bestCost = cost, best = trial;
-            }
-            if (best.projection != start.projection && !(bestCost < startCost * (1.0 - kProjectionGain))) {
-                best = rig;
-                best.projection = start.projection;
-                FitRig(f, best, samples, l, params, kIterationsPerLevel, start);
-            }
-            rig = best;
-        } else {
-            FitRig(f, rig, samples, l, params, kIterationsPerLevel, start);
-        }
-        if (!progress.Report(0.2 + 0.7 * double(coarsest - l + 1) / double(coarsest + 1))) {
+    // Level by level down to the pictures' own size.
+    for (int32_t l = coarsest - 1; l >= 0; --l) {
+        fitLevel(rig, l, true, l <= std::max(0, coarsest - 2));
+        if (!progress.Report(0.3 + 0.6 * double(coarsest - l) / double(std::max(1, coarsest)))) {
             out.cancelled = true;
             return out;
         }
     }
+    const int32_t finestCandidateLevel = std::min(coarsest, 1);
 
     // The verdict: start and fit measured alike on the finest level, all comparable samples.
     {

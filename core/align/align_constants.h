@@ -47,9 +47,6 @@ inline constexpr double kProjectionGain = 0.03;
 inline constexpr double kCentrePrior = 3.0;
 /// Standard deviation of the darkening's coefficients.
 inline constexpr double kVignettingPrior = 0.5;
-/// The three exposures' logarithms sum to 0 (the panorama keeps the shots' mean
-/// brightness); held with this weight against the samples.
-inline constexpr double kExposureGauge = 1e4;
 
 // ---- the verdict ----
 /// Fewer comparable samples than this on the finest level, and the overlaps say too little.

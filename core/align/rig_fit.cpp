@@ -19,6 +19,7 @@ constexpr double kInvGamma = 1.0 / kDisplayGamma;
 // Where a shot sees a ray: its place in the stored picture and its normalised lens radius.
 struct Seen {
     double x = 0, y = 0, g = 0;
+    double share = 1.0;  ///< how much of its light a change of the light term moves (below 1 for dark pixels)
 };
 
 bool See(const FitData& f, const ShotView& v, const double (&d)[3], double usable, Seen& s) {
@@ -56,7 +57,19 @@ bool Residual(const FitData& f, const Views& w, const Rig& rig, double usable, c
     float la, lb;
     if (!SampleLuma(*f.luma[size_t(s.a)], level, a.x, a.y, la, grad[0], grad[1])) return false;
     if (!SampleLuma(*f.luma[size_t(s.b)], level, b.x, b.y, lb, grad[2], grad[3])) return false;
-    r = (double(la) - LightTerm(rig, s.a, a.g)) - (double(lb) - LightTerm(rig, s.b, b.g));
+    // The stored logarithms are of the luminance plus an offset (which keeps dark noise from
+    // weighing like bright detail); exposure and darkening scale the luminance itself.
+    auto corrected = [&](double l, const Rig& rg, int picture, Seen& seen, float* g) {
+        const double y = std::exp(l) - kLogOffset;
+        const double c = std::exp(-LightTerm(rg, picture, seen.g));
+        const double yc = y * c + kLogOffset;
+        seen.share = y * c / yc;
+        const double slope = c * (y + kLogOffset) / yc;
+        g[0] = float(g[0] * slope);
+        g[1] = float(g[1] * slope);
+        return std::log(yc);
+    };
+    r = corrected(la, rig, s.a, a, grad) - corrected(lb, rig, s.b, b, grad + 2);
     return std::isfinite(r);
 }
 
@@ -103,8 +116,8 @@ double RobustScale(std::vector<double>& absResiduals) {
 
 int32_t Blocks(size_t n) { return int32_t((n + kSamplesPerBlock - 1) / kSamplesPerBlock); }
 
-// The prior terms of the cost: the centre and the darkening held near the prior, the
-// exposures' logarithms summing to 0. `weight` is what one unit of each term weighs.
+// The prior terms of the cost: the centre and the darkening held near the prior. `weight` is
+// what one unit of each term weighs.
 double PriorCost(const Rig& rig, const Rig& prior, double weight) {
     double c = 0.0;
     for (int32_t p : {kCentreX, kCentreY}) {
@@ -115,8 +128,6 @@ double PriorCost(const Rig& rig, const Rig& prior, double weight) {
         const double d = (rig.v[size_t(p)] - prior.v[size_t(p)]) / kVignettingPrior;
         c += 0.5 * weight * d * d;
     }
-    const double sum = rig.v[kExposure1] + rig.v[kExposure2] + rig.v[kExposure3];
-    c += 0.5 * weight * kExposureGauge * sum * sum;
     return c;
 }
 
@@ -237,6 +248,12 @@ std::vector<Sample> PickSamples(const FitData& f, const Rig& rig, int32_t level,
                 std::stable_sort(pair.begin(), pair.end(),
                                  [](const Scored& x, const Scored& y) { return x.detail > y.detail; });
                 pair.resize(size_t(perPair));
+            } else if (perPair < 0 && int32_t(pair.size()) > -perPair) {
+                // Spread evenly over the pair's rays, whatever their detail.
+                std::vector<Scored> even;
+                const double stride = double(pair.size()) / double(-perPair);
+                for (int32_t i = 0; i < -perPair; ++i) even.push_back(pair[size_t(i * stride)]);
+                pair.swap(even);
             }
             for (const Scored& s : pair) picked.push_back(s.s);
         }
@@ -344,15 +361,15 @@ double FitRig(const FitData& f, Rig& rig, const std::vector<Sample>& samples, in
                                 }
                             } else if (p >= kExposure1 && p <= kExposure3) {
                                 const int k = p - kExposure1;
-                                if (k == s.a) dj -= kInvGamma;
-                                if (k == s.b) dj += kInvGamma;
+                                if (k == s.a) dj -= kInvGamma * a.share;
+                                if (k == s.b) dj += kInvGamma * b.share;
                             } else if (p == kVignetteA || p == kVignetteB) {
                                 const double ab[2] = {rig.v[kVignetteA], rig.v[kVignetteB]};
                                 const double ra = a.g / (kPi / 2.0), rb = b.g / (kPi / 2.0);
                                 const double pa = p == kVignetteA ? ra * ra : ra * ra * ra * ra;
                                 const double pb = p == kVignetteA ? rb * rb : rb * rb * rb * rb;
-                                dj = -kInvGamma * pa / std::max(1e-3, Vignetting(ab, ra)) +
-                                     kInvGamma * pb / std::max(1e-3, Vignetting(ab, rb));
+                                dj = -kInvGamma * a.share * pa / std::max(1e-3, Vignetting(ab, ra)) +
+                                     kInvGamma * b.share * pb / std::max(1e-3, Vignetting(ab, rb));
                             }
                             J[size_t(j)] = dj;
                         }
@@ -384,7 +401,6 @@ double FitRig(const FitData& f, Rig& rig, const std::vector<Sample>& samples, in
                 H[size_t(j) * size_t(m) + size_t(k)] = H[size_t(k) * size_t(m) + size_t(j)];
         // The priors, as extra rows of the system.
         cost += PriorCost(rig, prior, priorWeight);
-        std::vector<int32_t> exposureIndex;
         for (int32_t j = 0; j < m; ++j) {
             const int32_t p = params[size_t(j)];
             double sigma = 0.0;
@@ -394,15 +410,6 @@ double FitRig(const FitData& f, Rig& rig, const std::vector<Sample>& samples, in
                 const double wgt = priorWeight / (sigma * sigma);
                 H[size_t(j) * size_t(m) + size_t(j)] += wgt;
                 G[size_t(j)] += wgt * (rig.v[size_t(p)] - prior.v[size_t(p)]);
-            }
-            if (p >= kExposure1 && p <= kExposure3) exposureIndex.push_back(j);
-        }
-        if (!exposureIndex.empty()) {
-            const double sum = rig.v[kExposure1] + rig.v[kExposure2] + rig.v[kExposure3];
-            const double wgt = priorWeight * kExposureGauge;
-            for (int32_t j : exposureIndex) {
-                G[size_t(j)] += wgt * sum;
-                for (int32_t k : exposureIndex) H[size_t(j) * size_t(m) + size_t(k)] += wgt;
             }
         }
         // Levenberg-Marquardt: a step that lowers the cost is taken and the damping eased;

@@ -33,7 +33,8 @@ double UsableRadius(const FitData& f, const Rig& rig);
 std::vector<std::array<double, 3>> CandidateRays(double spacing);
 
 /// The candidates that two shots see under `rig`, each pair's `perPair` of most detail on
-/// `level` (the smaller of the two shots' gradients); `perPair` 0 keeps them all.
+/// `level` (the smaller of the two shots' gradients); `perPair` 0 keeps them all, a negative
+/// `perPair` keeps that many spread evenly whatever their detail.
 std::vector<Sample> PickSamples(const FitData& f, const Rig& rig, int32_t level,
                                 const std::vector<std::array<double, 3>>& rays, int32_t perPair);
 

@@ -40,9 +40,8 @@ PixelImage Noise(int32_t w, int32_t h, uint32_t seed) {
 
 TEST(PictureSampler, TheVectorKernelEqualsThePlainOneBitForBit) {
     const PixelImage p = Noise(37, 23, 7);
-    const double points[][2] = {{10.25, 7.5},  {0.0, 0.0},     {-0.75, 3.2},  {36.9, 22.1},
-                                {18.0, 11.0},  {-3.0, -3.0},   {40.5, 5.5},   {1e9, 4},
-                                {35.49, 0.51}, {2.0001, 20.9}, {-1e9, -1e9}, {12.5, -1.5}};
+    const double points[][2] = {{10.25, 7.5}, {0.0, 0.0}, {-0.75, 3.2},  {36.9, 22.1},   {18.0, 11.0}, {-3.0, -3.0},
+                                {40.5, 5.5},  {1e9, 4},   {35.49, 0.51}, {2.0001, 20.9}, {-1e9, -1e9}, {12.5, -1.5}};
     for (const auto& pt : points) {
         SCOPED_TRACE(testing::Message() << pt[0] << ", " << pt[1]);
         const auto a = SamplePicturePlain(p, pt[0], pt[1]);
