@@ -74,17 +74,18 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
 
     // One level's fit: the shots and the lens on the samples of most detail, then exposure
     // and darkening alone on samples spread evenly (flat areas say most of light), then both.
-    auto fitLevel = [&](Rig& r, int32_t l, bool distances, bool centre) {
+    auto fitLevel = [&](Rig& r, int32_t l, bool distances, bool centre, int32_t iterations) {
         const auto rays = CandidateRays(kCandidateSpacing * PixelAngle(f, r, std::max(l, std::min(coarsest, 1))));
-        const std::vector<Sample> detail = PickSamples(f, r, l, rays, kSamplesPerPair);
-        const std::vector<Sample> even = PickSamples(f, r, l, rays, -kSamplesPerPair);
+        const std::vector<Candidate> seen = SeenCandidates(f, r, l, rays);
+        const std::vector<Sample> detail = SelectSamples(seen, kSamplesPerPair);
+        const std::vector<Sample> even = SelectSamples(seen, -kSamplesPerPair);
         std::vector<int32_t> params = GeometryParams();
         if (distances) params.insert(params.end(), {kDistHorz, kDistVert});
         if (centre) params.insert(params.end(), {kCentreX, kCentreY});
-        FitRig(f, r, even, l, photometry, kIterationsPerLevel, start);
+        FitRig(f, r, even, l, photometry, iterations, start);
         params.insert(params.end(), photometry.begin(), photometry.end());
-        FitRig(f, r, detail, l, params, kIterationsPerLevel, start);
-        FitRig(f, r, even, l, photometry, kIterationsPerLevel, start);
+        FitRig(f, r, detail, l, params, iterations, start);
+        FitRig(f, r, even, l, photometry, iterations, start);
         return detail;
     };
     // The coarsest level from the start with a lens projection: the headings of shots 2 and 3
@@ -98,7 +99,7 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
             const int32_t param = moving == 1 ? kHeading2 : kHeading3;
             r.v[size_t(param)] = SearchHeading(f, r, moving, coarsest, rays, kHeadingSearchDegrees, pixel / kDegree);
         }
-        fitLevel(r, coarsest, true, false);
+        fitLevel(r, coarsest, true, false, kIterationsPerLevel / 2);
         double mismatch, level;
         int64_t count;
         Mismatch(f, r, PickSamples(f, r, coarsest, rays, 0), coarsest, mismatch, level, count);
@@ -136,7 +137,7 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
 
     // Level by level down to the pictures' own size.
     for (int32_t l = coarsest - 1; l >= 0; --l) {
-        fitLevel(rig, l, true, l <= std::max(0, coarsest - 2));
+        fitLevel(rig, l, true, l <= std::max(0, coarsest - 2), kIterationsPerLevel);
         if (!progress.Report(0.3 + 0.6 * double(coarsest - l) / double(std::max(1, coarsest)))) {
             out.cancelled = true;
             return out;

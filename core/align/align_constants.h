@@ -23,7 +23,7 @@ inline constexpr double kEdgeMarginPixels = 3.0;
 /// Spacing of the candidate samples, in pixels of the level they are picked on.
 inline constexpr double kCandidateSpacing = 1.6;
 /// The samples kept per pair of shots and level: the candidates of most detail.
-inline constexpr int32_t kSamplesPerPair = 7000;
+inline constexpr int32_t kSamplesPerPair = 4000;
 /// The coarsest level is about this many pixels high (it must still show the overlaps' shapes).
 inline constexpr int32_t kCoarsestHeight = 180;
 /// Points per block of the parallel sums (fixed, so the sums are the same on any number of threads).
@@ -56,11 +56,5 @@ inline constexpr double kDoubtfulHeadingDegrees = 15.0;
 /// A mismatch after the fit above this (per cent) makes the result doubtful: the overlaps do
 /// not show the same scene (a blank or repeated shot).
 inline constexpr double kDoubtfulMismatch = 12.0;
-
-// ---- finite differences ----
-/// Steps of the derivatives: degrees, distance, pixels.
-inline constexpr double kAngleStep = 1e-3;
-inline constexpr double kDistanceStep = 1e-4;
-inline constexpr double kPixelStep = 1e-2;
 
 }  // namespace rr::align

@@ -80,13 +80,13 @@ LumaPyramid BuildLumaPyramid(const PixelImage& picture, int32_t coarsestHeight) 
 
 bool SampleLuma(const LumaPyramid& p, int32_t l, double x, double y, float& value) {
     const LumaLevel& level = p.levels[size_t(l)];
-    const double s = std::ldexp(1.0, -l);
+    const double s = 1.0 / double(1 << l);
     return Bilinear(level, (x + 0.5) * s - 0.5, (y + 0.5) * s - 0.5, value);
 }
 
 bool SampleLuma(const LumaPyramid& p, int32_t l, double x, double y, float& value, float& gx, float& gy) {
     const LumaLevel& level = p.levels[size_t(l)];
-    const double s = std::ldexp(1.0, -l);
+    const double s = 1.0 / double(1 << l);
     const double lx = (x + 0.5) * s - 0.5, ly = (y + 0.5) * s - 0.5;
     float c, xm, xp, ym, yp;
     if (!Bilinear(level, lx, ly, c) || !Bilinear(level, lx - 1.0, ly, xm) || !Bilinear(level, lx + 1.0, ly, xp) ||

@@ -20,11 +20,16 @@ constexpr double kInvGamma = 1.0 / kDisplayGamma;
 struct Seen {
     double x = 0, y = 0, g = 0;
     double share = 1.0;  ///< how much of its light a change of the light term moves (below 1 for dark pixels)
+    // With slopes: the square coordinates' derivatives by heading, pitch, roll (per degree)
+    // and by the distances.
+    double byTurn[3][2] = {};
+    double byDistance[2] = {};
 };
 
-bool See(const FitData& f, const ShotView& v, const double (&d)[3], double usable, Seen& s) {
+bool See(const FitData& f, const ShotView& v, const double (&d)[3], double usable, Seen& s, bool slopes = false) {
     double sx, sy, alpha;
-    if (!v.Square(d, sx, sy, alpha, s.g)) return false;
+    if (slopes ? !v.SquareWithSlopes(d, sx, sy, alpha, s.g, s.byTurn, s.byDistance) : !v.Square(d, sx, sy, alpha, s.g))
+        return false;
     if (!(s.g < usable)) return false;
     SquareToPicture(f.frame.frame, sx, sy, s.x, s.y);
     const double m = kEdgeMarginPixels;
@@ -52,11 +57,17 @@ Views ViewsOf(const FitData& f, const Rig& rig) {
 
 // The residual of one sample; false where either shot cannot read it.
 bool Residual(const FitData& f, const Views& w, const Rig& rig, double usable, const Sample& s, int32_t level,
-              double& r, Seen& a, Seen& b, float (&grad)[4]) {
-    if (!See(f, w.v[s.a], s.d, usable, a) || !See(f, w.v[s.b], s.d, usable, b)) return false;
+              double& r, Seen& a, Seen& b, float (&grad)[4], bool slopes = false, bool gradients = true) {
+    if (!See(f, w.v[s.a], s.d, usable, a, slopes) || !See(f, w.v[s.b], s.d, usable, b, slopes)) return false;
     float la, lb;
-    if (!SampleLuma(*f.luma[size_t(s.a)], level, a.x, a.y, la, grad[0], grad[1])) return false;
-    if (!SampleLuma(*f.luma[size_t(s.b)], level, b.x, b.y, lb, grad[2], grad[3])) return false;
+    if (gradients) {
+        if (!SampleLuma(*f.luma[size_t(s.a)], level, a.x, a.y, la, grad[0], grad[1])) return false;
+        if (!SampleLuma(*f.luma[size_t(s.b)], level, b.x, b.y, lb, grad[2], grad[3])) return false;
+    } else {
+        grad[0] = grad[1] = grad[2] = grad[3] = 0.0f;
+        if (!SampleLuma(*f.luma[size_t(s.a)], level, a.x, a.y, la)) return false;
+        if (!SampleLuma(*f.luma[size_t(s.b)], level, b.x, b.y, lb)) return false;
+    }
     // The stored logarithms are of the luminance plus an offset (which keeps dark noise from
     // weighing like bright detail); exposure and darkening scale the luminance itself.
     auto corrected = [&](double l, const Rig& rg, int picture, Seen& seen, float* g) {
@@ -73,17 +84,7 @@ bool Residual(const FitData& f, const Views& w, const Rig& rig, double usable, c
     return std::isfinite(r);
 }
 
-// The step of each value for its derivative, and its unit for the convergence test.
-double StepOf(int32_t p) {
-    switch (p) {
-        case kDistHorz:
-        case kDistVert: return kDistanceStep;
-        case kCentreX:
-        case kCentreY: return kPixelStep;
-        default: return kAngleStep;
-    }
-}
-
+// The unit of each value for the convergence test.
 double UnitOf(int32_t p) {
     switch (p) {
         case kDistHorz:
@@ -149,7 +150,8 @@ double CostAt(const FitData& f, const Rig& rig, const std::vector<Sample>& sampl
                     double r;
                     Seen a, b;
                     float g[4];
-                    c += Residual(f, w, rig, usable, samples[i], level, r, a, b, g) ? CauchyRho(r, scale) : lost;
+                    c += Residual(f, w, rig, usable, samples[i], level, r, a, b, g, false, false) ? CauchyRho(r, scale)
+                                                                                                  : lost;
                 }
                 part[size_t(blk)] = c;
             }
@@ -198,21 +200,17 @@ std::vector<std::array<double, 3>> CandidateRays(double spacing) {
     return rays;
 }
 
-std::vector<Sample> PickSamples(const FitData& f, const Rig& rig, int32_t level,
-                                const std::vector<std::array<double, 3>>& rays, int32_t perPair) {
+std::vector<Candidate> SeenCandidates(const FitData& f, const Rig& rig, int32_t level,
+                                      const std::vector<std::array<double, 3>>& rays) {
     const Views w = ViewsOf(f, rig);
     const double usable = UsableRadius(f, rig);
-    struct Scored {
-        Sample s;
-        float detail;
-    };
     const int32_t blocks = Blocks(rays.size());
-    std::vector<std::vector<Scored>> found(static_cast<size_t>(blocks));
+    std::vector<std::vector<Candidate>> found(static_cast<size_t>(blocks));
     ForEachRowBlock(
         0, blocks,
         [&](int32_t b0, int32_t b1) {
             for (int32_t blk = b0; blk < b1; ++blk) {
-                std::vector<Scored>& out = found[size_t(blk)];
+                std::vector<Candidate>& out = found[size_t(blk)];
                 const size_t end = std::min(rays.size(), size_t(blk + 1) * kSamplesPerBlock);
                 for (size_t i = size_t(blk) * kSamplesPerBlock; i < end; ++i) {
                     Sample s;
@@ -237,27 +235,37 @@ std::vector<Sample> PickSamples(const FitData& f, const Rig& rig, int32_t level,
             }
         },
         1);
+    std::vector<Candidate> all;
+    for (const auto& blk : found) all.insert(all.end(), blk.begin(), blk.end());
+    return all;
+}
+
+std::vector<Sample> SelectSamples(const std::vector<Candidate>& candidates, int32_t perPair) {
     std::vector<Sample> picked;
     for (int a = 0; a < 3; ++a)
         for (int b = a + 1; b < 3; ++b) {
-            std::vector<Scored> pair;
-            for (const auto& blk : found)
-                for (const Scored& s : blk)
-                    if (s.s.a == a && s.s.b == b) pair.push_back(s);
+            std::vector<Candidate> pair;
+            for (const Candidate& c : candidates)
+                if (c.sample.a == a && c.sample.b == b) pair.push_back(c);
             if (perPair > 0 && int32_t(pair.size()) > perPair) {
                 std::stable_sort(pair.begin(), pair.end(),
-                                 [](const Scored& x, const Scored& y) { return x.detail > y.detail; });
+                                 [](const Candidate& x, const Candidate& y) { return x.detail > y.detail; });
                 pair.resize(size_t(perPair));
             } else if (perPair < 0 && int32_t(pair.size()) > -perPair) {
                 // Spread evenly over the pair's rays, whatever their detail.
-                std::vector<Scored> even;
+                std::vector<Candidate> even;
                 const double stride = double(pair.size()) / double(-perPair);
                 for (int32_t i = 0; i < -perPair; ++i) even.push_back(pair[size_t(i * stride)]);
                 pair.swap(even);
             }
-            for (const Scored& s : pair) picked.push_back(s.s);
+            for (const Candidate& c : pair) picked.push_back(c.sample);
         }
     return picked;
+}
+
+std::vector<Sample> PickSamples(const FitData& f, const Rig& rig, int32_t level,
+                                const std::vector<std::array<double, 3>>& rays, int32_t perPair) {
+    return SelectSamples(SeenCandidates(f, rig, level, rays), perPair);
 }
 
 double RobustCost(const FitData& f, const Rig& rig, const std::vector<Sample>& samples, int32_t level) {
@@ -269,7 +277,7 @@ double RobustCost(const FitData& f, const Rig& rig, const std::vector<Sample>& s
         double r;
         Seen a, b;
         float g[4];
-        if (Residual(f, w, rig, usable, s, level, r, a, b, g)) abs.push_back(std::fabs(r));
+        if (Residual(f, w, rig, usable, s, level, r, a, b, g, false, false)) abs.push_back(std::fabs(r));
     }
     // A fixed scale (the residuals' robust scale under the rig) makes costs comparable
     // between rigs only roughly; the per-sample cost uses the scale of this rig.
@@ -284,29 +292,41 @@ double FitRig(const FitData& f, Rig& rig, const std::vector<Sample>& samples, in
     if (samples.empty() || m == 0) return std::numeric_limits<double>::infinity();
     double lambda = 1e-3;
     double scale = 0.05, priorWeight = 0.0;
+    const bool portrait = f.frame.frame.fisheyeMode == 1;
+    // The residuals' magnitudes of the last pass (NaN where a sample could not be read), for
+    // the robust scale of the next.
+    std::vector<double> magnitude(samples.size(), std::numeric_limits<double>::quiet_NaN());
+    auto scaleOfPass = [&] {
+        std::vector<double> abs;
+        abs.reserve(magnitude.size());
+        for (double v : magnitude)
+            if (!std::isnan(v)) abs.push_back(v);
+        return abs.size() < 16 ? -1.0 : kCauchyScale * RobustScale(abs);
+    };
+    {
+        const Views w = ViewsOf(f, rig);
+        const double usable = UsableRadius(f, rig);
+        ForEachRowBlock(
+            0, Blocks(samples.size()),
+            [&](int32_t b0, int32_t b1) {
+                const size_t end = std::min(samples.size(), size_t(b1) * kSamplesPerBlock);
+                for (size_t i = size_t(b0) * kSamplesPerBlock; i < end; ++i) {
+                    double r;
+                    Seen a, b;
+                    float g[4];
+                    if (Residual(f, w, rig, usable, samples[i], level, r, a, b, g, false, false))
+                        magnitude[i] = std::fabs(r);
+                }
+            },
+            1);
+    }
+    double lastCost = std::numeric_limits<double>::infinity();
     for (int32_t it = 0; it < iterations; ++it) {
         const Views w = ViewsOf(f, rig);
         const double usable = UsableRadius(f, rig);
-        // The views with one value moved by its step, for the derivatives.
-        std::vector<Views> moved(static_cast<size_t>(m));
-        for (int32_t j = 0; j < m; ++j) {
-            Rig r2 = rig;
-            r2.v[size_t(params[size_t(j)])] += StepOf(params[size_t(j)]);
-            moved[size_t(j)] = ViewsOf(f, r2);
-        }
-        // The robust scale of this iteration from the residuals as they stand.
-        {
-            std::vector<double> abs;
-            abs.reserve(samples.size());
-            for (const Sample& s : samples) {
-                double r;
-                Seen a, b;
-                float g[4];
-                if (Residual(f, w, rig, usable, s, level, r, a, b, g)) abs.push_back(std::fabs(r));
-            }
-            if (abs.size() < 16) return std::numeric_limits<double>::infinity();
-            scale = kCauchyScale * RobustScale(abs);
-        }
+        scale = scaleOfPass();
+        if (scale < 0.0) return std::numeric_limits<double>::infinity();
+        std::fill(magnitude.begin(), magnitude.end(), std::numeric_limits<double>::quiet_NaN());
         // One unit of a prior weighs like 25 samples at the residuals' scale.
         priorWeight = 25.0 * scale * scale;
 
@@ -329,36 +349,38 @@ double FitRig(const FitData& f, Rig& rig, const std::vector<Sample>& samples, in
                         double r;
                         Seen a, b;
                         float grad[4];
-                        if (!Residual(f, w, rig, usable, s, level, r, a, b, grad)) {
+                        if (!Residual(f, w, rig, usable, s, level, r, a, b, grad, true)) {
                             cost += lost;
                             continue;
                         }
-                        bool ok = true;
-                        for (int32_t j = 0; j < m && ok; ++j) {
+                        magnitude[i] = std::fabs(r);
+                        // The gradient in picture pixels turned into square coordinates (a
+                        // portrait picture is the square turned a quarter).
+                        const double gA[2] = {portrait ? -grad[1] : grad[0], portrait ? grad[0] : grad[1]};
+                        const double gB[2] = {portrait ? -grad[3] : grad[2], portrait ? grad[2] : grad[3]};
+                        for (int32_t j = 0; j < m; ++j) {
                             const int32_t p = params[size_t(j)];
                             double dj = 0.0;
+                            // How the place of shot `k`'s sample (seen as `seen`, gradient `gk`)
+                            // moves with the value p.
+                            auto moves = [&](int k, const Seen& seen, const double(&gk)[2]) {
+                                if (!MovesView(p, k)) return 0.0;
+                                double dx = 0.0, dy = 0.0;
+                                switch (p) {
+                                    case kDistHorz: dx = seen.byDistance[0]; break;
+                                    case kDistVert: dy = seen.byDistance[1]; break;
+                                    case kCentreX: dx = 1.0; break;
+                                    case kCentreY: dy = 1.0; break;
+                                    default: {
+                                        const int turn = (p - kHeading2) % 3;
+                                        dx = seen.byTurn[turn][0];
+                                        dy = seen.byTurn[turn][1];
+                                    }
+                                }
+                                return gk[0] * dx + gk[1] * dy;
+                            };
                             if (MovesView(p, s.a) || MovesView(p, s.b)) {
-                                const double h = StepOf(p);
-                                if (MovesView(p, s.a)) {
-                                    Seen a2;
-                                    double sx, sy, alpha;
-                                    if (!moved[size_t(j)].v[s.a].Square(s.d, sx, sy, alpha, a2.g)) {
-                                        ok = false;
-                                        break;
-                                    }
-                                    SquareToPicture(f.frame.frame, sx, sy, a2.x, a2.y);
-                                    dj += (grad[0] * (a2.x - a.x) + grad[1] * (a2.y - a.y)) / h;
-                                }
-                                if (MovesView(p, s.b)) {
-                                    Seen b2;
-                                    double sx, sy, alpha;
-                                    if (!moved[size_t(j)].v[s.b].Square(s.d, sx, sy, alpha, b2.g)) {
-                                        ok = false;
-                                        break;
-                                    }
-                                    SquareToPicture(f.frame.frame, sx, sy, b2.x, b2.y);
-                                    dj -= (grad[2] * (b2.x - b.x) + grad[3] * (b2.y - b.y)) / h;
-                                }
+                                dj = moves(s.a, a, gA) - moves(s.b, b, gB);
                             } else if (p >= kExposure1 && p <= kExposure3) {
                                 const int k = p - kExposure1;
                                 if (k == s.a) dj -= kInvGamma * a.share;
@@ -372,10 +394,6 @@ double FitRig(const FitData& f, Rig& rig, const std::vector<Sample>& samples, in
                                      kInvGamma * b.share * pb / std::max(1e-3, Vignetting(ab, rb));
                             }
                             J[size_t(j)] = dj;
-                        }
-                        if (!ok) {
-                            cost += lost;
-                            continue;
                         }
                         const double wt = CauchyWeight(r, scale);
                         cost += CauchyRho(r, scale);
@@ -437,6 +455,7 @@ double FitRig(const FitData& f, Rig& rig, const std::vector<Sample>& samples, in
             const double trialCost = CostAt(f, trial, samples, level, scale) + PriorCost(trial, prior, priorWeight);
             if (trialCost < cost) {
                 rig = trial;
+                lastCost = trialCost - PriorCost(trial, prior, priorWeight);
                 lambda = std::max(lambda / 3.0, 1e-7);
                 stepped = true;
                 converged = largest < kConvergedShare * 10.0;
@@ -446,9 +465,11 @@ double FitRig(const FitData& f, Rig& rig, const std::vector<Sample>& samples, in
                 if (converged) break;
             }
         }
+        if (!stepped) lastCost = cost - PriorCost(rig, prior, priorWeight);
         if (!stepped || converged) break;
     }
-    return CostAt(f, rig, samples, level, scale) / double(samples.size());
+    if (!std::isfinite(lastCost)) lastCost = CostAt(f, rig, samples, level, scale);
+    return lastCost / double(samples.size());
 }
 
 void Mismatch(const FitData& f, const Rig& rig, const std::vector<Sample>& samples, int32_t level, double& mismatch,
@@ -460,7 +481,7 @@ void Mismatch(const FitData& f, const Rig& rig, const std::vector<Sample>& sampl
         double r;
         Seen a, b;
         float g[4];
-        if (Residual(f, w, rig, usable, s, level, r, a, b, g)) res[s.a + s.b - 1].push_back(r);
+        if (Residual(f, w, rig, usable, s, level, r, a, b, g, false, false)) res[s.a + s.b - 1].push_back(r);
     }
     double sumAbs = 0.0, sumLevel = 0.0;
     int64_t n = 0;
@@ -485,6 +506,17 @@ double SearchHeading(const FitData& f, const Rig& rig, int moving, int32_t level
     const int32_t param = moving == 1 ? kHeading2 : kHeading3;
     const double start = rig.v[size_t(param)];
     const int32_t steps = std::max(1, static_cast<int32_t>(range / step));
+    // Only the rays both shots may see whatever the heading tried: within the reach of both
+    // axes (a lens reaches little beyond 100 degrees off its axis).
+    std::vector<std::array<double, 3>> near;
+    {
+        double a0[3], a1[3];
+        WorldRay(rig.heading1 * kDegree, 0.0, a0);
+        WorldRay(start * kDegree, 0.0, a1);
+        const double reach = std::cos((100.0 + range) * kDegree);
+        for (const auto& d : rays)
+            if (d[0] * a0[0] + d[2] * a0[2] > reach && d[0] * a1[0] + d[2] * a1[2] > reach) near.push_back(d);
+    }
     std::vector<double> cost(size_t(2 * steps + 1), std::numeric_limits<double>::infinity());
     ForEachRowBlock(
         0, 2 * steps + 1,
@@ -495,7 +527,7 @@ double SearchHeading(const FitData& f, const Rig& rig, int moving, int32_t level
                 const Views w = ViewsOf(f, r2);
                 const double usable = UsableRadius(f, r2);
                 std::vector<double> res;
-                for (const auto& ray : rays) {
+                for (const auto& ray : near) {
                     Sample s;
                     s.d[0] = ray[0];
                     s.d[1] = ray[1];
@@ -505,7 +537,7 @@ double SearchHeading(const FitData& f, const Rig& rig, int moving, int32_t level
                     double r;
                     Seen a, b;
                     float g[4];
-                    if (Residual(f, w, r2, usable, s, level, r, a, b, g)) res.push_back(r);
+                    if (Residual(f, w, r2, usable, s, level, r, a, b, g, false, false)) res.push_back(r);
                 }
                 if (res.size() < 64) continue;
                 std::vector<double> sorted = res;

@@ -32,6 +32,20 @@ double UsableRadius(const FitData& f, const Rig& rig);
 /// pseudo-random amount (so that no grid of the pictures lines up with them).
 std::vector<std::array<double, 3>> CandidateRays(double spacing);
 
+/// A sample and its detail on a level (the smaller of its two shots' gradients).
+struct Candidate {
+    Sample sample;
+    float detail = 0.0f;
+};
+
+/// The rays that two shots see under `rig` and can read on `level`, once for each pair that sees them.
+std::vector<Candidate> SeenCandidates(const FitData& f, const Rig& rig, int32_t level,
+                                      const std::vector<std::array<double, 3>>& rays);
+
+/// Each pair's `perPair` candidates of most detail; 0 keeps them all, a negative `perPair`
+/// keeps that many spread evenly whatever their detail.
+std::vector<Sample> SelectSamples(const std::vector<Candidate>& candidates, int32_t perPair);
+
 /// The candidates that two shots see under `rig`, each pair's `perPair` of most detail on
 /// `level` (the smaller of the two shots' gradients); `perPair` 0 keeps them all, a negative
 /// `perPair` keeps that many spread evenly whatever their detail.

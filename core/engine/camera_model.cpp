@@ -27,6 +27,19 @@ double LensRadius(LensProjection p, double alpha) {
     }
 }
 
+double LensRadiusSlope(LensProjection p, double alpha) {
+    switch (p) {
+        case LensProjection::kEquisolid: return kHalfPiD * 0.5 * std::cos(alpha / 2.0) / kSinQuarter;
+        case LensProjection::kStereographic: {
+            const double c = std::cos(std::min(alpha, kPi * 0.999) / 2.0);
+            return kHalfPiD * 0.5 / (c * c);
+        }
+        case LensProjection::kOrthographic: return alpha < kHalfPiD ? kHalfPiD * std::cos(alpha) : 0.0;
+        case LensProjection::kEquidistant:
+        default: return 1.0;
+    }
+}
+
 double LensAngle(LensProjection p, double g) {
     switch (p) {
         case LensProjection::kEquisolid: return 2.0 * std::asin(std::clamp(g * kSinQuarter / kHalfPiD, -1.0, 1.0));
@@ -77,11 +90,23 @@ ShotView MakeShotView(int32_t N, double loadingScale, double distHorz, double di
     const double H[3][3] = {{ch, 0, -sh}, {0, 1, 0}, {sh, 0, ch}};
     const double P[3][3] = {{1, 0, 0}, {0, cp, -sp}, {0, sp, cp}};
     const double R[3][3] = {{cr, sr, 0}, {-sr, cr, 0}, {0, 0, 1}};
-    double PH[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) PH[i][j] = P[i][0] * H[0][j] + P[i][1] * H[1][j] + P[i][2] * H[2][j];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) v.rot[i][j] = R[i][0] * PH[0][j] + R[i][1] * PH[1][j] + R[i][2] * PH[2][j];
+    // Their derivatives by the angle (radians).
+    const double dH[3][3] = {{-sh, 0, -ch}, {0, 0, 0}, {ch, 0, -sh}};
+    const double dP[3][3] = {{0, 0, 0}, {0, -sp, -cp}, {0, cp, -sp}};
+    const double dR[3][3] = {{-sr, cr, 0}, {-cr, -sr, 0}, {0, 0, 0}};
+    auto product = [](const double(&a)[3][3], const double(&b)[3][3], const double(&c)[3][3], double(&out)[3][3]) {
+        double ab[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) ab[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) out[i][j] = ab[i][0] * c[0][j] + ab[i][1] * c[1][j] + ab[i][2] * c[2][j];
+    };
+    product(R, P, H, v.rot);
+    product(R, P, dH, v.dRot[0]);
+    product(R, dP, H, v.dRot[1]);
+    product(dR, P, H, v.dRot[2]);
+    v.distHorz = distHorz;
+    v.distVert = distVert;
     v.projection = projection;
     // The stitching's lens scale (pixels per radian W / 2 pi over the distance) in the loaded
     // square, times the loading scale into the cut square.
@@ -110,6 +135,41 @@ bool ShotView::Square(const double (&d)[3], double& sx, double& sy, double& alph
     }
     sx = centreX + x * scaleX * q;
     sy = centreY + y * scaleY * q;
+    return true;
+}
+
+bool ShotView::SquareWithSlopes(const double (&d)[3], double& sx, double& sy, double& alpha, double& g,
+                                double (&byTurn)[3][2], double (&byDistance)[2]) const {
+    const double x = rot[0][0] * d[0] + rot[0][1] * d[1] + rot[0][2] * d[2];
+    const double y = rot[1][0] * d[0] + rot[1][1] * d[1] + rot[1][2] * d[2];
+    const double z = rot[2][0] * d[0] + rot[2][1] * d[1] + rot[2][2] * d[2];
+    const double rho = std::sqrt(x * x + y * y);
+    if (!(rho > 1e-9)) return false;
+    alpha = std::atan2(rho, z);
+    if (projection == LensProjection::kOrthographic && alpha > kPi / 2.0) return false;
+    g = LensRadius(projection, alpha);
+    const double q = g / rho;
+    sx = centreX + x * scaleX * q;
+    sy = centreY + y * scaleY * q;
+    // d(sx, sy) by the camera ray (x, y, z): q = g(alpha) / rho, alpha = atan2(rho, z).
+    const double gs = LensRadiusSlope(projection, alpha);
+    const double r2z2 = rho * rho + z * z;
+    const double dAlphaDRho = z / r2z2, dAlphaDz = -rho / r2z2;
+    const double dqDRho = (gs * dAlphaDRho * rho - g) / (rho * rho), dqDz = gs * dAlphaDz / rho;
+    const double dRhoDx = x / rho, dRhoDy = y / rho;
+    const double dqDx = dqDRho * dRhoDx, dqDy = dqDRho * dRhoDy;
+    const double J[2][3] = {{scaleX * (q + x * dqDx), scaleX * x * dqDy, scaleX * x * dqDz},
+                            {scaleY * y * dqDx, scaleY * (q + y * dqDy), scaleY * y * dqDz}};
+    const double perDegree = kPi / 180.0;
+    for (int t = 0; t < 3; ++t) {
+        double c[3];
+        for (int i = 0; i < 3; ++i) c[i] = dRot[t][i][0] * d[0] + dRot[t][i][1] * d[1] + dRot[t][i][2] * d[2];
+        byTurn[t][0] = (J[0][0] * c[0] + J[0][1] * c[1] + J[0][2] * c[2]) * perDegree;
+        byTurn[t][1] = (J[1][0] * c[0] + J[1][1] * c[1] + J[1][2] * c[2]) * perDegree;
+    }
+    // The scales go as 1 / distance.
+    byDistance[0] = -(sx - centreX) / distHorz;
+    byDistance[1] = -(sy - centreY) / distVert;
     return true;
 }
 

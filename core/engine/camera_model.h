@@ -34,6 +34,9 @@ namespace rr {
 /// pi/2) the result keeps growing with alpha where the formula allows and is clamped where not.
 double LensRadius(LensProjection p, double alpha);
 
+/// The slope dg/dalpha of LensRadius.
+double LensRadiusSlope(LensProjection p, double alpha);
+
 /// The inverse of LensRadius: the angle off the axis of normalised radius `g` (radians).
 double LensAngle(LensProjection p, double g);
 
@@ -65,6 +68,17 @@ struct ShotView {
     /// its normalised lens radius. False for a ray the lens cannot show (an orthographic lens
     /// beyond 90 degrees).
     bool Square(const double (&d)[3], double& sx, double& sy, double& alpha, double& g) const;
+
+    /// Square() with the derivatives of (sx, sy) by the shot's heading, pitch and roll (per
+    /// degree, in that order: `byTurn[i][0..1]`) and by the two distances (`byDistance`: sx by
+    /// the horizontal one, sy by the vertical one). False where Square() is, or on the lens's
+    /// axis itself (where the derivatives are not taken).
+    bool SquareWithSlopes(const double (&d)[3], double& sx, double& sy, double& alpha, double& g,
+                          double (&byTurn)[3][2], double (&byDistance)[2]) const;
+
+    /// The turn's derivatives by heading, pitch and roll (radians): d rot / d angle.
+    double dRot[3][3][3] = {};
+    double distHorz = 1.0, distVert = 1.0;
 };
 
 /// The view of a shot at `heading`, `pitch`, `roll` (degrees) through the lens: square of
