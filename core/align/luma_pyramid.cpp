@@ -12,12 +12,6 @@ namespace {
 
 constexpr float kUnusable = std::numeric_limits<float>::quiet_NaN();
 
-inline float Luma(uint32_t w) {
-    return 0.114f * float(w & 255u) + 0.587f * float((w >> 8) & 255u) + 0.299f * float((w >> 16) & 255u);
-}
-
-inline float LogOf(float y) { return (y < kDarkLuma || y > kClippedLuma) ? kUnusable : std::log(y + kLogOffset); }
-
 // Bilinear value at level coordinates; false outside or next to an unusable pixel.
 inline bool Bilinear(const LumaLevel& l, double x, double y, float& out) {
     if (!(x >= 0.0 && y >= 0.0)) return false;
@@ -36,16 +30,26 @@ inline bool Bilinear(const LumaLevel& l, double x, double y, float& out) {
 
 LumaPyramid BuildLumaPyramid(const PixelImage& picture, int32_t coarsestHeight) {
     LumaPyramid p;
-    // Linear luminance of the level being made (NaN where unusable), and its logarithms.
+    // Luminance in sixteenths of a level (0..4080), kUnusableY where too dark or clipped; the
+    // logarithms from a table of every value.
+    constexpr uint16_t kUnusableY = 0xFFFF;
+    static const std::vector<float> kLog = [] {
+        std::vector<float> t(4081);
+        for (size_t i = 0; i < t.size(); ++i) t[i] = float(std::log(double(i) / 16.0 + kLogOffset));
+        return t;
+    }();
+    const uint32_t darkY = uint32_t(std::ceil(kDarkLuma * 16.0f)), clippedY = uint32_t(kClippedLuma * 16.0f);
     int32_t w = picture.width, h = picture.height;
-    std::vector<float> linear(size_t(w) * size_t(h));
+    std::vector<uint16_t> linear(size_t(w) * size_t(h));
     ForEachRowBlock(0, h, [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             const uint32_t* row = picture.Row(y);
-            float* out = linear.data() + size_t(y) * size_t(w);
+            uint16_t* out = linear.data() + size_t(y) * size_t(w);
             for (int32_t x = 0; x < w; ++x) {
-                const float v = Luma(row[x]);
-                out[x] = (v < kDarkLuma || v > kClippedLuma) ? kUnusable : v;
+                const uint32_t v = row[x];
+                // 0.114 B + 0.587 G + 0.299 R, in sixteenths: weights 29, 150, 77 over 256.
+                const uint32_t y16 = (29u * (v & 255u) + 150u * ((v >> 8) & 255u) + 77u * ((v >> 16) & 255u)) >> 4;
+                out[x] = (y16 < darkY || y16 > clippedY) ? kUnusableY : uint16_t(y16);
             }
         }
     });
@@ -56,19 +60,25 @@ LumaPyramid BuildLumaPyramid(const PixelImage& picture, int32_t coarsestHeight) 
         level.value.resize(linear.size());
         ForEachRowBlock(0, h, [&](int32_t y0, int32_t y1) {
             for (size_t i = size_t(y0) * size_t(w); i < size_t(y1) * size_t(w); ++i)
-                level.value[i] = std::isnan(linear[i]) ? kUnusable : std::log(linear[i] + kLogOffset);
+                level.value[i] = linear[i] == kUnusableY ? kUnusable : kLog[linear[i]];
         });
         p.levels.push_back(std::move(level));
         if (h / 2 < coarsestHeight || w / 2 < 8) break;
-        // The next level: means of 2 x 2 (a NaN among them makes the mean unusable).
+        // The next level: means of 2 x 2 (an unusable one among them makes the mean unusable).
         const int32_t hw = w / 2, hh = h / 2;
-        std::vector<float> half(size_t(hw) * size_t(hh));
+        std::vector<uint16_t> half(size_t(hw) * size_t(hh));
         ForEachRowBlock(0, hh, [&](int32_t y0, int32_t y1) {
             for (int32_t y = y0; y < y1; ++y) {
-                const float* a = linear.data() + size_t(2 * y) * size_t(w);
-                const float* b = a + w;
-                float* out = half.data() + size_t(y) * size_t(hw);
-                for (int32_t x = 0; x < hw; ++x) out[x] = 0.25f * (a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1]);
+                const uint16_t* a = linear.data() + size_t(2 * y) * size_t(w);
+                const uint16_t* b = a + w;
+                uint16_t* out = half.data() + size_t(y) * size_t(hw);
+                for (int32_t x = 0; x < hw; ++x) {
+                    const uint16_t q[4] = {a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]};
+                    if (q[0] == kUnusableY || q[1] == kUnusableY || q[2] == kUnusableY || q[3] == kUnusableY)
+                        out[x] = kUnusableY;
+                    else
+                        out[x] = uint16_t((uint32_t(q[0]) + q[1] + q[2] + q[3] + 2u) >> 2);
+                }
             }
         });
         linear = std::move(half);
