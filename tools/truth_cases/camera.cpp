@@ -47,8 +47,8 @@ const char* ProjectionName(Projection p) {
 }
 
 bool ParseProjection(const std::string& name, Projection& p) {
-    for (Projection q : {Projection::Equidistant, Projection::Equisolid, Projection::Stereographic,
-                         Projection::Orthographic})
+    for (Projection q :
+         {Projection::Equidistant, Projection::Equisolid, Projection::Stereographic, Projection::Orthographic})
         if (name == ProjectionName(q)) {
             p = q;
             return true;

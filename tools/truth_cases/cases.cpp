@@ -72,15 +72,17 @@ std::vector<CaseSpec> MakeCases() {
         cases.push_back(c);
     }
     {
-        CaseSpec c = Level("combo", "equisolid, exposure 0.9 / 1.15 / 0.8, rim 30 % darker, small heading and tilt errors");
+        CaseSpec c =
+            Level("combo", "equisolid, exposure 0.9 / 1.15 / 0.8, rim 30 % darker, small heading and tilt errors");
         c.projection = Projection::Equisolid;
         c.vigA = -0.3;
         c.departures = {Shot(0, 0, 0, 0.9), Shot(1.2, 0.4, -0.3, 1.15), Shot(-0.9, -0.5, 0.4, 0.8)};
         cases.push_back(c);
     }
     {
-        CaseSpec c = Level("combo-all",
-                           "stereographic, circle off the middle, exposure 1.0 / 1.2 / 0.8, rim darker, all shots turned");
+        CaseSpec c =
+            Level("combo-all",
+                  "stereographic, circle off the middle, exposure 1.0 / 1.2 / 0.8, rim darker, all shots turned");
         c.projection = Projection::Stereographic;
         c.centreDx = -17.6;
         c.centreDy = 9.3;

@@ -13,7 +13,7 @@
 #
 # usage: tools/truth_cases/hugin.sh SET [true|auto|anchor ...]     (default: all three)
 # Writes SET/hugin/VARIANT/pano.png and SET/hugin/VARIANT/seconds (wall time of the whole
-# chain). A variant whose inputs (truth.txt, the default record, its .pto, this script) are
+# chain), or SET/hugin/VARIANT/failed when Hugin gave no panorama. A variant whose inputs (truth.txt, the default record, its .pto, this script) are
 # unchanged since its last run is not run again.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -50,8 +50,8 @@ control_points() {
   if [ ! -f "$hugin/clean.pto" ] || [ "$(cat "$hugin/clean.key" 2>/dev/null)" != "$1" ]; then
     "$tool" pto "$set_dir" nominal >"$hugin/nominal.pto"
     local t0; t0=$(now)
-    cpfind -o "$hugin/cp.pto" "$hugin/nominal.pto" >>"$log" 2>&1
-    cpclean -o "$hugin/clean.pto" "$hugin/cp.pto" >>"$log" 2>&1
+    cpfind -o "$hugin/cp.pto" "$hugin/nominal.pto" >>"$log" 2>&1 || return 1
+    cpclean -o "$hugin/clean.pto" "$hugin/cp.pto" >>"$log" 2>&1 || return 1
     since "$t0" >"$hugin/clean.seconds"
     echo "$1" >"$hugin/clean.key"
   fi
@@ -68,30 +68,43 @@ for variant in "${variants[@]}"; do
   pto_in="$hugin/true.pto"
   [ "$variant" = true ] || pto_in="$hugin/nominal.pto"
   key="$(cat "$set_dir/truth.txt" "$set_dir/default/HV_ST.INI" "$pto_in" "$0" | sha1sum | cut -c1-40)"
-  if [ -f "$out/pano.png" ] && [ "$(cat "$out/key" 2>/dev/null)" = "$key" ]; then
+  if [ "$(cat "$out/key" 2>/dev/null)" = "$key" ]; then
     echo "$set_dir hugin $variant: cached ($(cat "$out/seconds") s)"
     continue
   fi
-  rm -f "$out/key"
+  rm -f "$out/key" "$out/pano.png" "$out/failed"
+  # The automatic chains share cpfind and cpclean (timed once, counted in both).
+  cp_ok=1
+  if [ "$variant" != true ]; then control_points "$key" || cp_ok=0; fi
   t0=$(now)
-  case "$variant" in
-    true)
-      stitch "$hugin/true.pto" "$out"
-      ;;
-    auto | anchor)
-      control_points "$key"
-      t0=$(awk -v a="$t0" -v b="$(cat "$hugin/clean.seconds")" 'BEGIN { printf "%.3f", a - b }')
-      if [ "$variant" = auto ]; then
-        autooptimiser -a -m -l -s -o "$hugin/$variant-opt.pto" "$hugin/clean.pto" >>"$log" 2>&1
-      else
-        autooptimiser -a -m -o "$hugin/$variant-opt.pto" "$hugin/clean.pto" >>"$log" 2>&1
-      fi
-      pano_modify --projection=2 --fov=360x180 --canvas="$((2 * N))x$N" --crop="0,$((2 * N)),0,$N" \
-        -o "$hugin/$variant.pto" "$hugin/$variant-opt.pto" >>"$log" 2>&1
-      stitch "$hugin/$variant.pto" "$out"
-      ;;
-  esac
+  # A chain that fails (too few control points, a seam enblend refuses) leaves no panorama
+  # and says so in VARIANT/failed; the other variants still run.
+  if (
+    set -e
+    case "$variant" in
+      true)
+        stitch "$hugin/true.pto" "$out"
+        ;;
+      auto | anchor)
+        [ "$cp_ok" = 1 ]
+        if [ "$variant" = auto ]; then
+          autooptimiser -a -m -l -s -o "$hugin/$variant-opt.pto" "$hugin/clean.pto" >>"$log" 2>&1
+        else
+          autooptimiser -a -m -o "$hugin/$variant-opt.pto" "$hugin/clean.pto" >>"$log" 2>&1
+        fi
+        pano_modify --projection=2 --fov=360x180 --canvas="$((2 * N))x$N" --crop="0,$((2 * N)),0,$N" \
+          -o "$hugin/$variant.pto" "$hugin/$variant-opt.pto" >>"$log" 2>&1
+        stitch "$hugin/$variant.pto" "$out"
+        ;;
+    esac
+  ); then
+    status=""
+  else
+    status=" (failed, see $log)"
+    tail -3 "$log" >"$out/failed"
+  fi
+  [ "$variant" = true ] || t0=$(awk -v a="$t0" -v b="$(cat "$hugin/clean.seconds" 2>/dev/null || echo 0)" 'BEGIN { printf "%.3f", a - b }')
   since "$t0" >"$out/seconds"
   echo "$key" >"$out/key"
-  echo "$set_dir hugin $variant: $(cat "$out/seconds") s"
+  echo "$set_dir hugin $variant: $(cat "$out/seconds") s$status"
 done

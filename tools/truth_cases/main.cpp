@@ -149,7 +149,8 @@ int RunScene(int argc, char** argv) {
     int32_t w = 0, h = 0;
     if (a.words.size() != 1 || !ParseSyntheticScene(a.words[0], kind))
         return Fail("scene", "name one of grid, clouds, sample", kExitUsage);
-    if (!ParseSize(a.Get("--size"), w, h) || w != 2 * h) return Fail("scene", "--size needs W x H with W = 2 H", kExitUsage);
+    if (!ParseSize(a.Get("--size"), w, h) || w != 2 * h)
+        return Fail("scene", "--size needs W x H with W = 2 H", kExitUsage);
     const std::string out = a.Get("-o");
     if (out.empty()) return Fail("scene", "missing -o FILE.png", kExitUsage);
     std::string error;
@@ -164,7 +165,8 @@ int RunRender(int argc, char** argv) {
     const CaseSpec* spec = FindCase(a.Get("--case"));
     int32_t w = 0, h = 0;
     if (scenePath.empty() || dir.empty()) return Fail("render", "needs --scene SCENE and -o DIR", kExitUsage);
-    if (!spec) return Fail("render", "unknown case '" + a.Get("--case") + "' (truth_cases cases lists them)", kExitUsage);
+    if (!spec)
+        return Fail("render", "unknown case '" + a.Get("--case") + "' (truth_cases cases lists them)", kExitUsage);
     if (!ParseSize(a.Get("--size"), w, h) || w < h || (w - h) % 2 != 0)
         return Fail("render", "--size needs W x H, W >= H, W - H even", kExitUsage);
     const int sub = a.Get("--sub").empty() ? 4 : std::atoi(a.Get("--sub").c_str());
@@ -188,27 +190,25 @@ int RunRender(int argc, char** argv) {
     const fs::path d(dir);
     const std::string truthPath = (d / "truth.txt").string();
     std::string old;
-    // A set rendered from the same scene file with the same values is not rendered again.
-    if (ReadText(truthPath, old) && old == truthText && fs::exists(d / "default" / rr::kSettingsFileName) &&
-        fs::exists(d / "hugin" / "fish_0003.png")) {
-        std::printf("%s: cached\n", dir.c_str());
-        return 0;
-    }
+    // A set rendered from the same scene file with the same values keeps its pictures; its
+    // records are written anew all the same (they are cheap, and their rules may change).
+    const bool cached = ReadText(truthPath, old) && old == truthText && fs::exists(d / "fish_0003.jpg") &&
+                        fs::exists(d / "hugin" / "fish_0003.png");
     std::error_code ec;
-    fs::remove(truthPath, ec);
-    for (const char* sub : {"", "default", "true", "hugin"}) fs::create_directories(d / sub, ec);
+    if (!cached) fs::remove(truthPath, ec);
+    for (const char* folder : {"", "default", "true", "hugin"}) fs::create_directories(d / folder, ec);
     if (!fs::is_directory(d / "hugin")) return Fail(dir, "cannot create the folder");
 
-    const auto t0 = std::chrono::steady_clock::now();
     std::array<std::string, 3> files;
-    std::array<Rgb8, 3> pictures;
-    for (int k = 0; k < 3; ++k) {
-        pictures[size_t(k)] = RenderPicture(scene, set, k, sub);
-        files[size_t(k)] = (d / ("fish_000" + std::to_string(k + 1) + ".jpg")).string();
-        if (!WriteJpeg(pictures[size_t(k)], origin.jpegQuality, files[size_t(k)], error))
-            return Fail(files[size_t(k)], error);
+    for (int k = 0; k < 3; ++k) files[size_t(k)] = (d / ("fish_000" + std::to_string(k + 1) + ".jpg")).string();
+    double seconds = 0;
+    if (!cached) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k = 0; k < 3; ++k)
+            if (!WriteJpeg(RenderPicture(scene, set, k, sub), origin.jpegQuality, files[size_t(k)], error))
+                return Fail(files[size_t(k)], error);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     // The program's nominal start: the defaults with the window and lens value of its own
     // circle detection, as auto lock would set them.
@@ -223,12 +223,16 @@ int RunRender(int argc, char** argv) {
     def.autoLock = 0;
     const rr::SettingsRecord rec = TrueRecord(values);
     const std::string cam = CameraFileText(set, values);
-    for (const auto& [path, record] : {std::pair{d / "default" / rr::kSettingsFileName, def},
-                                       std::pair{d / "true" / rr::kSettingsFileName, rec},
-                                       std::pair{d / rr::kSettingsFileName, rec}})
+    for (const auto& [path, record] :
+         {std::pair{d / "default" / rr::kSettingsFileName, def}, std::pair{d / "true" / rr::kSettingsFileName, rec},
+          std::pair{d / rr::kSettingsFileName, rec}})
         if (!rr::WriteSettingsRecord(record, path.string(), &error)) return Fail(path.string(), error);
     for (const fs::path& path : {d / "true" / "HV_ST.CAM", d / "HV_ST.CAM"})
         if (!WriteText(cam, path.string(), error)) return Fail(path.string(), error);
+    if (cached) {
+        std::printf("%s: cached\n", dir.c_str());
+        return 0;
+    }
 
     // Hugin's pictures: the square the default window cuts, black outside the picture,
     // decoded from the JPEG files as every stitcher reads them.
@@ -282,8 +286,9 @@ int RunMarkers(int argc, char** argv) {
     if (!ReadPicture(a.words[0], pano, error)) return Fail(a.words[0], error);
     if (pano.width != 2 * pano.height) return Fail(a.words[0], "is not a 2:1 panorama");
     const MarkerReport r = FindMarkers(pano);
-    std::printf("markers found %d/%d rms %.3f px worst %.3f px turn %.3f deg heading %+.3f tilt %.3f rms-after-turn %.3f px\n",
-                r.found, r.expected, r.rms, r.worst, r.turnDeg, r.turnHeading, r.turnTilt, r.rmsAfterTurn);
+    std::printf(
+        "markers found %d/%d rms %.3f px worst %.3f px turn %.3f deg heading %+.3f tilt %.3f rms-after-turn %.3f px\n",
+        r.found, r.expected, r.rms, r.worst, r.turnDeg, r.turnHeading, r.turnTilt, r.rmsAfterTurn);
     return 0;
 }
 

@@ -160,10 +160,14 @@ LinearImage ResampleScene(const LinearImage& scene, int32_t width, int32_t heigh
 }
 
 bool ParseSyntheticScene(const std::string& name, SyntheticScene& kind) {
-    if (name == "grid") kind = SyntheticScene::Grid;
-    else if (name == "clouds") kind = SyntheticScene::Clouds;
-    else if (name == "sample") kind = SyntheticScene::Sample;
-    else return false;
+    if (name == "grid")
+        kind = SyntheticScene::Grid;
+    else if (name == "clouds")
+        kind = SyntheticScene::Clouds;
+    else if (name == "sample")
+        kind = SyntheticScene::Sample;
+    else
+        return false;
     return true;
 }
 

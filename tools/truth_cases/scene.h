@@ -28,9 +28,7 @@ struct LinearImage {
         rgb.assign(size_t(w) * size_t(h) * 3, 0.0f);
     }
     float* Pixel(int32_t x, int32_t y) { return rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3; }
-    const float* Pixel(int32_t x, int32_t y) const {
-        return rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
-    }
+    const float* Pixel(int32_t x, int32_t y) const { return rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3; }
 };
 
 LinearImage ToLinear(const Rgb8& picture);

@@ -34,8 +34,7 @@ ProgramValues TrueProgramValues(const SetTruth& set) {
     v.lensValue = float(2.0 * CircleRadius(set.lens) / v.N);
     const long double L = v.lensValue;
     v.loadingScale = float(L >= 1 ? L - L / 30 : L - L / 20);
-    v.distance =
-        float(double(v.loadingScale) * v.N / (2.0 * set.lens.f * LensRadius(set.lens.projection, kPi / 2.0)));
+    v.distance = float(double(v.loadingScale) * v.N / (2.0 * set.lens.f * LensRadius(set.lens.projection, kPi / 2.0)));
     v.centreRight = set.lens.cx - v.shiftX - half;
     v.centreUp = half - (set.lens.cy - v.shiftY);
     return v;
@@ -49,6 +48,10 @@ rr::SettingsRecord TrueRecord(const ProgramValues& values) {
     rec.distanceHorz = values.distance;
     rec.distanceVert = values.distance;
     rec.autoLock = 0;
+    // Sorvi 2 and 3 are placed from their second column on: one pixel more than the defaults
+    // puts their middles at 240 and 120 degrees, as the program's own sample set has it.
+    rec.xPosSorvi2 = 1;
+    rec.xPosSorvi3 = 1;
     return rec;
 }
 
@@ -248,13 +251,13 @@ bool HuginProject(const SetTruth& set, const HuginCrop& crop, bool trueValues, s
         const double ev = trueValues ? -std::log2(shot.exposure) : 0.0;
         s << "i w" << N << " h" << N << " f" << HuginLensType(lens.projection);
         if (k == 0) {
-            s << " v" << Num(v) << " Ra0 Rb0 Rc0 Rd0 Re0 a0 b0 c0 d" << Num(d) << " e" << Num(e)
-              << " g0 t0 Va1 Vb" << Num(vb) << " Vc" << Num(vc) << " Vd0 Vx" << Num(d) << " Vy" << Num(e);
+            s << " v" << Num(v) << " Ra0 Rb0 Rc0 Rd0 Re0 a0 b0 c0 d" << Num(d) << " e" << Num(e) << " g0 t0 Va1 Vb"
+              << Num(vb) << " Vc" << Num(vc) << " Vd0 Vx" << Num(d) << " Vy" << Num(e);
         } else {
             s << " v=0 Ra=0 Rb=0 Rc=0 Rd=0 Re=0 a=0 b=0 c=0 d=0 e=0 g=0 t=0 Va=0 Vb=0 Vc=0 Vd=0 Vx=0 Vy=0";
         }
-        s << " Eev" << Num(ev + 0.0) << " Er1 Eb1 r" << Num(roll) << " p" << Num(pitch) << " y" << Num(HuginYaw(heading))
-          << " TrX0 TrY0 TrZ0 j0 Vm5 S" << left << "," << right << "," << top << "," << bottom
+        s << " Eev" << Num(ev + 0.0) << " Er1 Eb1 r" << Num(roll) << " p" << Num(pitch) << " y"
+          << Num(HuginYaw(heading)) << " TrX0 TrY0 TrZ0 j0 Vm5 S" << left << "," << right << "," << top << "," << bottom
           << " n\"fish_000" << k + 1 << ".png\"\n";
     }
     s << "\nv\n";

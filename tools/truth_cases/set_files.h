@@ -27,7 +27,8 @@ struct ProgramValues {
 ProgramValues TrueProgramValues(const SetTruth& set);
 
 /// The record of the true values: the defaults with the window, lens value and both
-/// distances of `values`, auto lock off.
+/// distances of `values`, auto lock off, and Sorvi 2 and 3 one pixel to the right of their
+/// default places (where their middles show 240 and 120 degrees).
 rr::SettingsRecord TrueRecord(const ProgramValues& values);
 /// The text of HV_ST.CAM for the set.
 std::string CameraFileText(const SetTruth& set, const ProgramValues& values);
