@@ -6,8 +6,9 @@
 #   auto    Hugin's automatic chain from the nominal start (headings 0 / 120 / 240, level,
 #           equidistant 185 degrees on the detected circle): cpfind, cpclean,
 #           autooptimiser -a -m -l -s, pano_modify to our size and frame, nona, enblend
-#   anchor  the same chain with the first picture as the anchor and no straightening:
-#           autooptimiser -a -m (no -l, no -s)
+#   anchor  what an expert would do: the same control points, the first picture kept where
+#           the nominal start puts it (heading, pitch and roll), the other two and the lens's
+#           field and centre fitted (autooptimiser -n -m with those variables), no straightening
 # Hugin reads the square the default record's window cuts out of each picture
 # (SET/hugin/fish_000k.png, written by `truth_cases render`).
 #
@@ -90,7 +91,10 @@ for variant in "${variants[@]}"; do
         if [ "$variant" = auto ]; then
           autooptimiser -a -m -l -s -o "$hugin/$variant-opt.pto" "$hugin/clean.pto" >>"$log" 2>&1
         else
-          autooptimiser -a -m -o "$hugin/$variant-opt.pto" "$hugin/clean.pto" >>"$log" 2>&1
+          # Shot 1 stays where the nominal start puts it; shots 2 and 3 and the lens (field
+          # and centre) are fitted to the control points.
+          { grep -v '^v' "$hugin/clean.pto"; printf 'v y1 p1 r1 y2 p2 r2 v0 d0 e0\nv\n'; } >"$hugin/anchor-in.pto"
+          autooptimiser -n -m -o "$hugin/$variant-opt.pto" "$hugin/anchor-in.pto" >>"$log" 2>&1
         fi
         pano_modify --projection=2 --fov=360x180 --canvas="$((2 * N))x$N" --crop="0,$((2 * N)),0,$N" \
           -o "$hugin/$variant.pto" "$hugin/$variant-opt.pto" >>"$log" 2>&1

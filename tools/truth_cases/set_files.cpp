@@ -228,9 +228,10 @@ bool HuginProject(const SetTruth& set, const HuginCrop& crop, bool trueValues, s
                 " a picture " + std::to_string(N) + " pixels wide";
         return false;
     }
-    const double radius = trueValues ? CircleRadius(lens) : crop.detectedRadius;
-    // The crop circle leaves out the circle's soft edge.
-    const double inner = radius - 2.0;
+    // The crop circle leaves out the circle's soft edge: two pixels of the true circle, or a
+    // twentieth of the detected one (a user draws it inside the visible circle; features on
+    // the rim are the same in every picture and pull the shots onto each other).
+    const double inner = trueValues ? CircleRadius(lens) - 2.0 : 0.95 * crop.detectedRadius;
     const double mx = (N - 1) / 2.0 + d, my = (N - 1) / 2.0 + e;
     const long left = std::lround(mx - inner), right = std::lround(mx + inner);
     const long top = std::lround(my - inner), bottom = std::lround(my + inner);
