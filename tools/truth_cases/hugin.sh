@@ -38,12 +38,14 @@ since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.2f\n", a - b }'; }
 
 # Runs nona and enblend on PTO into VARIANT/pano.png.
 stitch() {
-  local pto="$1" out="$2"
+  local pto="$1" out="$2" ok=0
   rm -f "$out"/part*.tif "$out/pano.tif"
-  nona -m TIFF_m -o "$out/part" "$pto" >>"$log" 2>&1
-  enblend --wrap=horizontal --primary-seam-generator=nearest-feature-transform -o "$out/pano.tif" "$out"/part*.tif >>"$log" 2>&1
-  convert "$out/pano.tif" -background black -alpha remove -alpha off "$out/pano.png"
+  nona -m TIFF_m -o "$out/part" "$pto" >>"$log" 2>&1 &&
+    enblend --wrap=horizontal --primary-seam-generator=nearest-feature-transform -o "$out/pano.tif" \
+      "$out"/part*.tif >>"$log" 2>&1 &&
+    convert "$out/pano.tif" -background black -alpha remove -alpha off "$out/pano.png" || ok=1
   rm -f "$out"/part*.tif "$out/pano.tif"
+  return $ok
 }
 
 # The automatic chain up to the cleaned control points, shared by auto and anchor.
@@ -80,25 +82,27 @@ for variant in "${variants[@]}"; do
   t0=$(now)
   # A chain that fails (too few control points, a seam enblend refuses) leaves no panorama
   # and says so in VARIANT/failed; the other variants still run.
+  # (Each step checked by hand: errexit does not act inside a command that `if` tests.)
   if (
-    set -e
     case "$variant" in
       true)
-        stitch "$hugin/true.pto" "$out"
+        stitch "$hugin/true.pto" "$out" || exit 1
         ;;
       auto | anchor)
-        [ "$cp_ok" = 1 ]
+        [ "$cp_ok" = 1 ] || exit 1
+        # No control points: nothing for the optimiser to fit.
+        grep -q '^c ' "$hugin/clean.pto" || { echo "cpfind found no control points" >>"$log"; exit 1; }
         if [ "$variant" = auto ]; then
-          autooptimiser -a -m -l -s -o "$hugin/$variant-opt.pto" "$hugin/clean.pto" >>"$log" 2>&1
+          autooptimiser -a -m -l -s -o "$hugin/$variant-opt.pto" "$hugin/clean.pto" >>"$log" 2>&1 || exit 1
         else
           # Shot 1 stays where the nominal start puts it; shots 2 and 3 and the lens (field
           # and centre) are fitted to the control points.
           { grep -v '^v' "$hugin/clean.pto"; printf 'v y1 p1 r1 y2 p2 r2 v0 d0 e0\nv\n'; } >"$hugin/anchor-in.pto"
-          autooptimiser -n -m -o "$hugin/$variant-opt.pto" "$hugin/anchor-in.pto" >>"$log" 2>&1
+          autooptimiser -n -m -o "$hugin/$variant-opt.pto" "$hugin/anchor-in.pto" >>"$log" 2>&1 || exit 1
         fi
         pano_modify --projection=2 --fov=360x180 --canvas="$((2 * N))x$N" --crop="0,$((2 * N)),0,$N" \
-          -o "$hugin/$variant.pto" "$hugin/$variant-opt.pto" >>"$log" 2>&1
-        stitch "$hugin/$variant.pto" "$out"
+          -o "$hugin/$variant.pto" "$hugin/$variant-opt.pto" >>"$log" 2>&1 || exit 1
+        stitch "$hugin/$variant.pto" "$out" || exit 1
         ;;
     esac
   ); then

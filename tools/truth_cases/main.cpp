@@ -6,7 +6,7 @@
 //   truth_cases scene grid|clouds|sample --size WxH -o FILE.png
 //   truth_cases render --scene SCENE --case CASE --size WxH -o DIR [--sub N]
 //   truth_cases psnr PANORAMA SCENE [--regions] [--ideal FILE.png]
-//   truth_cases markers PANORAMA
+//   truth_cases markers PANORAMA [--list]
 //   truth_cases pto DIR true|nominal
 //
 // Errors are one line naming the file and the reason; exit 1 for a file that cannot be read
@@ -42,7 +42,7 @@ const char kUsage[] =
     "       truth_cases scene grid|clouds|sample --size WxH -o FILE.png\n"
     "       truth_cases render --scene SCENE --case CASE --size WxH -o DIR [--sub N]\n"
     "       truth_cases psnr PANORAMA SCENE [--regions] [--ideal FILE.png]\n"
-    "       truth_cases markers PANORAMA\n"
+    "       truth_cases markers PANORAMA [--list]\n"
     "       truth_cases pto DIR true|nominal\n";
 
 int Fail(const std::string& subject, const std::string& reason, int code = kExitFailed) {
@@ -279,7 +279,7 @@ int RunPsnr(int argc, char** argv) {
 }
 
 int RunMarkers(int argc, char** argv) {
-    const Args a = ParseArgs(argc, argv, 2, {}, {});
+    const Args a = ParseArgs(argc, argv, 2, {}, {"--list"});
     if (!a.error.empty() || a.words.size() != 1) return Fail("markers", "give PANORAMA", kExitUsage);
     Rgb8 pano;
     std::string error;
@@ -289,6 +289,9 @@ int RunMarkers(int argc, char** argv) {
     std::printf(
         "markers found %d/%d rms %.3f px worst %.3f px turn %.3f deg heading %+.3f tilt %.3f rms-after-turn %.3f px\n",
         r.found, r.expected, r.rms, r.worst, r.turnDeg, r.turnHeading, r.turnTilt, r.rmsAfterTurn);
+    if (a.Has("--list"))
+        for (const MarkerReport::Offset& o : r.offsets)
+            std::printf("marker %.1f %.1f found %+.3f %+.3f px (right, down)\n", o.heading, o.elevation, o.dx, o.dy);
     return 0;
 }
 

@@ -222,6 +222,11 @@ MarkerReport FindMarkers(const Rgb8& pano) {
         const double n = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
         found.push_back({s.x / n, s.y / n, s.z / n});
         want.push_back(truths[m]);
+        double h = 0, e = 0;
+        HeadingElevation(found.back(), h, e);
+        const double dh = std::fmod(h - markers[m].heading + 540.0, 360.0) - 180.0;
+        report.offsets.push_back(
+            {markers[m].heading, markers[m].elevation, dh * W / 360.0, (markers[m].elevation - e) * H / 180.0});
     }
     report.found = int32_t(found.size());
     if (found.empty()) return report;

@@ -35,6 +35,12 @@ struct MarkerReport {
     double turnHeading = 0;     ///< its part about the vertical (degrees, > 0 to the right)
     double turnTilt = 0;        ///< the angle between the turned and the true up (degrees)
     double rmsAfterTurn = 0;    ///< distances once the turn is taken out, panorama pixels
+    /// Each found marker: its true heading and elevation and where it was found, panorama
+    /// pixels right and down of its true place.
+    struct Offset {
+        double heading = 0, elevation = 0, dx = 0, dy = 0;
+    };
+    std::vector<Offset> offsets;
 };
 /// Finds the markers (red on grey) of the grid scene in `panorama`: each blob's centre as the
 /// weighted mean of its pixels' directions (weight: red over green in linear light, times the
