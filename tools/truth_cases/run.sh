@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The table of the truth sets: for each scene x case x size, the set is rendered
 # (truth_cases render), compiled by reriradi-cli with its own nominal start (default/HV_ST.INI),
-# with --auto-align, with the true record (true/HV_ST.INI alone) and with the true values
-# (true/HV_ST.INI and HV_ST.CAM, once the command line takes the camera file), stitched by
+# with --auto-align, with the true record alone (record/HV_ST.INI) and with the true values
+# (true/HV_ST.INI and HV_ST.CAM beside it, or --camera once the command line has it), stitched by
 # Hugin three ways (hugin.sh), and measured against its scene: band PSNR (|elevation| <= 80
 # degrees) of each panorama, and on the grid scene the turn of the whole panorama from its
 # markers. Prints a Markdown table (also written to CACHE/table.md).
@@ -83,18 +83,27 @@ for size in $sizes; do
       set_dir="$cache/sets/$scene/$case_name/$size"
       "$tool" render --scene "$file" --case "$case_name" --size "$size" -o "$set_dir" >>"$cache/run.log" 2>&1 ||
         { echo "| $scene | $case_name | $size | render failed (see $cache/run.log) |||||||||"; continue; }
-      rm -f "$set_dir"/default/*.jpg "$set_dir"/true/*.jpg "$set_dir"/default/compile.log "$set_dir"/true/compile.log
+      # The true record alone, without the camera file beside it.
+      mkdir -p "$set_dir/record"
+      cp "$set_dir/true/HV_ST.INI" "$set_dir/record/"
+      rm -f "$set_dir"/{default,true,record}/*.jpg "$set_dir"/{default,true,record}/compile.log
       t_default=$(compile "$set_dir/default" -o pano.jpg ../fish_0001.jpg)
       t_auto=$(compile "$set_dir/default" --auto-align --report -o pano-auto.jpg ../fish_0001.jpg)
-      compile "$set_dir/true" -o pano-record.jpg ../fish_0001.jpg >/dev/null
-      p_true="n/a"
+      compile "$set_dir/record" -o pano.jpg ../fish_0001.jpg >/dev/null
+      # The true values: with --camera once the command line has it; else HV_ST.CAM beside
+      # the record counts only where it changes the panorama (the program read it).
       if [ "$camera" = 1 ]; then
         compile "$set_dir/true" --camera HV_ST.CAM -o pano.jpg ../fish_0001.jpg >/dev/null
+      else
+        compile "$set_dir/true" -o pano.jpg ../fish_0001.jpg >/dev/null
+      fi
+      p_true="n/a"
+      if [ "$camera" = 1 ] || ! cmp -s "$set_dir/true/pano.jpg" "$set_dir/record/pano.jpg"; then
         p_true=$(psnr "$file" "$set_dir/true/pano.jpg")
       fi
       p_default=$(psnr "$file" "$set_dir/default/pano.jpg")
       p_auto=$(psnr "$file" "$set_dir/default/pano-auto.jpg")
-      p_record=$(psnr "$file" "$set_dir/true/pano-record.jpg")
+      p_record=$(psnr "$file" "$set_dir/record/pano.jpg")
       h_true="–"; h_auto="–"; h_anchor="–"; s_true="–"; s_auto="–"; s_anchor="–"
       if [ "$hugin" = 1 ]; then
         "$here/hugin.sh" "$set_dir" true auto anchor >>"$cache/run.log" 2>&1 || true
