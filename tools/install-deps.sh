@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
-  libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs
+  libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
   libexiv2-dev libimage-exiftool-perl libtiff-dev
   fonts-dejavu-core clang-format
   # the walkthrough test: the program under Xvfb with a window manager
@@ -17,6 +17,8 @@ for option in "$@"; do
     --desktop) packages+=(x11-xserver-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good) ;;
     # bench/compare_compile.sh runs Hugin's nona and enblend beside our compile.
     --bench) packages+=(hugin-tools enblend time) ;;
+    # tools/truth_cases: the scenes' sources (a landscape panorama and planet maps) and Hugin.
+    --truth) packages+=(stellarium-data marble-data hugin-tools enblend time) ;;
     # ./fuzz: clang with libFuzzer and the sanitizers' run-time libraries.
     --fuzz) packages+=(clang libclang-rt-dev) ;;
   esac
