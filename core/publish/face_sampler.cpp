@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/image/numerics.h"
 #include "core/image/parallel.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rr {
 
@@ -29,21 +34,25 @@ inline float AtanUnit(float a) {
 }
 
 // arctan(s) for -1 <= s <= 1.
-inline float AtanSmall(float s) {
-    const float r = AtanUnit(std::fabs(s));
-    return s < 0.0f ? -r : r;
-}
+inline float AtanSmall(float s) { return std::copysign(AtanUnit(std::fabs(s)), s); }
 
-// The angle of (x, y) over the whole circle, -pi..pi; 0 for (0, 0). No branches, so that a
-// row of them vectorises.
+// The angle of (x, y) over the whole circle, -pi..pi; 0 for (0, 0). Every step is done for
+// every input and the results chosen after, so that a row of them vectorises.
 inline float Atan2Full(float y, float x) {
     const float ax = std::fabs(x), ay = std::fabs(y);
     const float hi = std::max(ax, ay), lo = std::min(ax, ay);
-    const float a = hi > 0.0f ? lo / hi : 0.0f;
-    float r = AtanUnit(a);
-    r = ay > ax ? kHalfPiF - r : r;
-    r = x < 0.0f ? kPiF - r : r;
-    return y < 0.0f ? -r : r;
+    const float r = AtanUnit(lo / std::max(hi, std::numeric_limits<float>::min()));
+    const float steep = kHalfPiF - r;
+    const float a = ay > ax ? steep : r;
+    const float behind = kPiF - a;
+    const float b = x < 0.0f ? behind : a;
+    return std::copysign(b, y);
+}
+
+// A column past the right edge moved to the left edge (the back face straddles the seam): a
+// whole turn taken off by a multiplication by 0 or 1, so that no branch is left.
+inline float WrapColumn(float column, float wrapAt, float turn) {
+    return column - turn * static_cast<float>(column >= wrapAt);
 }
 
 // The longitude at the middle of each side face.
@@ -56,34 +65,102 @@ float SideFaceLongitude(CubeFace face) {
     }
 }
 
-// Where a row's pixels read the panorama: the upper-left neighbour's column and row (top-down)
-// and the 1/256 weights of the right and lower neighbours, 0..256.
+// The columns of a side face: atan(u) and 1 / |(u, 1)| for each, the same on every row of
+// all four side faces.
+struct SideColumns {
+    int32_t size = 0;
+    std::vector<float> angle, inverseLength;
+};
+
+const SideColumns& SideColumnsFor(int32_t size) {
+    thread_local SideColumns c;
+    if (c.size != size) {
+        c.angle.resize(static_cast<size_t>(size));
+        c.inverseLength.resize(static_cast<size_t>(size));
+        const float n = static_cast<float>(size);
+        for (int32_t i = 0; i < size; ++i) {
+            const float u = (2.0f * static_cast<float>(i) + 1.0f) / n - 1.0f;
+            c.angle[i] = AtanSmall(u);
+            c.inverseLength[i] = 1.0f / std::sqrt(u * u + 1.0f);
+        }
+        c.size = size;
+    }
+    return c;
+}
+
+// Where a row's pixels read the panorama: the left neighbour's column, the upper and lower
+// neighbours' rows (from the top), and the 1/256 weights (0..256) of the right and the lower
+// neighbour.
 struct RowTaps {
     std::vector<float> column, row;
-    std::vector<int32_t> c0, r0, wx, wy;
+    std::vector<int32_t> c0, r0, r1, wx, wy;
     void Size(int32_t n) {
         for (auto* v : {&column, &row}) v->resize(static_cast<size_t>(n));
-        for (auto* v : {&c0, &r0, &wx, &wy}) v->resize(static_cast<size_t>(n));
+        for (auto* v : {&c0, &r0, &r1, &wx, &wy}) v->resize(static_cast<size_t>(n));
     }
 };
 
-// Splits positions (all above -1) into whole and 1/256 parts: one is added so that truncation
-// is the floor, then taken off again.
-void SplitPositions(int32_t n, const float* position, int32_t* whole, int32_t* weight) {
+// Splits a row's positions into taps: the left neighbour's column (a column left of column 0
+// wraps to the last one), the upper and lower neighbours' rows counted from the top (held at
+// the top and bottom rows), and the 1/256 weights. Positions are lifted by one so that
+// truncation is the floor, and clamped as floats, which also holds a position that is not a
+// number inside the panorama. No branches: the loop vectorises.
+void SplitPositions(int32_t n, int32_t W, int32_t H, const float* __restrict column, const float* __restrict row,
+                    int32_t* __restrict c0, int32_t* __restrict r0, int32_t* __restrict r1, int32_t* __restrict wx,
+                    int32_t* __restrict wy) {
+    const float width = static_cast<float>(W), height = static_cast<float>(H);
+    const float lastColumn = width + 0.99f, lastRow = height - 0.5f;
     for (int32_t i = 0; i < n; ++i) {
-        const float p = position[i] + 1.0f;
-        const int32_t w = static_cast<int32_t>(p);
-        whole[i] = w - 1;
-        weight[i] = static_cast<int32_t>((p - static_cast<float>(w)) * 256.0f + 0.5f);
+        float p = column[i] + 1.0f;
+        p = p < 1.0f ? p + width : p;
+        p = std::min(std::max(1.0f, p), lastColumn);
+        const int32_t pw = static_cast<int32_t>(p);
+        c0[i] = pw - 1;
+        wx[i] = static_cast<int32_t>((p - static_cast<float>(pw)) * 256.0f + 0.5f);
+        const float q = std::min(std::max(0.0f, row[i] + 1.0f), height);
+        const int32_t qw = static_cast<int32_t>(q);
+        wy[i] = static_cast<int32_t>((q - static_cast<float>(qw)) * 256.0f + 0.5f);
+        r0[i] = static_cast<int32_t>(std::max(q, 1.0f)) - 1;
+        r1[i] = static_cast<int32_t>(std::min(q, lastRow));
     }
 }
 
-// One channel (at `shift`) of the bilinear blend.
-inline uint32_t Blend(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t wx, uint32_t wy, int shift) {
-    const uint32_t top = ((p00 >> shift) & 255u) * (256u - wx) + ((p10 >> shift) & 255u) * wx;
-    const uint32_t bottom = ((p01 >> shift) & 255u) * (256u - wx) + ((p11 >> shift) & 255u) * wx;
-    return ((top * (256u - wy) + bottom * wy + 32768u) >> 16) << shift;
+}  // namespace
+
+uint32_t BlendBilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t wx, uint32_t wy) {
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t top = ((p00 >> shift) & 255u) * (256u - wx) + ((p10 >> shift) & 255u) * wx;
+        const uint32_t bottom = ((p01 >> shift) & 255u) * (256u - wx) + ((p11 >> shift) & 255u) * wx;
+        out |= (((top >> 1) * (256u - wy) + (bottom >> 1) * wy + 16384u) >> 15) << shift;
+    }
+    return out;
 }
+
+namespace {
+
+// BlendBilinear on the pixel pairs (left, right) of the upper and the lower row, the three
+// channels at once in 16-bit lanes: the same operations, the same bytes.
+#if defined(__SSE2__)
+inline uint32_t BlendPairs(__m128i upper, __m128i lower, uint32_t wx, uint32_t wy) {
+    const __m128i zero = _mm_setzero_si128();
+    // (256 - wx) in the four lanes of the left pixel, wx in those of the right one; the pair
+    // (256 - wy, wy) in every 32-bit lane.
+    const __m128i x = _mm_cvtsi32_si128(static_cast<int>((wx << 16) | (256u - wx)));
+    const __m128i pairX = _mm_unpacklo_epi16(x, x);
+    const __m128i weightsX = _mm_unpacklo_epi32(pairX, pairX);
+    const __m128i weightsY = _mm_set1_epi32(static_cast<int>((wy << 16) | (256u - wy)));
+    upper = _mm_mullo_epi16(_mm_unpacklo_epi8(upper, zero), weightsX);
+    lower = _mm_mullo_epi16(_mm_unpacklo_epi8(lower, zero), weightsX);
+    // Left plus right, halved: at most 32640, so the vertical step fits signed 16-bit lanes.
+    const __m128i top = _mm_srli_epi16(_mm_add_epi16(upper, _mm_srli_si128(upper, 8)), 1);
+    const __m128i bottom = _mm_srli_epi16(_mm_add_epi16(lower, _mm_srli_si128(lower, 8)), 1);
+    __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi16(top, bottom), weightsY);
+    sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(16384)), 15);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu;
+}
+#endif
 
 }  // namespace
 
@@ -107,50 +184,66 @@ void FaceRowSources(CubeFace face, int32_t size, int32_t y, int32_t panoWidth, i
             const float longitude = Atan2Full(u, forward);
             const float latitude = sign * Atan2Full(1.0f, std::sqrt(u * u + v * v));
             const float column = longitude * columnScale + columnOffset;
-            columns[i] = column >= wrapAt ? column - turn : column;
+            columns[i] = WrapColumn(column, wrapAt, turn);
             rows[i] = rowOffset - latitude * rowScale;
         }
         return;
     }
     // Side faces: longitude = the face's own + atan(u), latitude = -atan(v / |(u, 1)|).
     const float middle = SideFaceLongitude(face);
+    const SideColumns& side = SideColumnsFor(size);
+    const float* angle = side.angle.data();
+    const float* inverseLength = side.inverseLength.data();
     for (int32_t i = 0; i < size; ++i) {
-        const float u = (2.0f * static_cast<float>(i) + 1.0f) / n - 1.0f;
-        const float longitude = middle + AtanSmall(u);
-        const float latitude = -AtanSmall(v / std::sqrt(u * u + 1.0f));
+        const float longitude = middle + angle[i];
+        const float latitude = -AtanSmall(v * inverseLength[i]);
         const float column = longitude * columnScale + columnOffset;
-        columns[i] = column >= wrapAt ? column - turn : column;
+        columns[i] = WrapColumn(column, wrapAt, turn);
         rows[i] = rowOffset - latitude * rowScale;
     }
 }
 
 void SampleFaceRows(const PixelImage& panorama, CubeFace face, int32_t y0, int32_t y1, PixelImage& out) {
     const int32_t size = out.width, W = panorama.width, H = panorama.height;
-    if (size <= 0 || out.height != size || W <= 0 || H <= 0) return;
+    if (size <= 0 || out.height != size || W <= 0 || H <= 0 ||
+        panorama.pixels.size() < static_cast<size_t>(W) * static_cast<size_t>(H))
+        return;
     y0 = std::max(y0, 0);
     y1 = std::min(y1, size);
+    const uint32_t* pano = panorama.pixels.data();
     thread_local RowTaps taps;
     taps.Size(size);
+    float* column = taps.column.data();
+    float* row = taps.row.data();
+    int32_t* c0s = taps.c0.data();
+    int32_t* r0s = taps.r0.data();
+    int32_t* r1s = taps.r1.data();
+    int32_t* wxs = taps.wx.data();
+    int32_t* wys = taps.wy.data();
     for (int32_t y = y0; y < y1; ++y) {
-        FaceRowSources(face, size, y, W, H, taps.column.data(), taps.row.data());
-        SplitPositions(size, taps.column.data(), taps.c0.data(), taps.wx.data());
-        SplitPositions(size, taps.row.data(), taps.r0.data(), taps.wy.data());
-        uint32_t* target = out.Row(size - 1 - y);
+        FaceRowSources(face, size, y, W, H, column, row);
+        SplitPositions(size, W, H, column, row, c0s, r0s, r1s, wxs, wys);
+        uint32_t* __restrict target = out.Row(size - 1 - y);
         for (int32_t i = 0; i < size; ++i) {
-            // The neighbours, wrapped around the panorama sideways and held at its top and
-            // bottom rows; the clamps also keep any position (even one not a number) inside.
-            int32_t c0 = taps.c0[i];
-            c0 = std::clamp(c0 < 0 ? c0 + W : c0, 0, W - 1);
-            const int32_t c1 = c0 + 1 == W ? 0 : c0 + 1;
-            const int32_t r0 = std::clamp(taps.r0[i], 0, H - 1);
-            const int32_t r1 = std::clamp(taps.r0[i] + 1, 0, H - 1);
-            const uint32_t* upper = panorama.Row(H - 1 - r0);  // rows are bottom-up
-            const uint32_t* lower = panorama.Row(H - 1 - r1);
-            const uint32_t wx = static_cast<uint32_t>(std::clamp(taps.wx[i], 0, 256));
-            const uint32_t wy = static_cast<uint32_t>(std::clamp(taps.wy[i], 0, 256));
-            const uint32_t p00 = upper[c0], p10 = upper[c1], p01 = lower[c0], p11 = lower[c1];
-            target[i] = Blend(p00, p10, p01, p11, wx, wy, 0) | Blend(p00, p10, p01, p11, wx, wy, 8) |
-                        Blend(p00, p10, p01, p11, wx, wy, 16);
+            const int32_t c0 = c0s[i];
+            // Rows are stored bottom-up.
+            const uint32_t* upper = pano + static_cast<size_t>(H - 1 - r0s[i]) * static_cast<size_t>(W);
+            const uint32_t* lower = pano + static_cast<size_t>(H - 1 - r1s[i]) * static_cast<size_t>(W);
+            const uint32_t wx = static_cast<uint32_t>(wxs[i]), wy = static_cast<uint32_t>(wys[i]);
+#if defined(__SSE2__)
+            __m128i a, b;
+            if (c0 + 1 < W) {
+                a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + c0));
+                b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + c0));
+            } else {  // the right neighbour of the last column is column 0
+                a = _mm_set_epi32(0, 0, static_cast<int>(upper[0]), static_cast<int>(upper[c0]));
+                b = _mm_set_epi32(0, 0, static_cast<int>(lower[0]), static_cast<int>(lower[c0]));
+            }
+            target[i] = BlendPairs(a, b, wx, wy);
+#else
+            const int32_t c1 = c0 + 1 < W ? c0 + 1 : 0;
+            target[i] = BlendBilinear(upper[c0], upper[c1], lower[c0], lower[c1], wx, wy);
+#endif
         }
     }
 }
@@ -159,31 +252,6 @@ void SampleFace(const PixelImage& panorama, CubeFace face, int32_t size, PixelIm
     out.Allocate(size, size);
     ForEachRowBlock(
         0, size, [&](int32_t y0, int32_t y1) { SampleFaceRows(panorama, face, y0, y1, out); }, 8);
-}
-
-void HalveFace(const PixelImage& face, PixelImage& out) {
-    const int32_t half = face.width / 2;
-    out.Allocate(half, face.height / 2);
-    ForEachRowBlock(
-        0, out.height,
-        [&](int32_t j0, int32_t j1) {
-            for (int32_t j = j0; j < j1; ++j) {
-                const uint32_t* a = face.Row(2 * j);
-                const uint32_t* b = face.Row(2 * j + 1);
-                uint32_t* target = out.Row(j);
-                for (int32_t i = 0; i < half; ++i) {
-                    const uint32_t p[4] = {a[2 * i], a[2 * i + 1], b[2 * i], b[2 * i + 1]};
-                    // Blue and red side by side in 16-bit lanes, green alone: no lane overflows.
-                    uint32_t blueRed = 0x00020002u, green = 0x00000200u;
-                    for (uint32_t q : p) {
-                        blueRed += q & 0x00FF00FFu;
-                        green += q & 0x0000FF00u;
-                    }
-                    target[i] = ((blueRed >> 2) & 0x00FF00FFu) | ((green >> 2) & 0x0000FF00u);
-                }
-            }
-        },
-        8);
 }
 
 }  // namespace rr

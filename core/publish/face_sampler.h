@@ -1,9 +1,9 @@
 #pragma once
 // Cube faces sampled from an equirectangular panorama. The deepest level's face is sampled
 // once from the panorama by bilinear interpolation; every level above it is the 2 x 2 mean of
-// the level below (a box prefilter over pixels that cover exactly the same directions), so
-// no level is interpolated twice. Rows are independent: spread over threads they give the
-// same bytes as one after the other.
+// the level below (HalvePicture: a box prefilter over pixels that cover exactly the same
+// directions), so no level is interpolated twice. Rows are independent: spread over threads
+// they give the same bytes as one after the other.
 
 #include <cstdint>
 
@@ -23,6 +23,12 @@ namespace rr {
 void FaceRowSources(CubeFace face, int32_t size, int32_t y, int32_t panoWidth, int32_t panoHeight, float* columns,
                     float* rows);
 
+/// The bilinear blend of the four neighbours p00 (upper left), p10 (upper right), p01, p11
+/// with the right and lower neighbours' weights `wx`, `wy` in 1/256 (0..256), per channel:
+/// each row's pair blended exactly, halved, then the two rows blended and rounded (X byte 0).
+/// The definition the sampler's vector form equals.
+uint32_t BlendBilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t wx, uint32_t wy);
+
 /// Samples face `face` of side `out.width` (== out.height) from `panorama` into rows
 /// [y0, y1) (counted from the top) of `out`, whose rows are bottom-up like every PixelImage
 /// (face row y is out.Row(size - 1 - y)). Bilinear with 1/256 weights; columns wrap around the
@@ -32,9 +38,5 @@ void SampleFaceRows(const PixelImage& panorama, CubeFace face, int32_t y0, int32
 /// The whole face of side `size` into `out` (allocated here), rows spread over threads.
 /// `panorama` must not be empty.
 void SampleFace(const PixelImage& panorama, CubeFace face, int32_t size, PixelImage& out);
-
-/// `face` (even side) halved into `out` (allocated here): each pixel the mean of a 2 x 2
-/// block, per channel, rounded half up. Rows spread over threads.
-void HalveFace(const PixelImage& face, PixelImage& out);
 
 }  // namespace rr

@@ -148,13 +148,27 @@ bool WriteLevelTiles(Run& run, const PixelImage& face, CubeFace which, int32_t l
     return true;
 }
 
-// A reduced copy of the panorama as a JPEG file (the panorama itself when it is no wider).
-std::vector<uint8_t> ReducedJpeg(const PixelImage& panorama, int32_t width, int32_t quality) {
-    if (panorama.width <= width)
-        return EncodeJpeg(panorama.pixels.data(), panorama.width, panorama.height, 32, quality);
-    PixelImage reduced;
-    ReducePicture(panorama, width, width / 2, reduced);
-    return EncodeJpeg(reduced.pixels.data(), reduced.width, reduced.height, 32, quality);
+// `picture` made at most `width` wide: halved while it is wider and both its sides are
+// even (cheap, and the same prefilter as the levels), then area-averaged the rest of the way.
+// Returns `picture` itself when it is narrow enough already.
+const PixelImage& AtMostWide(const PixelImage& picture, int32_t width, PixelImage& store) {
+    const PixelImage* current = &picture;
+    PixelImage half;
+    while (current->width > width && current->width % 2 == 0 && current->height % 2 == 0) {
+        HalvePicture(*current, half);
+        std::swap(store, half);
+        current = &store;
+    }
+    if (current->width > width) {
+        ReducePicture(*current, width, std::max(1, width / 2), half);
+        std::swap(store, half);
+        current = &store;
+    }
+    return *current;
+}
+
+std::vector<uint8_t> EncodePicture(const PixelImage& picture, int32_t quality) {
+    return EncodeJpeg(picture.pixels.data(), picture.width, picture.height, 32, quality);
 }
 
 double Wrap180(double degrees) {
@@ -235,14 +249,16 @@ bool WriteFolder(Run& run, const PixelImage& panorama, const WebPage& page, cons
     const double previews = double(std::min(panorama.width, kLocalPanoramaWidth)) * panorama.height / 2.0;
     run.total = kCubeFaceCount * (deepest + levels) + previews;
 
+    // One face at a time, level after level from the deepest: the face's storage serves every
+    // face in turn.
+    PixelImage current, above;
     for (int32_t f = 0; f < kCubeFaceCount; ++f) {
         const CubeFace face = static_cast<CubeFace>(f);
-        PixelImage current, above;
         SampleFace(panorama, face, plan.cubeSize, current);
         if (!run.Step(deepest)) return cancelled = true;
         for (int32_t level = plan.levels; level >= 1; --level) {
             if (level < plan.levels) {
-                HalveFace(current, above);
+                HalvePicture(current, above);
                 std::swap(current, above);
             }
             if (!WriteLevelTiles(run, current, face, level, plan)) return false;
@@ -250,8 +266,11 @@ bool WriteFolder(Run& run, const PixelImage& panorama, const WebPage& page, cons
         }
     }
 
-    const std::vector<uint8_t> preview = ReducedJpeg(panorama, kPreviewWidth, run.options.quality);
-    const std::vector<uint8_t> local = ReducedJpeg(panorama, kLocalPanoramaWidth, run.options.quality);
+    PixelImage localStore, previewStore;
+    const PixelImage& localPicture = AtMostWide(panorama, kLocalPanoramaWidth, localStore);
+    const std::vector<uint8_t> local = EncodePicture(localPicture, run.options.quality);
+    const std::vector<uint8_t> preview =
+        EncodePicture(AtMostWide(localPicture, kPreviewWidth, previewStore), run.options.quality);
     if (preview.empty() || local.empty()) {
         run.reason = "the previews cannot be encoded";
         return false;

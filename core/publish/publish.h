@@ -25,8 +25,9 @@ inline constexpr int32_t kMaxTileSize = 2048;
 inline constexpr int32_t kDefaultTileSize = 512;
 /// JPEG quality of the tiles and previews (50 .. 100), and the usual one.
 inline constexpr int32_t kDefaultTileQuality = 85;
-/// The preview's width (preview.jpg) and the widest panorama carried for the disk (local.js);
-/// narrower panoramas keep their own width.
+/// The widest preview (preview.jpg) and the widest panorama carried for the disk (local.js):
+/// the panorama halved while it is wider (area-averaged the rest of the way when a side is
+/// odd); a narrower panorama is taken as it is.
 inline constexpr int32_t kPreviewWidth = 1024;
 inline constexpr int32_t kLocalPanoramaWidth = 4096;
 

@@ -78,4 +78,29 @@ void ReducePicture(const PixelImage& source, int32_t width, int32_t height, Pixe
         4);
 }
 
+void HalvePicture(const PixelImage& picture, PixelImage& out) {
+    const int32_t half = picture.width / 2;
+    out.Allocate(half, picture.height / 2);
+    ForEachRowBlock(
+        0, out.height,
+        [&](int32_t j0, int32_t j1) {
+            for (int32_t j = j0; j < j1; ++j) {
+                const uint32_t* a = picture.Row(2 * j);
+                const uint32_t* b = picture.Row(2 * j + 1);
+                uint32_t* target = out.Row(j);
+                for (int32_t i = 0; i < half; ++i) {
+                    const uint32_t p[4] = {a[2 * i], a[2 * i + 1], b[2 * i], b[2 * i + 1]};
+                    // Blue and red side by side in 16-bit lanes, green alone: no lane overflows.
+                    uint32_t blueRed = 0x00020002u, green = 0x00000200u;
+                    for (uint32_t q : p) {
+                        blueRed += q & 0x00FF00FFu;
+                        green += q & 0x0000FF00u;
+                    }
+                    target[i] = ((blueRed >> 2) & 0x00FF00FFu) | ((green >> 2) & 0x0000FF00u);
+                }
+            }
+        },
+        8);
+}
+
 }  // namespace rr
