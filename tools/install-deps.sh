@@ -23,7 +23,7 @@ for option in "$@"; do
     --desktop) packages+=(x11-xserver-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good) ;;
     # bench/compare_compile.sh runs Hugin's nona and enblend beside our compile;
     # bench/compare_publish.sh the web viewer's own tile script (Python with Pillow) and nona.
-    --bench) packages+=(hugin-tools enblend time python3 python3-pil) ;;
+    --bench) packages+=(hugin-tools enblend time python3 python3-pil python3-distutils) ;;
     # ./fuzz: clang with libFuzzer and the sanitizers' run-time libraries.
     --fuzz) packages+=(clang libclang-rt-dev) ;;
   esac
