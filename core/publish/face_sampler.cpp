@@ -5,8 +5,10 @@
 #include <limits>
 #include <vector>
 
+#include "core/image/cpu_features.h"
 #include "core/image/numerics.h"
 #include "core/image/parallel.h"
+#include "core/publish/face_sampler_wide.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -211,6 +213,8 @@ void SampleFaceRows(const PixelImage& panorama, CubeFace face, int32_t y0, int32
     y0 = std::max(y0, 0);
     y1 = std::min(y1, size);
     const uint32_t* pano = panorama.pixels.data();
+    // The wide blend gathers with 32-bit offsets.
+    const bool wide = WideKernelsEnabled() && static_cast<int64_t>(W) * H <= INT32_MAX;
     thread_local RowTaps taps;
     taps.Size(size);
     float* column = taps.column.data();
@@ -224,6 +228,10 @@ void SampleFaceRows(const PixelImage& panorama, CubeFace face, int32_t y0, int32
         FaceRowSources(face, size, y, W, H, column, row);
         SplitPositions(size, W, H, column, row, c0s, r0s, r1s, wxs, wys);
         uint32_t* __restrict target = out.Row(size - 1 - y);
+        if (wide) {
+            SampleRowWide(pano, W, H, size, c0s, r0s, r1s, wxs, wys, target);
+            continue;
+        }
         for (int32_t i = 0; i < size; ++i) {
             const int32_t c0 = c0s[i];
             // Rows are stored bottom-up.

@@ -13,6 +13,7 @@
 #include "core/publish/cube_faces.h"
 #include "core/publish/face_sampler.h"
 #include "core/publish/reduce_picture.h"
+#include "wide_kernels.h"
 
 namespace rr {
 namespace {
@@ -151,6 +152,7 @@ TEST(PublishFaces, FacesLookWhereTheirNamesSay) {
 }
 
 TEST(PublishFaces, SamplerIsTheBilinearBlendAtThosePlaces) {
+    // The sampler as it runs here; WideAndPlainSamplersAgree compares its two kernels.
     const PixelImage pano = Panorama(1024);
     const int32_t W = pano.width, H = pano.height, size = 200;
     std::vector<float> columns(size), rows(size);
@@ -179,6 +181,25 @@ TEST(PublishFaces, SamplerIsTheBilinearBlendAtThosePlaces) {
             }
         }
     }
+}
+
+TEST(PublishFaces, WideAndPlainSamplersAgree) {
+    SKIP_WITHOUT_AVX2();
+    // An odd width, so that rows end in a part of a vector, and every face.
+    const PixelImage pano = Panorama(1998);
+    for (CubeFace face : kFaces)
+        for (int32_t size : {333, 64}) {
+            PixelImage plain, wide;
+            {
+                testing::ScopedWideKernels off(false);
+                SampleFace(pano, face, size, plain);
+            }
+            {
+                testing::ScopedWideKernels on(true);
+                SampleFace(pano, face, size, wide);
+            }
+            EXPECT_TRUE(plain.pixels == wide.pixels) << CubeFaceLetter(face) << " " << size;
+        }
 }
 
 TEST(PublishFaces, BilinearBlendWeighsNeighbours) {
