@@ -135,8 +135,13 @@ bool StagingFolder::Create(const std::string& target, std::string& reason) {
         return false;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = parent / ("." + t.filename().string() + ".publish-" + std::to_string(::getpid()) +
-                                             "-" + std::to_string(g_stagingCounter++));
+        std::string name = ".";
+        name += t.filename().string();
+        name += ".publish-";
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(g_stagingCounter++);
+        const fs::path candidate = parent / name;
         // Made with the usual permissions (the user's umask), so that a web server can read it.
         if (::mkdir(candidate.c_str(), 0777) == 0) {
             path_ = candidate.string();
