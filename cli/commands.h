@@ -9,5 +9,6 @@ int RunDetect(int argc, char** argv, int first);
 int RunBatch(int argc, char** argv, int first);
 int RunEncode(int argc, char** argv, int first);
 int RunSample(int argc, char** argv, int first);
+int RunPublish(int argc, char** argv, int first);
 
 }  // namespace rr::cli

@@ -21,6 +21,7 @@ const char kUsage[] =
     "  batch     compile every set of some folders, several at once\n"
     "  encode    encode a BMP picture as JPEG\n"
     "  sample    write a synthetic fisheye set and its settings\n"
+    "  publish   make a panorama into a folder that shows it in any web browser\n"
     "\n"
     "'reriradi-cli <command> --help' describes each command.\n";
 
@@ -42,5 +43,6 @@ int main(int argc, char** argv) {
     if (command == "batch") return RunBatch(argc, argv, 2);
     if (command == "encode") return RunEncode(argc, argv, 2);
     if (command == "sample") return RunSample(argc, argv, 2);
+    if (command == "publish") return RunPublish(argc, argv, 2);
     return Fail(command, "unknown command (try --help)", kExitUsage);
 }

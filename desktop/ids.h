@@ -37,6 +37,7 @@ enum Command : int32_t {
     kCmdSaveUserIni = 617,
     kCmdGaussian = 618,
     kCmdAutoAlign = 619,
+    kCmdPublishWeb = 620,  ///< File > Publish for the web...
     kCmdSeamLine = 3020,
 };
 

@@ -3,6 +3,8 @@
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -128,14 +130,15 @@ bool IsTiff(const uint8_t* p, size_t size) {
                          (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && p[3] == 42));
 }
 
-// The payload of a JPEG file's EXIF segment (the TIFF structure after "Exif\0\0"): the first
-// APP1 segment with that header among the segments before the scan.
-struct ExifBlock {
+// The payload of a JPEG file's first APP1 segment whose payload begins with `header`
+// (`headerSize` bytes, which the payload returned leaves out), among the segments before the
+// scan. For EXIF that is the TIFF structure after "Exif\0\0", for XMP the packet.
+struct SegmentPayload {
     const uint8_t* data = nullptr;
     uint32_t size = 0;
 };
 
-ExifBlock FindExifBlock(const uint8_t* p, size_t size) {
+SegmentPayload FindApp1(const uint8_t* p, size_t size, const char* header, size_t headerSize) {
     size_t at = 2;  // after SOI
     while (at + 4 <= size && p[at] == 0xFF) {
         const uint8_t marker = p[at + 1];
@@ -150,12 +153,15 @@ ExifBlock FindExifBlock(const uint8_t* p, size_t size) {
         }
         const size_t length = (size_t(p[at + 2]) << 8) | p[at + 3];
         if (length < 2 || at + 2 + length > size) break;
-        if (marker == 0xE1 && length >= 2 + sizeof kExifHeader &&
-            std::memcmp(p + at + 4, kExifHeader, sizeof kExifHeader) == 0)
-            return {p + at + 4 + sizeof kExifHeader, uint32_t(length - 2 - sizeof kExifHeader)};
+        if (marker == 0xE1 && length >= 2 + headerSize && std::memcmp(p + at + 4, header, headerSize) == 0)
+            return {p + at + 4 + headerSize, uint32_t(length - 2 - headerSize)};
         at += 2 + length;
     }
     return {};
+}
+
+SegmentPayload FindExifBlock(const uint8_t* p, size_t size) {
+    return FindApp1(p, size, kExifHeader, sizeof kExifHeader);
 }
 
 // The shot's EXIF for the panorama as the payload of an APP1 segment (the TIFF structure), or
@@ -174,7 +180,7 @@ std::vector<uint8_t> CarriedExif(const std::string& shot, const PanoDescription&
         why = "not a JPEG file, no camera data carried over";
         return {};
     }
-    const ExifBlock block = FindExifBlock(file.Data(), file.Size());
+    const SegmentPayload block = FindExifBlock(file.Data(), file.Size());
     if (block.data == nullptr) {
         why = "no EXIF block, no camera data carried over";
         return {};
@@ -226,6 +232,134 @@ std::vector<uint8_t> CarriedExif(const std::string& shot, const PanoDescription&
         why = "EXIF block damaged, not carried over";
     }
     return {};
+}
+
+// ---- how a panorama asks to be shown ----
+
+// Appends code point `c` to `out` as UTF-8.
+void AppendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The code point of the well-formed UTF-8 sequence at text[at] (its length in `length`), or
+// the byte itself read as Latin-1 (length 1) where the bytes there are not one.
+uint32_t NextCodePoint(const std::string& text, size_t at, size_t& length) {
+    const auto byte = [&](size_t i) { return uint32_t(uint8_t(text[i])); };
+    const uint32_t b0 = byte(at);
+    length = 1;
+    if (b0 < 0x80) return b0;
+    size_t n = 0;
+    uint32_t c = 0, least = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 1, c = b0 & 0x1F, least = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 2, c = b0 & 0x0F, least = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 3, c = b0 & 0x07, least = 0x10000;
+    } else {
+        return b0;
+    }
+    if (at + n >= text.size()) return b0;
+    for (size_t i = 1; i <= n; ++i) {
+        const uint32_t b = byte(at + i);
+        if ((b & 0xC0) != 0x80) return b0;
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return b0;
+    length = n + 1;
+    return c;
+}
+
+// Characters that never show as text: C0 and C1 controls, DEL, the line and paragraph
+// separators; shown as white space.
+bool IsSpaceOrControl(uint32_t c) {
+    return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x2028 || c == 0x2029 || c == 0xFEFF;
+}
+
+// A finite number written as XMP text, or nothing.
+std::optional<double> XmpNumber(const Exiv2::XmpData& xmp, const char* key) {
+    const auto it = xmp.findKey(Exiv2::XmpKey(key));
+    if (it == xmp.end()) return std::nullopt;
+    std::string text = CleanShowingText(it->toString(), 64);
+    if (!text.empty() && text[0] == '+') text.erase(0, 1);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The text of an XMP property: the default language of a language alternative, the first
+// item of an array, the whole of a simple value.
+std::string XmpText(const Exiv2::XmpData& xmp, const char* key) {
+    const auto it = xmp.findKey(Exiv2::XmpKey(key));
+    if (it == xmp.end()) return {};
+    const Exiv2::Value& value = it->value();
+    if (const auto* alternatives = dynamic_cast<const Exiv2::LangAltValue*>(&value)) {
+        const auto preferred = alternatives->value_.find("x-default");
+        if (preferred != alternatives->value_.end()) return preferred->second;
+        return alternatives->value_.empty() ? std::string() : alternatives->value_.begin()->second;
+    }
+    return value.count() > 0 ? value.toString(0) : std::string();
+}
+
+// An EXIF text tag: ASCII tags as they are, the Windows tags (XPTitle, XPAuthor) from their
+// UTF-16 little-endian bytes; both end at the first zero.
+std::string ExifText(const Exiv2::ExifData& exif, const char* key) {
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end()) return {};
+    const Exiv2::Value& value = it->value();
+    const long size = value.size();
+    if (size <= 0 || size > 65536) return {};
+    std::vector<Exiv2::byte> bytes(static_cast<size_t>(size));
+    value.copy(bytes.data(), Exiv2::littleEndian);
+    std::string out;
+    if (it->typeId() == Exiv2::asciiString) {
+        for (Exiv2::byte b : bytes) {
+            if (b == 0) break;
+            out += char(b);
+        }
+        return out;
+    }
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        uint32_t c = bytes[i] | (uint32_t(bytes[i + 1]) << 8);
+        if (c == 0) break;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
+            const uint32_t low = bytes[i + 2] | (uint32_t(bytes[i + 3]) << 8);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+// A camera's placeholder description: capitals, digits and punctuation only ("OLYMPUS DIGITAL
+// CAMERA", "SONY DSC").
+bool IsPlaceholder(const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || uint8_t(c) >= 0x80; });
+}
+
+double Heading(double degrees) {
+    const double h = std::fmod(degrees, 360.0);
+    return h < 0.0 ? h + 360.0 : h;
 }
 
 }  // namespace
@@ -289,6 +423,72 @@ bool SavePanoramaJpeg(const PixelImage& image, const std::string& fileName, int3
     PanoMetadata metadata = BuildPanoMetadata(pano, firstShot);
     if (warning != nullptr) *warning = metadata.warning;
     return WriteJpegWithMetadata(fileName, file, metadata.segments, error);
+}
+
+std::string CleanShowingText(const std::string& text, size_t maxCodePoints) {
+    std::string out;
+    size_t count = 0;
+    bool space = false;
+    for (size_t at = 0, length = 0; at < text.size() && count < maxCodePoints; at += length) {
+        const uint32_t c = NextCodePoint(text, at, length);
+        if (IsSpaceOrControl(c)) {
+            space = !out.empty();
+            continue;
+        }
+        if (space) {
+            out += ' ';
+            space = false;
+            if (++count == maxCodePoints) break;
+        }
+        AppendUtf8(out, c);
+        ++count;
+    }
+    return out;
+}
+
+PanoShowing ReadPanoShowing(const uint8_t* jpeg, size_t size) {
+    PanoShowing out;
+    if (jpeg == nullptr || size < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return out;
+    const SegmentPayload xmpSegment = FindApp1(jpeg, size, kXmpHeader, sizeof kXmpHeader);
+    const SegmentPayload exifSegment = FindExifBlock(jpeg, size);
+    std::lock_guard<std::mutex> lock(LibraryLock());
+    try {
+        PrepareLibrary();
+        if (xmpSegment.data != nullptr) {
+            Exiv2::XmpData xmp;
+            const std::string packet(reinterpret_cast<const char*>(xmpSegment.data), xmpSegment.size);
+            if (Exiv2::XmpParser::decode(xmp, packet) == 0) {
+                out.initialViewHeadingDegrees = XmpNumber(xmp, "Xmp.GPano.InitialViewHeadingDegrees");
+                out.initialViewPitchDegrees = XmpNumber(xmp, "Xmp.GPano.InitialViewPitchDegrees");
+                out.initialHorizontalFovDegrees = XmpNumber(xmp, "Xmp.GPano.InitialHorizontalFOVDegrees");
+                out.poseHeadingDegrees = XmpNumber(xmp, "Xmp.GPano.PoseHeadingDegrees");
+                out.title = CleanShowingText(XmpText(xmp, "Xmp.dc.title"));
+                out.author = CleanShowingText(XmpText(xmp, "Xmp.dc.creator"));
+            }
+        }
+        if (exifSegment.data != nullptr && (out.title.empty() || out.author.empty())) {
+            Exiv2::ExifData exif;
+            Exiv2::ExifParser::decode(exif, exifSegment.data, exifSegment.size);
+            if (out.title.empty()) out.title = CleanShowingText(ExifText(exif, "Exif.Image.XPTitle"));
+            if (out.title.empty()) {
+                const std::string description = CleanShowingText(ExifText(exif, "Exif.Image.ImageDescription"));
+                if (!IsPlaceholder(description)) out.title = description;
+            }
+            if (out.author.empty()) out.author = CleanShowingText(ExifText(exif, "Exif.Image.Artist"));
+            if (out.author.empty()) out.author = CleanShowingText(ExifText(exif, "Exif.Image.XPAuthor"));
+        }
+    } catch (...) {
+        // What was read before the damage stays.
+    }
+    g_logged.clear();
+    if (out.initialViewHeadingDegrees) out.initialViewHeadingDegrees = Heading(*out.initialViewHeadingDegrees);
+    if (out.poseHeadingDegrees) out.poseHeadingDegrees = Heading(*out.poseHeadingDegrees);
+    if (out.initialViewPitchDegrees && std::abs(*out.initialViewPitchDegrees) > 90.0)
+        out.initialViewPitchDegrees.reset();
+    if (out.initialHorizontalFovDegrees &&
+        (*out.initialHorizontalFovDegrees <= 0.0 || *out.initialHorizontalFovDegrees >= 360.0))
+        out.initialHorizontalFovDegrees.reset();
+    return out;
 }
 
 }  // namespace rr

@@ -2,8 +2,9 @@
 // The metadata of a saved panorama: the photo-sphere description (GPano XMP) that makes photo
 // services and viewers show the picture as a 360 photo, and the camera's EXIF carried over from
 // the set's first shot. Both are APP1 segments put between the encoder's JFIF APP0 segment and
-// its comment; the encoder's own bytes stay exactly as they are. The metadata library (Exiv2)
-// is used only inside pano_metadata.cpp, and none of its exceptions leave it.
+// its comment; the encoder's own bytes stay exactly as they are. Read back from any panorama
+// JPEG: how it asks to be shown (initial view, title, author), for publishing it. The metadata
+// library (Exiv2) is used only inside pano_metadata.cpp, and none of its exceptions leave it.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,39 @@ size_t MetadataInsertOffset(const uint8_t* jpeg, size_t size);
 /// nothing was written.
 bool WriteJpegWithMetadata(const std::string& fileName, const std::vector<uint8_t>& jpeg,
                            const std::vector<uint8_t>& segments, std::string* error = nullptr);
+
+/// How a panorama's own metadata asks to be shown; every part is optional.
+struct PanoShowing {
+    /// GPano InitialViewHeadingDegrees: the compass heading of the first view.
+    std::optional<double> initialViewHeadingDegrees;
+    /// GPano InitialViewPitchDegrees: up positive, -90..90.
+    std::optional<double> initialViewPitchDegrees;
+    /// GPano InitialHorizontalFOVDegrees: the first view's field of view across its width.
+    std::optional<double> initialHorizontalFovDegrees;
+    /// GPano PoseHeadingDegrees: the compass heading of the panorama's middle column.
+    std::optional<double> poseHeadingDegrees;
+    /// XMP dc:title, else EXIF XPTitle, else an EXIF ImageDescription that is not a camera's
+    /// placeholder in capitals ("OLYMPUS DIGITAL CAMERA"). Valid UTF-8 without control
+    /// characters, spaces collapsed, at most kMaxShowingText code points.
+    std::string title;
+    /// XMP dc:creator (the first), else EXIF Artist, else EXIF XPAuthor; cleaned as the title.
+    std::string author;
+};
+
+/// Longest title or author kept, in code points (longer ones are cut).
+inline constexpr size_t kMaxShowingText = 200;
+
+/// Reads the photo-sphere description and the title and author from the metadata segments of
+/// a JPEG file held in memory (`size` bytes): the APP1 EXIF and XMP segments before the scan.
+/// Damaged, missing or out-of-range values are left out (a value that is not a finite number,
+/// a pitch outside -90..90, a field of view outside 0..360 exclusive); headings are brought
+/// into 0..360. Never fails: a file without metadata gives an empty description. Safe to call
+/// from several threads at once.
+PanoShowing ReadPanoShowing(const uint8_t* jpeg, size_t size);
+
+/// Text as it may be shown: invalid UTF-8 bytes read as Latin-1, control characters and runs
+/// of white space made single spaces, trimmed, cut to `maxCodePoints`.
+std::string CleanShowingText(const std::string& text, size_t maxCodePoints = kMaxShowingText);
 
 /// SaveJpeg with the panorama's metadata (see BuildPanoMetadata; `firstShot` may be empty).
 /// `warning` receives BuildPanoMetadata's warning; the file is written either way.

@@ -15,6 +15,7 @@
 #include "desktop/app.h"
 #include "desktop/commands/auto_align_command.h"
 #include "desktop/commands/open_command.h"
+#include "desktop/commands/publish_command.h"
 #include "desktop/commands/save_commands.h"
 #include "desktop/dialogs/logo_dialog.h"
 #include "desktop/dialogs/options_dialog.h"
@@ -129,7 +130,7 @@ bool ViewerSizeOf(int32_t index, int32_t& width, int32_t& height) {
 
 namespace {
 
-// The File menu: open, info, undo, logo, save, exit.
+// The File menu: open, info, undo, logo, save, publish, exit.
 bool FileCommand(App& app, int32_t command) {
     switch (command & 0xFFFF) {
         case kCmdOpen: OpenFisheyes(app); return true;
@@ -156,6 +157,12 @@ bool FileCommand(App& app, int32_t command) {
             app.engine.pendingKind = 0;
             RunDeferredRecompile(app);
             SaveImage(app);
+            return true;
+        case kCmdPublishWeb:
+            UpdateAllWindows(app);
+            app.engine.pendingKind = 0;
+            RunDeferredRecompile(app);
+            PublishWebCommand(app);
             return true;
         case kCmdExit:
             if (!app.asking) AskExit(app);
@@ -293,8 +300,8 @@ void EnableLoadedCommands(App& app) {
     MainWindow* mw = app.mainWindow;
     if (!mw) return;
     mw->Menu(Popup::ViewerSize)->menuAction()->setEnabled(true);
-    for (int32_t c :
-         {kCmdUndo, kCmdAddLogo, kCmdSave, kCmdSharpen, kCmdGaussian, kCmdAutoAlign, kCmdLoadUserIni, kCmdSaveUserIni})
+    for (int32_t c : {kCmdUndo, kCmdAddLogo, kCmdSave, kCmdPublishWeb, kCmdSharpen, kCmdGaussian, kCmdAutoAlign,
+                      kCmdLoadUserIni, kCmdSaveUserIni})
         mw->CommandAction(c)->setEnabled(true);
     for (int32_t b : {kCmdSave, kCmdUndo, kCmdAddLogo, kCmdSharpen}) mw->ToolButton(b)->setEnabled(true);
 }

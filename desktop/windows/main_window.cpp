@@ -153,6 +153,9 @@ void MainWindow::BuildMenus() {
     AddCommand(file, Popup::File, "&Add the Logo", kCmdAddLogo, "Ctrl+A")->setEnabled(false);
     AddSeparator(file, Popup::File);
     AddCommand(file, Popup::File, "&Save", kCmdSave, "Ctrl+S")->setEnabled(false);
+    QAction* publish = AddCommand(file, Popup::File, "&Publish for the web...", kCmdPublishWeb);
+    publish->setText(QStringLiteral("&Publish for the web\u2026"));
+    publish->setEnabled(false);
     AddSeparator(file, Popup::File);
     AddCommand(file, Popup::File, "&Exit", kCmdExit, "Alt+F4");
 

@@ -29,7 +29,7 @@ namespace {
 using testing::ShellFixture;
 
 // The commands that need a loaded set: grayed menu entries and disabled toolbar buttons.
-constexpr int32_t kLoadedEntries[] = {kCmdUndo,     kCmdAddLogo,   kCmdSave,        kCmdSharpen,
+constexpr int32_t kLoadedEntries[] = {kCmdUndo,     kCmdAddLogo,   kCmdSave,        kCmdPublishWeb, kCmdSharpen,
                                       kCmdGaussian, kCmdAutoAlign, kCmdLoadUserIni, kCmdSaveUserIni};
 constexpr int32_t kLoadedButtons[] = {kCmdSave, kCmdUndo, kCmdAddLogo, kCmdSharpen};
 
@@ -93,7 +93,8 @@ TEST(MainWindow, EntriesAreAddressedByPositionCountingSeparators) {
         {Popup::File, 1, kCmdOpen},
         {Popup::File, 3, kCmdInfo},
         {Popup::File, 7, kCmdSave},
-        {Popup::File, 9, kCmdExit},
+        {Popup::File, 8, kCmdPublishWeb},
+        {Popup::File, 10, kCmdExit},
         {Popup::Options, 3, kCmdTooltips},
         {Popup::Options, 4, kCmdSeamLine},
         {Popup::Options, 9, kCmdSoundOff},
@@ -109,7 +110,8 @@ TEST(MainWindow, EntriesAreAddressedByPositionCountingSeparators) {
     for (const Case& c : cases) EXPECT_EQ(mw.Entry(c.popup, c.position), mw.CommandAction(c.command)) << c.command;
     EXPECT_TRUE(mw.Entry(Popup::File, 2)->isSeparator());
     EXPECT_EQ(mw.Entry(Popup::Modes, 2), mw.Menu(Popup::ViewerSize)->menuAction());
-    EXPECT_EQ(mw.Entry(Popup::File, 10), nullptr);
+    EXPECT_EQ(mw.Entry(Popup::File, 11), nullptr);
+    EXPECT_EQ(mw.CommandAction(kCmdPublishWeb)->text(), QStringLiteral("&Publish for the web\u2026"));
     EXPECT_EQ(mw.CommandAction(kCmdSoundOff)->text(), QStringLiteral("&Sound support OFF"));
     EXPECT_EQ(mw.CommandAction(kCmdSoundOff)->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
     EXPECT_EQ(mw.CommandAction(kCmdViewerSize1 + 4)->text(), QStringLiteral("&Size 480x360"));
