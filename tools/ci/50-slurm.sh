@@ -9,7 +9,9 @@
 #     the broken set, which names it, 0 for the others, which wrote their sets;
 #   - each shard's JSON report says what became of its sets;
 #   - after the broken set is mended, the same script submitted again writes that set alone
-#     and leaves every other output untouched (--skip-existing).
+#     and leaves every other output untouched (--skip-existing);
+#   - a job cancelled half way (scancel: SIGTERM) leaves whole outputs and a report from every
+#     shard, and the same script submitted again does the rest.
 # The daemons are stopped by their process ids at the end, also when a check fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -46,11 +48,11 @@ fail() {
 cleanup() {
   local status=$?
   trap - EXIT
-  if [ ${#pids[@]} -gt 0 ] && [ -n "${SLURM_CONF:-}" ]; then
+  if [ ${#pids[@]} -gt 1 ] && [ -n "${SLURM_CONF:-}" ] && kill -0 "${pids[1]}" 2>/dev/null; then
     # Jobs still there (a check failed half way) are ended through the controller first.
-    scancel --quiet --full --user=root >/dev/null 2>&1 || true
+    timeout 20 scancel --quiet --full --user=root >/dev/null 2>&1 || true
     for _ in $(seq 50); do
-      [ -z "$(squeue -h 2>/dev/null)" ] && break
+      [ -z "$(timeout 5 squeue -h 2>/dev/null)" ] && break
       sleep 0.2
     done
   fi
@@ -76,6 +78,8 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # A free TCP port on the loopback from $1 on.
 free_port() {
@@ -191,15 +195,21 @@ done
 [ "$(sinfo -h -n "$node" -o %t 2>/dev/null)" = idle ] || fail "the node did not come up: $(sinfo 2>&1 | tail -2)"
 echo "slurm: one-node cluster up on ports $ctld_port and $slurmd_port ($((SECONDS - started)) s)"
 
-# Submits the script from the shared folder and waits for every shard; prints the job id.
-run_array() {
-  local job
-  job=$(sbatch --parsable "$script") || fail "sbatch refused the script"
+# Waits until job $1 has left the queue.
+wait_for_job() {
   for _ in $(seq 600); do
     [ -z "$(squeue -h -j "$job" 2>/dev/null)" ] && break
     sleep 0.2
   done
-  [ -z "$(squeue -h -j "$job")" ] || fail "job $job still queued or running after 120 s: $(squeue -j "$job" | tail -3)"
+  [ -z "$(squeue -h -j "$1")" ] || fail "job $1 still queued or running after 120 s: $(squeue -j "$1" | tail -3)"
+}
+
+# Submits the script from the current folder (sbatch options first) and waits for every
+# shard; prints the job id.
+run_array() {
+  local job
+  job=$(sbatch --parsable "$@" panoramas.sbatch) || fail "sbatch refused the script"
+  wait_for_job "$job"
   echo "$job"
 }
 
@@ -270,11 +280,72 @@ jq -s -e --argjson sets "$sets" --arg mended "$broken_set" \
   '([.[].sets[] | select(.status == "skipped")] | length) == $sets - 1
    and [.[].sets[] | select(.status == "written") | .pictures[0]] == [$mended]' reports/shard-*.json >/dev/null ||
   fail "the rerun's reports do not show one set written and the others skipped"
+# The number of sets of $1 that shard $2 takes: positions k-1, k-1+N, ... below $1.
+share() { echo $(($1 >= $2 ? ($1 - $2) / shards + 1 : 0)); }
 for ((k = 1; k <= shards; k++)); do
-  mine=$((sets >= k ? (sets - k) / shards + 1 : 0))  # positions k-1, k-1+N, ... below $sets
+  mine=$(share "$sets" "$k")
   compiled=$([ "$k" = "$broken_shard" ] && echo 1 || echo 0)
   grep -q "^batch: shard $k/$shards: $compiled of $mine sets\? compiled into panoramas ($((mine - compiled)) skipped: up to date)" \
     "logs/shard-$k.log" || fail "the rerun's summary of shard $k does not say what it skipped: $(cat "logs/shard-$k.log")"
 done
 echo "slurm: job $job: the rerun wrote the mended set alone and skipped the other $((sets - 1))"
+
+# --- a job cancelled half way, then submitted again ---
+# Three larger sets a shard, one at a time (--cpus-per-task=1 on the command line overrides the
+# script's), all the same pictures: every output must be the same as one reference compile.
+cancel="$work/cancel"
+big=$((3 * shards))
+mkdir -p "$cancel/shoots/big" "$cancel/logs"
+reriradi-cli sample --size 2000x1500 "$work/big" >/dev/null
+cp "$work/big/HV_ST.INI" "$script" "$cancel/"
+for ((s = 0; s < big; s++)); do
+  for k in 1 2 3; do cp "$work/big/fish_000$k.jpg" "$cancel/shoots/big/big_$(printf %04d $((3 * s + k))).jpg"; done
+done
+cd "$cancel"
+reriradi-cli batch -o "$work/reference" "$work/big" >/dev/null 2>&1
+reference="$work/reference/fish_0001.jpg"
+[ -f "$reference" ] || fail "no reference panorama of the larger set"
+# The cancel comes once every shard's reriradi-cli runs (a signal before a program has started
+# ends it like any other, without a report) and a first output is written.
+programs_running() { find /proc/[0-9]* -maxdepth 1 -name exe -lname "$bin/reriradi-cli" 2>/dev/null | wc -l; }
+job=$(sbatch --parsable --cpus-per-task=1 panoramas.sbatch) || fail "sbatch refused the script"
+for _ in $(seq 600); do
+  [ "$(programs_running)" -ge "$shards" ] && compgen -G "panoramas/*.jpg" >/dev/null && break
+  sleep 0.05
+done
+compgen -G "panoramas/*.jpg" >/dev/null || fail "job $job wrote nothing in 30 s"
+sleep 0.3
+scancel "$job"
+wait_for_job "$job"
+for ((k = 1; k <= shards; k++)); do
+  report="reports/shard-$k.json"
+  [ -f "$report" ] || fail "shard $k of the cancelled job $job left no report: $(cat "logs/shard-$k.log" 2>&1)"
+  jq -e '(.interrupted and .signal == "SIGTERM" and .exit_code == 143) or (.interrupted == false and .exit_code == 0)' \
+    "$report" >/dev/null || fail "$report is not that of a shard stopped by SIGTERM: $(cat "$report")"
+done
+jq -r '.sets[] | "\(.status) \(.output)"' reports/shard-*.json | sort >"$work/cancelled.txt"
+[ "$(wc -l <"$work/cancelled.txt")" = "$big" ] || fail "the cancelled job's reports do not hold every set once"
+interrupted=$(grep -c '^interrupted ' "$work/cancelled.txt" || true)
+[ "$interrupted" -gt 0 ] || fail "scancel came too late: every set of job $job was written"
+while read -r status output; do
+  case "$status" in
+    written) cmp -s "$output" "$reference" || fail "$output, written before the cancel, is not the reference panorama" ;;
+    interrupted) [ ! -e "$output" ] || fail "$output is there, yet its set was not started" ;;
+    *) fail "a set of the cancelled job is $status: $output" ;;
+  esac
+done <"$work/cancelled.txt"
+[ "$(ls panoramas | wc -l)" = $((big - interrupted)) ] || fail "files other than the written sets' in panoramas/"
+echo "slurm: job $job cancelled: every shard reported SIGTERM, $((big - interrupted)) sets written whole," \
+  "$interrupted not started"
+job=$(run_array --cpus-per-task=1)
+codes=()
+for ((k = 1; k <= shards; k++)); do codes+=(0); done
+expect_codes "$job" "${codes[@]}"
+for f in panoramas/*; do cmp -s "$f" "$reference" || fail "$f differs from the reference panorama"; done
+[ "$(ls panoramas | wc -l)" = "$big" ] || fail "the rerun after the cancel left $(ls panoramas | wc -l) of $big outputs"
+jq -s -e --argjson written "$interrupted" --argjson skipped $((big - interrupted)) \
+  '([.[].sets[] | select(.status == "written")] | length) == $written
+   and ([.[].sets[] | select(.status == "skipped")] | length) == $skipped' reports/shard-*.json >/dev/null ||
+  fail "the rerun after the cancel did not write just the sets not started"
+echo "slurm: job $job: the rerun wrote the $interrupted sets not started and skipped the others"
 echo "slurm: the recipe of docs/cluster.md holds ($((SECONDS - started)) s)"
