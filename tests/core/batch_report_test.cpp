@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,124 +138,61 @@ protected:
     const std::string settings = "--settings small/HV_ST.INI --jobs 1";
 };
 
-// What each set's output must hold after the run.
-enum class Out { None, Reference, Marker, WholeJpeg };
-
 // Written, failed, skipped and interrupted sets: the exit code, the summary, every output and
-// every set's entry in the report (which replaces an older, longer file whole).
+// every set's entry in the report (which replaces an older, longer file whole). A case gives
+// one letter per set, in the order alpha, beta, delta, gamma:
+//   before: the output there before the run, made 60 minutes after the pictures (+), 60 minutes
+//           before them (-), at the same time (=), or none (.);
+//   status: written (W), skipped (S), failed (F) or interrupted (I) in the report;
+//   after:  the output holds the reference compile (R), what was there before (M), a whole
+//           JPEG (J: beta from the larger sample), or there is none (N).
 TEST_F(BatchRerun, SkipExistingAndTheReportOfEverySet) {
     MakeShoot(false);
     ASSERT_EQ(Cli("batch " + settings + " -o reference shoot", dir.path).code, 1);
-    struct Existing {
-        int set;                     // 0..3: alpha, beta, delta, gamma
-        std::chrono::minutes after;  // made this long after the pictures (before when negative)
-    };
     struct Case {
         const char* name;
         const char* options;
         bool bigBeta;
-        std::vector<Existing> existing;      // outputs there before the run
-        std::chrono::minutes settingsAfter;  // the settings file changed this long after the pictures
-        int signal;                          // sent while beta is compiled, after alpha; 0: none
+        const char* before;
+        int settingsAfter;  // minutes after the pictures that the settings file changed
+        int signal;         // sent while beta is compiled, after alpha; 0: none
         int exitCode;
-        std::array<const char*, 4> status;
-        std::array<Out, 4> output;
+        const char* status;
+        const char* after;
         const char* summary;
     };
-    const Out R = Out::Reference, M = Out::Marker, N = Out::None;
     const Case cases[] = {
-        {"a fresh folder",
-         "",
-         false,
-         {},
-         0min,
-         0,
-         1,
-         {"written", "written", "written", "failed"},
-         {R, R, R, N},
-         "batch: 3 of 4 sets compiled into out in "},
-        {"one output up to date, one older than its pictures",
-         "--skip-existing",
-         false,
-         {{0, 60min}, {1, -60min}},
-         0min,
-         0,
-         1,
-         {"skipped", "written", "written", "failed"},
-         {M, R, R, N},
-         "batch: 2 of 4 sets compiled into out (1 skipped: up to date) in "},
-        {"the settings changed after the outputs were made",
-         "--skip-existing",
-         false,
-         {{0, 60min}, {2, 60min}},
-         90min,
-         0,
-         1,
-         {"written", "written", "written", "failed"},
-         {R, R, R, N},
+        {"a fresh folder", "", false, "....", 0, 0, 1, "WWWF", "RRRN", "batch: 3 of 4 sets compiled into out in "},
+        {"one output up to date, one older than its pictures", "--skip-existing", false, "+-..", 0, 0, 1, "SWWF",
+         "MRRN", "batch: 2 of 4 sets compiled into out (1 skipped: up to date) in "},
+        {"the settings changed after the outputs were made", "--skip-existing", false, "+.+.", 90, 0, 1, "WWWF", "RRRN",
          "batch: 3 of 4 sets compiled into out (0 skipped: up to date) in "},
-        {"an output of the same time as its pictures",
-         "--skip-existing",
-         false,
-         {{1, 0min}},
-         0min,
-         0,
-         1,
-         {"written", "written", "written", "failed"},
-         {R, R, R, N},
+        {"an output of the same time as its pictures", "--skip-existing", false, ".=..", 0, 0, 1, "WWWF", "RRRN",
          "batch: 3 of 4 sets compiled into out (0 skipped: up to date) in "},
-        {"up-to-date outputs replaced without --skip-existing",
-         "",
-         false,
-         {{0, 60min}, {1, 60min}},
-         0min,
-         0,
-         1,
-         {"written", "written", "written", "failed"},
-         {R, R, R, N},
+        {"up-to-date outputs replaced without --skip-existing", "", false, "++..", 0, 0, 1, "WWWF", "RRRN",
          "batch: 3 of 4 sets compiled into out in "},
-        {"every good set up to date",
-         "--skip-existing",
-         false,
-         {{0, 60min}, {1, 60min}, {2, 60min}},
-         0min,
-         0,
-         1,
-         {"skipped", "skipped", "skipped", "failed"},
-         {M, M, M, N},
+        {"every good set up to date", "--skip-existing", false, "+++.", 0, 0, 1, "SSSF", "MMMN",
          "batch: 0 of 4 sets compiled into out (3 skipped: up to date) in "},
-        {"Ctrl-C half way",
-         "",
-         true,
-         {},
-         0min,
-         SIGINT,
-         130,
-         {"written", "written", "interrupted", "interrupted"},
-         {R, Out::WholeJpeg, N, N},
+        {"Ctrl-C half way", "", true, "....", 0, SIGINT, 130, "WWII", "RJNN",
          "batch: interrupted (SIGINT): 2 of 4 sets compiled into out (2 not started) in "},
-        {"SIGTERM half way, skipping",
-         "--skip-existing",
-         true,
-         {{2, 60min}},
-         0min,
-         SIGTERM,
-         143,
-         {"written", "written", "skipped", "interrupted"},
-         {R, Out::WholeJpeg, M, N},
+        {"SIGTERM half way, skipping", "--skip-existing", true, "..+.", 0, SIGTERM, 143, "WWSI", "RJMN",
          "batch: interrupted (SIGTERM): 2 of 4 sets compiled into out (1 skipped: up to date; 1 not started) in "},
     };
+    const std::map<char, std::string> statusNames = {
+        {'W', "written"}, {'S', "skipped"}, {'F', "failed"}, {'I', "interrupted"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeShoot(c.bigBeta);
         fs::remove_all(dir.path / "out");
         fs::create_directories(dir.path / "out");
-        for (const Existing& e : c.existing) {
-            const fs::path file = dir.path / "out" / (std::string(kStems[e.set]) + "_0001.jpg");
+        for (int k = 0; k < 4; ++k) {
+            if (c.before[k] == '.') continue;
+            const fs::path file = dir.path / "out" / (std::string(kStems[k]) + "_0001.jpg");
             WriteBytes(file.string(), kMarker);
-            fs::last_write_time(file, shot + e.after);
+            const auto offset = c.before[k] == '+' ? 60min : c.before[k] == '-' ? -60min : 0min;
+            fs::last_write_time(file, shot + offset);
         }
-        fs::last_write_time(dir.path / "small" / "HV_ST.INI", shot + c.settingsAfter);
+        fs::last_write_time(dir.path / "small" / "HV_ST.INI", shot + std::chrono::minutes(c.settingsAfter));
         fs::create_directories(dir.path / "reports");
         WriteBytes((dir.path / "reports" / "run.json").string(), std::vector<uint8_t>(20000, '{'));
 
@@ -280,13 +218,13 @@ TEST_F(BatchRerun, SkipExistingAndTheReportOfEverySet) {
             const std::string name = std::string(kStems[k]) + "_0001.jpg";
             const fs::path file = dir.path / "out" / name;
             SCOPED_TRACE(name);
-            switch (c.output[k]) {
-                case Out::None: EXPECT_FALSE(fs::exists(file)); break;
-                case Out::Marker: EXPECT_EQ(ReadBytes(file.string()), kMarker); break;
-                case Out::Reference:
+            switch (c.after[k]) {
+                case 'N': EXPECT_FALSE(fs::exists(file)); break;
+                case 'M': EXPECT_EQ(ReadBytes(file.string()), kMarker); break;
+                case 'R':
                     EXPECT_EQ(ReadBytes(file.string()), ReadBytes((dir.path / "reference" / name).string()));
                     break;
-                case Out::WholeJpeg: {
+                case 'J': {
                     const std::vector<uint8_t> bytes = ReadBytes(file.string());
                     ASSERT_GT(bytes.size(), 1000u);
                     EXPECT_EQ(bytes[0], 0xFF);
@@ -309,10 +247,8 @@ TEST_F(BatchRerun, SkipExistingAndTheReportOfEverySet) {
         const JsonValue& sets = report["sets"];
         ASSERT_EQ(sets.items.size(), 4u);
         EXPECT_EQ(report["counts"]["sets"].number, 4);
-        for (const char* status : {"written", "skipped", "failed", "interrupted"})
-            EXPECT_EQ(report["counts"][status].number,
-                      std::count_if(c.status.begin(), c.status.end(), [&](auto s) { return std::string(s) == status; }))
-                << status;
+        for (const auto& [letter, status] : statusNames)
+            EXPECT_EQ(report["counts"][status].number, std::count(c.status, c.status + 4, letter)) << status;
         for (int k = 0; k < 4; ++k) {
             const std::string stem = kStems[k];
             const JsonValue& s = sets[k];
@@ -322,7 +258,7 @@ TEST_F(BatchRerun, SkipExistingAndTheReportOfEverySet) {
             for (int p = 0; p < 3; ++p)
                 EXPECT_EQ(s["pictures"][p].text, "shoot/" + stem + "_000" + std::to_string(p + 1) + ".jpg");
             EXPECT_EQ(s["output"].text, "out/" + stem + "_0001.jpg");
-            EXPECT_EQ(s["status"].text, c.status[k]);
+            EXPECT_EQ(s["status"].text, statusNames.at(c.status[k]));
             const bool compiled = s["status"].text == "written" || s["status"].text == "failed";
             EXPECT_EQ(s["seconds"].number > 0, compiled) << s["seconds"].number;
             EXPECT_EQ(s.Has("reason"), s["status"].text == "failed");
