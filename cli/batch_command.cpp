@@ -70,7 +70,7 @@ const char kUsage[] =
     "                  also when the batch is stopped by Ctrl-C or SIGTERM.\n"
     "Exits with 1 when any set (of the shard) failed; every failed set is named. On Ctrl-C or\n"
     "SIGTERM no new set is started: the sets in hand are finished, the summary and the report\n"
-    "are written, and the exit code is 130 (Ctrl-C) or 143 (SIGTERM); a second one ends the\n"
+    "are written, and the exit code is 130 (Ctrl-C) or 143 (SIGTERM); a second Ctrl-C ends the\n"
     "run at once.\n";
 
 struct BatchOptions {

@@ -18,23 +18,22 @@ extern "C" void OnInterrupt(int signal) {
     caught.compare_exchange_strong(none, signal);
 }
 
-void Watch(int signal) {
+void Watch(int signal, int flags) {
     struct sigaction previous {};
     if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    // SA_RESETHAND: the first signal is ours, a second one has its default action and ends
-    // the process at once. SA_RESTART: reads and writes in flight go on.
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    // SA_RESTART: reads and writes in flight go on.
+    action.sa_flags = SA_RESTART | flags;
     sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
 
 void WatchInterrupts() {
-    Watch(SIGINT);
-    Watch(SIGTERM);
+    Watch(SIGINT, SA_RESETHAND);  // a second Ctrl-C: the default action, the end at once
+    Watch(SIGTERM, 0);            // Slurm's cancel, for one, sends SIGTERM more than once
 }
 
 int InterruptSignal() { return caught.load(); }

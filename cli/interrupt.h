@@ -4,10 +4,11 @@
 
 namespace rr::cli {
 
-/// Catches SIGINT and SIGTERM from now on: the first one only sets the flag (and gives the
-/// signal its default action back, so that a second one ends the process at once). A signal
-/// that was ignored when the program started stays ignored, as for a job started in the
-/// background by a shell.
+/// Catches SIGINT and SIGTERM from now on: they only set the flag. The first Ctrl-C gives SIGINT
+/// its default action back, so that a second one ends the process at once; SIGTERM stays caught,
+/// since a scheduler may send it more than once before it sends SIGKILL. A signal that was
+/// ignored when the program started stays ignored, as for a job started in the background by a
+/// shell.
 void WatchInterrupts();
 
 /// 0 while no signal came, else the number of the first one.

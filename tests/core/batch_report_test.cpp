@@ -52,11 +52,12 @@ bool OutputInHand(const fs::path& output) {
     return false;
 }
 
-// Runs reriradi-cli with `args` in `cwd` as Cli does, and sends it `sig` as soon as `due()`,
-// the way a Ctrl-C or a scheduler's SIGTERM arrives in the middle of a batch. The program gets
-// SIGINT and SIGTERM at their default actions, whatever this process has.
+// Runs reriradi-cli with `args` in `cwd` as Cli does, and sends it `sig` `times` times, 50 ms
+// apart, as soon as `due()`: the way a Ctrl-C or a scheduler's SIGTERM arrives in the middle
+// of a batch (Slurm's cancel sends SIGTERM more than once). The program gets SIGINT and SIGTERM
+// at their default actions, whatever this process has.
 CliRun CliWithSignal(const std::vector<std::string>& args, const fs::path& cwd, const std::function<bool()>& due,
-                     int sig) {
+                     int sig, int times) {
     std::vector<std::string> words = {RERIRADI_CLI};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -79,7 +80,13 @@ CliRun CliWithSignal(const std::vector<std::string>& args, const fs::path& cwd, 
     bool sent = false;
     const auto deadline = std::chrono::steady_clock::now() + 300s;  // a hang, not a speed goal
     while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (!sent && due()) sent = kill(pid, sig) == 0;
+        if (!sent && due()) {
+            for (int k = 0; k < times; ++k) {
+                if (k > 0) std::this_thread::sleep_for(50ms);
+                kill(pid, sig);
+            }
+            sent = true;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -207,7 +214,8 @@ TEST_F(BatchRerun, SkipExistingAndTheReportOfEverySet) {
             for (const char* w : {"--report-json", "reports/run.json", "-o", "out", "shoot"}) words.push_back(w);
             const fs::path alpha = dir.path / "out" / "alpha_0001.jpg", beta = dir.path / "out" / "beta_0001.jpg";
             r = CliWithSignal(
-                words, dir.path, [&] { return fs::exists(alpha) && OutputInHand(beta); }, c.signal);
+                words, dir.path, [&] { return fs::exists(alpha) && OutputInHand(beta); }, c.signal,
+                c.signal == SIGTERM ? 2 : 1);
         }
         EXPECT_EQ(r.code, c.exitCode) << r.err;
         EXPECT_EQ(Lines(r.out), 1) << r.out;

@@ -317,6 +317,11 @@ compgen -G "panoramas/*.jpg" >/dev/null || fail "job $job wrote nothing in 30 s"
 sleep 0.3
 scancel "$job"
 wait_for_job "$job"
+for _ in $(seq 600); do
+  [ "$(programs_running)" -eq 0 ] && break
+  sleep 0.05
+done
+[ "$(programs_running)" -eq 0 ] || fail "reriradi-cli still runs 30 s after the cancelled job $job left the queue"
 for ((k = 1; k <= shards; k++)); do
   report="reports/shard-$k.json"
   [ -f "$report" ] || fail "shard $k of the cancelled job $job left no report: $(cat "logs/shard-$k.log" 2>&1)"
