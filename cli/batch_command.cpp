@@ -12,11 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "cli/batch_report.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/compile_set.h"
+#include "cli/interrupt.h"
 #include "cli/progress_bar.h"
 #include "cli/shard.h"
+#include "cli/up_to_date.h"
 #include "core/fisheye/set_naming.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +30,7 @@ namespace {
 
 const char kUsage[] =
     "usage: reriradi-cli batch [--settings FILE] [--jobs N] [--auto-align [--report]] [--no-metadata]\n"
-    "                          [--shard K/N] -o OUTDIR DIR...\n"
+    "                          [--shard K/N] [--skip-existing] [--report-json FILE] -o OUTDIR DIR...\n"
     "       reriradi-cli batch --list [--shard K/N] DIR...\n"
     "\n"
     "Compiles every fisheye set found in the folders DIR into OUTDIR/<picture 1>.jpg.\n"
@@ -55,7 +58,20 @@ const char kUsage[] =
     "                  (0 or 1, default 1): SLURM_ARRAY_TASK_ID counts as the --array range\n"
     "                  says (1 to N for --array=1-N: env:SLURM_ARRAY_TASK_ID/N), Kubernetes'\n"
     "                  JOB_COMPLETION_INDEX from 0 (env:JOB_COMPLETION_INDEX/N:0)\n"
-    "Exits with 1 when any set (of the shard) failed; every failed set is named.\n";
+    "  --skip-existing leave a set whose output exists and is newer than its three pictures and\n"
+    "                  the settings file, so that a rerun does only what is left (outputs are\n"
+    "                  written whole, so an existing one is complete). Other options are not\n"
+    "                  compared: a rerun with other options needs a fresh OUTDIR.\n"
+    "  --report-json FILE  write what became of every set (of the shard) as JSON: its pictures,\n"
+    "                  output, status (written, skipped, failed with the file and the reason, or\n"
+    "                  interrupted: not started), seconds, and with --auto-align the alignment's\n"
+    "                  figures. Each %K in FILE becomes the shard's number (needed with --shard\n"
+    "                  N > 1: one file per shard). The file is replaced whole at the end, and\n"
+    "                  also when the batch is stopped by Ctrl-C or SIGTERM.\n"
+    "Exits with 1 when any set (of the shard) failed; every failed set is named. On Ctrl-C or\n"
+    "SIGTERM no new set is started: the sets in hand are finished, the summary and the report\n"
+    "are written, and the exit code is 130 (Ctrl-C) or 143 (SIGTERM); a second Ctrl-C ends the\n"
+    "run at once.\n";
 
 struct BatchOptions {
     std::string settingsFile, outDir;
@@ -63,6 +79,8 @@ struct BatchOptions {
     bool metadata = true;
     bool list = false;
     bool autoAlign = false, report = false;
+    bool skipExisting = false;
+    std::string reportJson;  // as given, with %K
     Shard shard;
     std::vector<std::string> dirs;
 };
@@ -75,7 +93,25 @@ struct BatchEntry {
     std::string warning;  // the set compiled, but without picture 1's camera data
     double progress = 0.0;
     std::string alignReport;  // with --auto-align --report
+    bool skipped = false;     // --skip-existing found its output up to date
+    bool done = false;        // a worker has taken it (compiled, failed or skipped)
+    double seconds = 0.0;     // wall time of its compile
+    bool aligned = false;     // the automatic alignment ran; `align` holds what it found
+    AlignOutcome align;
 };
+
+// --skip-existing and --report-json belong to a batch that compiles; a sharded batch's report
+// needs the shard in its name, or the shards would replace each other's file. Returns -1 when
+// the options go together, else the exit code.
+int CheckResumeOptions(const BatchOptions& o) {
+    if (o.list && (o.skipExisting || !o.reportJson.empty()))
+        return Fail("batch", "--list compiles nothing: --skip-existing and --report-json go without it", kExitUsage);
+    if (!o.reportJson.empty() && !o.shard.Whole() && o.reportJson.find("%K") == std::string::npos)
+        return Fail("--report-json",
+                    "'" + o.reportJson + "' needs %K (the shard's number) in a sharded batch: one report per shard",
+                    kExitUsage);
+    return -1;
+}
 
 // Reads the arguments; returns -1 when the batch is to run, else the exit code.
 int ReadOptions(Args& args, BatchOptions& o) {
@@ -100,6 +136,11 @@ int ReadOptions(Args& args, BatchOptions& o) {
             o.metadata = false;
         } else if (a == "--list") {
             o.list = true;
+        } else if (a == "--skip-existing") {
+            o.skipExisting = true;
+        } else if (a == "--report-json") {
+            if (args.Done() || args.Peek().empty()) return Fail("batch", "--report-json needs a file name", kExitUsage);
+            o.reportJson = args.Next();
         } else if (a == "--shard") {
             if (args.Done()) return Fail("batch", "--shard needs K/N or env:NAME/N", kExitUsage);
             std::string reason;
@@ -113,6 +154,7 @@ int ReadOptions(Args& args, BatchOptions& o) {
     if (o.outDir.empty() && !o.list) return Fail("batch", "missing -o OUTDIR (try --help)", kExitUsage);
     if (o.dirs.empty()) return Fail("batch", "give at least one folder of pictures", kExitUsage);
     if (o.report && !o.autoAlign) return Fail("batch", "--report goes with --auto-align", kExitUsage);
+    if (const int code = CheckResumeOptions(o); code >= 0) return code;
     // Every run of a sharded batch must see the same order, however its folders were listed
     // (a shell's wildcard order follows the locale): bytewise, as std::string compares.
     std::stable_sort(o.dirs.begin(), o.dirs.end());
@@ -172,8 +214,10 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
     };
     auto worker = [&] {
         for (size_t i = next++; i < entries.size(); i = next++) {
+            if (InterruptSignal() != 0) break;  // Ctrl-C or SIGTERM: no new set; the rest stay undone
             BatchEntry& e = *entries[i];
-            if (e.failure.empty()) {
+            e.done = true;
+            if (e.failure.empty() && !e.skipped) {
                 e.job.progress = [&](double f) {
                     {
                         std::lock_guard<std::mutex> lock(mutex);
@@ -181,7 +225,11 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
                     }
                     show(false);
                 };
+                const auto start = std::chrono::steady_clock::now();
                 const CompileOutcome outcome = CompileSetToFile(e.job);
+                e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                e.aligned = outcome.aligned;
+                e.align = outcome.align;
                 if (report && outcome.ok && outcome.aligned) e.alignReport = AlignmentReport(outcome.align);
                 if (!outcome.ok) {
                     e.failSubject = outcome.subject;
@@ -209,8 +257,16 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
     bar.Clear();
 }
 
-// Names every failed set and warning, prints the summary line; true when all sets compiled.
-bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, double seconds) {
+// What became of a set: failed whenever its failure is known, even when the batch stopped
+// before its turn.
+SetStatus StatusOf(const BatchEntry& e) {
+    if (!e.failure.empty()) return SetStatus::Failed;
+    if (e.skipped) return SetStatus::Skipped;
+    return e.done ? SetStatus::Written : SetStatus::Interrupted;
+}
+
+// Names every failed set and warning, prints the summary line; true when no set failed.
+bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, double seconds, int signal) {
     for (const BatchEntry* e : entries)
         if (!e->alignReport.empty()) std::printf("auto-align %s:\n%s", e->name.c_str(), e->alignReport.c_str());
     std::vector<std::string> failedNames;
@@ -222,12 +278,26 @@ bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, doub
         Fail("set " + e->name, (sameFile ? "" : e->failSubject + ": ") + e->failure);
     }
     const int total = int(entries.size());
-    const int compiled = total - int(failedNames.size());
+    int compiled = 0, skipped = 0, notStarted = 0;
+    for (const BatchEntry* e : entries) {
+        const SetStatus status = StatusOf(*e);
+        compiled += status == SetStatus::Written;
+        skipped += status == SetStatus::Skipped;
+        notStarted += status == SetStatus::Interrupted;
+    }
     std::string summary = "batch: ";
     if (!o.shard.Whole())
         summary += "shard " + std::to_string(o.shard.index) + "/" + std::to_string(o.shard.count) + ": ";
+    if (signal != 0) summary += std::string("interrupted (") + SignalName(signal) + "): ";
     summary += std::to_string(compiled) + " of " + std::to_string(total) + (total == 1 ? " set" : " sets") +
                " compiled into " + o.outDir;
+    if (o.skipExisting || signal != 0) {
+        summary += " (";
+        if (o.skipExisting) summary += std::to_string(skipped) + " skipped: up to date";
+        if (o.skipExisting && signal != 0) summary += "; ";
+        if (signal != 0) summary += std::to_string(notStarted) + " not started";
+        summary += ")";
+    }
     char timing[64];
     std::snprintf(timing, sizeof timing, " in %.1f s", seconds);
     summary += timing;
@@ -238,6 +308,78 @@ bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, doub
     std::printf("%s\n", summary.c_str());
     std::fflush(stdout);
     return failedNames.empty();
+}
+
+// The settings file whose change puts every output out of date: --settings FILE, else
+// HV_ST.INI of the current folder when there is one.
+std::string SettingsSource(const BatchOptions& o) {
+    if (!o.settingsFile.empty()) return o.settingsFile;
+    std::error_code ec;
+    return fs::exists(kSettingsFileName, ec) ? std::string(kSettingsFileName) : std::string();
+}
+
+// --skip-existing: a set whose output is newer than its pictures and settings is left as it is.
+void MarkUpToDate(std::vector<BatchEntry*>& entries, const std::string& settingsFile) {
+    for (BatchEntry* e : entries)
+        if (e->failure.empty() && OutputIsUpToDate(e->job.output, e->job.pictures, settingsFile)) e->skipped = true;
+}
+
+// Makes the report's folder and names a report that could never be written before any set is
+// compiled; false when the batch cannot go on.
+bool PrepareReportFile(const std::string& file) {
+    std::error_code ec;
+    const fs::path folder = fs::path(file).parent_path();
+    if (!folder.empty()) fs::create_directories(folder, ec);
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        Fail(file, "cannot create the report's folder");
+        return false;
+    }
+    if (fs::is_directory(file, ec)) {
+        Fail(file, "is a folder, not a report file");
+        return false;
+    }
+    return true;
+}
+
+// The report of this shard's sets (`mine`, pointers into `all`, the whole batch's order).
+ReportedBatch ReportOf(const BatchOptions& o, const std::vector<BatchEntry>& all, const std::vector<BatchEntry*>& mine,
+                       double seconds, int signal, int exitCode) {
+    ReportedBatch r;
+    r.shard = o.shard;
+    r.outDir = o.outDir;
+    r.skipExisting = o.skipExisting;
+    std::error_code ec;
+    for (const std::string& dir : o.dirs)
+        if (!fs::is_directory(dir, ec)) r.missingFolders.push_back(dir);
+    r.signal = signal;
+    r.exitCode = exitCode;
+    r.seconds = seconds;
+    for (const BatchEntry* e : mine) {
+        ReportedSet s;
+        s.position = size_t(e - all.data());
+        s.pictures = e->job.pictures;
+        s.output = e->job.output;
+        s.status = StatusOf(*e);
+        s.file = e->failSubject.empty() ? e->name : e->failSubject;
+        s.reason = e->failure;
+        s.warning = e->warning;
+        s.seconds = e->seconds;
+        if (e->aligned) s.align = &e->align;
+        r.sets.push_back(std::move(s));
+    }
+    return r;
+}
+
+// Writes the report when one was asked for; returns the exit code, 1 when the report was
+// asked for and not written.
+int FinishReport(const BatchOptions& o, const std::vector<BatchEntry>& all, const std::vector<BatchEntry*>& mine,
+                 double seconds, int signal, int exitCode) {
+    if (o.reportJson.empty()) return exitCode;
+    const std::string file = ReportFileName(o.reportJson, o.shard);
+    std::string reason;
+    if (WriteBatchReport(file, ReportOf(o, all, mine, seconds, signal, exitCode), reason)) return exitCode;
+    Fail(file, reason);
+    return exitCode == kExitOk ? kExitFailure : exitCode;
 }
 
 }  // namespace
@@ -258,12 +400,14 @@ int RunBatch(int argc, char** argv, int first) {
         std::error_code ec;
         fs::create_directories(o.outDir, ec);
         if (!fs::is_directory(o.outDir, ec)) return Fail(o.outDir, "cannot create the output folder");
+        if (!o.reportJson.empty() && !PrepareReportFile(ReportFileName(o.reportJson, o.shard))) return kExitFailure;
+        WatchInterrupts();
     }
     int failedFolders = 0;
     std::vector<BatchEntry> all = FindSets(o, settings, failedFolders);
     if (all.empty()) {
         if (failedFolders == 0) Fail("batch", "no fisheye sets found");
-        return kExitFailure;
+        return o.list ? kExitFailure : FinishReport(o, all, {}, 0.0, 0, kExitFailure);
     }
     std::vector<BatchEntry*> mine;  // this shard's sets
     for (size_t i = 0; i < all.size(); ++i)
@@ -275,10 +419,15 @@ int RunBatch(int argc, char** argv, int first) {
         return failedFolders == 0 ? kExitOk : kExitFailure;
     }
     const auto start = std::chrono::steady_clock::now();
+    if (o.skipExisting) MarkUpToDate(mine, SettingsSource(o));
     if (!mine.empty()) CompileSets(mine, o.jobs, o.report);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const bool allCompiled = Report(mine, o, seconds);
-    return allCompiled && failedFolders == 0 ? kExitOk : kExitFailure;
+    const int signal = InterruptSignal();
+    const bool noneFailed = Report(mine, o, seconds, signal);
+    const int exitCode = signal != 0                        ? ExitCodeForSignal(signal)
+                         : noneFailed && failedFolders == 0 ? kExitOk
+                                                            : kExitFailure;
+    return FinishReport(o, all, mine, seconds, signal, exitCode);
 }
 
 }  // namespace rr::cli

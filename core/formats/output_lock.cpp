@@ -33,6 +33,13 @@ uint64_t Fnv1a(const std::string& text) {
 
 }  // namespace
 
+std::string OutputLockName(const std::string& path) {
+    char name[64];
+    std::snprintf(name, sizeof name, "reriradi-output-%016llx",
+                  static_cast<unsigned long long>(Fnv1a(CanonicalName(path))));
+    return name;
+}
+
 OutputLock::~OutputLock() { Release(); }
 
 void OutputLock::Release() {
@@ -42,13 +49,11 @@ void OutputLock::Release() {
 
 bool OutputLock::Take(const std::string& path) {
     Release();
-    char name[64];
-    std::snprintf(name, sizeof name, "reriradi-output-%016llx",
-                  static_cast<unsigned long long>(Fnv1a(CanonicalName(path))));
+    const std::string name = OutputLockName(path);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const size_t length = std::strlen(name);
-    std::memcpy(address.sun_path + 1, name, length);  // sun_path[0] = 0: the abstract space
+    const size_t length = name.size();
+    std::memcpy(address.sun_path + 1, name.data(), length);  // sun_path[0] = 0: the abstract space
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return true;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address),

@@ -7,6 +7,10 @@
 
 namespace rr {
 
+/// The lock's name for the output file `path` in the system's abstract socket space (shown as
+/// "@<name>" in /proc/net/unix while a writer holds it).
+std::string OutputLockName(const std::string& path);
+
 class OutputLock {
 public:
     OutputLock() = default;
