@@ -18,7 +18,8 @@ namespace rr::cli {
 namespace {
 
 const char kUsage[] =
-    "usage: reriradi-cli compile [--settings FILE] [--camera FILE] [--auto-lock] [--auto-align [--report]]\n"
+    "usage: reriradi-cli compile [--settings FILE] [--camera FILE] [--auto-lock] [--auto-align]\n"
+    "                            [--level scene] [--report]\n"
     "                            [--render fine|exact] [--width W|native] [--no-metadata]\n"
     "                            [--dump DIR] -o OUT PICTURE1 [PICTURE2 PICTURE3]\n"
     "\n"
@@ -43,10 +44,14 @@ const char kUsage[] =
     "  --no-metadata   leave out what a JPEG panorama gets otherwise: the 360 photo description\n"
     "                  (GPano XMP, so that photo services show it as a 360 photo) and the\n"
     "                  camera's EXIF of PICTURE1 (a TIFF or EXIF-less PICTURE1: a warning)\n"
-    "  --auto-align    find the positions, rotations, distances and brightness of the Sorvis\n"
-    "                  from their overlaps (kept as they are when that does not match better)\n"
-    "  --report        with --auto-align: print the values found and the overlap mismatch\n"
-    "                  before and after\n"
+    "  --auto-align    find the camera values from the overlaps: the headings, pitches and\n"
+    "                  rolls of pictures 2 and 3 against picture 1 (which stays as it is), the\n"
+    "                  lens's projection, distances and circle centre, the exposures and the\n"
+    "                  lens's darkening (the start values stay when they match better)\n"
+    "  --level scene   turn the whole panorama so that the scene's upright edges stand upright\n"
+    "                  and its level edges lie level (nothing turns when the scene shows none)\n"
+    "  --report        with --auto-align or --level: print what was found, the whole\n"
+    "                  panorama's turn and the overlap mismatch before and after\n"
     "  --dump DIR      also write square1..3.bmp (cut squares), loaded1..3.bmp (the Sorvis\n"
     "                  after loading, by slot) and assembled.bmp (before the stitching)\n";
 
@@ -58,7 +63,7 @@ int RunCompile(int argc, char** argv, int first) {
         std::fputs(kUsage, stdout);
         return kExitOk;
     }
-    std::string settingsFile, cameraFile, dumpDir, output, renderName = "fine", widthText;
+    std::string settingsFile, cameraFile, dumpDir, output, renderName = "fine", widthText, levelName;
     bool autoLock = false, metadata = true, autoAlign = false, report = false;
     std::vector<std::string> pictures;
     while (!args.Done()) {
@@ -74,6 +79,8 @@ int RunCompile(int argc, char** argv, int first) {
             if (!value(cameraFile)) return Fail("compile", "--camera needs a file name", kExitUsage);
         } else if (a == "--render") {
             if (!value(renderName)) return Fail("compile", "--render needs fine or exact", kExitUsage);
+        } else if (a == "--level") {
+            if (!value(levelName) || levelName != "scene") return Fail("compile", "--level takes scene", kExitUsage);
         } else if (a == "--width") {
             if (!value(widthText)) return Fail("compile", "--width needs a number or native", kExitUsage);
         } else if (a == "--dump") {
@@ -95,7 +102,8 @@ int RunCompile(int argc, char** argv, int first) {
         }
     }
     if (output.empty()) return Fail("compile", "missing -o OUT (try --help)", kExitUsage);
-    if (report && !autoAlign) return Fail("compile", "--report goes with --auto-align", kExitUsage);
+    if (report && !autoAlign && levelName.empty())
+        return Fail("compile", "--report goes with --auto-align or --level", kExitUsage);
     if (pictures.size() != 1 && pictures.size() != 3)
         return Fail("compile", "give one picture or three, not " + std::to_string(pictures.size()), kExitUsage);
     if (OutputKindOf(output) == OutputKind::Unknown)
@@ -133,11 +141,15 @@ int RunCompile(int argc, char** argv, int first) {
     job.dumpDir = dumpDir;
     job.metadata = metadata;
     job.autoAlign = autoAlign;
+    job.levelScene = !levelName.empty();
     const CompileOutcome outcome = CompileSetToFile(job);
     if (!outcome.ok) return Fail(outcome.subject, outcome.reason);
     if (!outcome.warning.empty()) Warn(job.pictures[0], outcome.warning);
-    if (report && outcome.aligned)
-        std::printf("auto-align %s:\n%s", output.c_str(), AlignmentReport(outcome.align).c_str());
+    if (report && (outcome.aligned || outcome.levelled)) {
+        std::printf("%s %s:\n", outcome.aligned ? "auto-align" : "level", output.c_str());
+        if (outcome.aligned) std::fputs(AlignmentReport(outcome.align).c_str(), stdout);
+        if (outcome.levelled) std::fputs(LevelReport(outcome.level).c_str(), stdout);
+    }
     return kExitOk;
 }
 

@@ -1,12 +1,14 @@
 #include "cli/compile_set.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "cli/cli_common.h"
+#include "core/align/rig.h"
 #include "core/engine/engine.h"
 #include "core/engine/seams.h"
 #include "core/engine/set_plan.h"
@@ -74,6 +76,33 @@ bool RenderAndWrite(CompileJob& job, const std::array<DecodedPicture, 3>& pictur
     return true;
 }
 
+// The levelling from the scene: a small fine render of the values as they stand, its edges,
+// and the camera turned so that they stand upright (each shot placed by the camera model).
+LevelOutcome LevelSet(CompileJob& job, const std::array<DecodedPicture, 3>& pictures, const SquareFrame& frame) {
+    const SetPlan plan = PlanCompiledSet(job.settings, frame.N);
+    RenderSource src;
+    src.frame = frame;
+    for (int k = 0; k < 3; ++k) src.pictures[size_t(k)] = &pictures[size_t(k)].image;
+    RenderOptions options;
+    options.width = std::min(2 * frame.N, 2048) / 2 * 2;
+    const RenderResult small = RenderPanorama(src, RenderValuesOf(plan, frame.N), options);
+    LevelOutcome level;
+    if (!small.ok) {
+        level.reason = small.reason;
+        return level;
+    }
+    level = FindLevel(small.image);
+    if (level.found) {
+        CameraValues placed = job.settings.camera;
+        if (!placed.shotsGiven) {
+            float h, v;
+            align::RigToSettings(align::RigFromSettings(job.settings, frame.N), placed, h, v);
+        }
+        job.settings.camera = LevelledCamera(placed, level.turnX, level.turnZ);
+    }
+    return level;
+}
+
 // The fine render straight from the pictures and the plan of the compile: no engine passes.
 // False when the compile needs the engine (`needsEngine`) or failed (`out` says why).
 bool CompilePlanned(CompileJob& job, CompileOutcome& out, bool& needsEngine) {
@@ -91,6 +120,10 @@ bool CompilePlanned(CompileJob& job, CompileOutcome& out, bool& needsEngine) {
     if (job.autoAlign) {
         out.align = AlignSet(job, pictures, frame, 0.1, 0.5);
         out.aligned = true;
+    }
+    if (job.levelScene) {
+        out.level = LevelSet(job, pictures, frame);
+        out.levelled = true;
     }
     const SetPlan plan = PlanCompiledSet(job.settings, chosen.N);
     if (!plan.complete) {
@@ -140,10 +173,10 @@ CompileOutcome CompileWithEngine(CompileJob& job) {
     };
     calls.beforeStitching = [&] { dump(engine->panorama, "assembled.bmp"); };
     std::array<DecodedPicture, 3> pictures;
-    const bool keep = job.render == RenderKind::Fine || job.autoAlign;
+    const bool keep = job.render == RenderKind::Fine || job.autoAlign || job.levelScene;
     if (keep) calls.keepPictures = &pictures;
     // The alignment needs the set's window first: the stitching waits for it.
-    if (job.autoAlign) calls.stitch = [] {};
+    if (job.autoAlign || job.levelScene) calls.stitch = [] {};
     if (!job.dumpDir.empty()) {
         std::error_code ec;
         fs::create_directories(job.dumpDir, ec);
@@ -159,8 +192,13 @@ CompileOutcome CompileWithEngine(CompileJob& job) {
     if (job.autoAlign) {
         out.align = AlignSet(job, pictures, frame, 0.5, 0.6);
         out.aligned = true;
-        ReopenDecodedSet(*engine, job.settings, pictures, frame);
     }
+    if (job.levelScene) {
+        out.level = LevelSet(job, pictures, frame);
+        out.levelled = true;
+    }
+    // The stitching waited for the values: it runs now.
+    if (job.autoAlign || job.levelScene) ReopenDecodedSet(*engine, job.settings, pictures, frame);
     if (!dumpError.empty()) {
         out.subject = dumpFile;
         out.reason = dumpError;
@@ -202,12 +240,15 @@ CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
         // Without the automatic compile, or with the normalisation, the engine's passes come
         // first; the alignment's values (already in the job's settings) are not searched again.
         const CompileOutcome planned = out;
-        const bool autoAlign = job.autoAlign;
-        job.autoAlign = false;
+        const bool autoAlign = job.autoAlign, levelScene = job.levelScene;
+        job.autoAlign = job.levelScene = false;
         out = CompileWithEngine(job);
         job.autoAlign = autoAlign;
+        job.levelScene = levelScene;
         out.aligned = planned.aligned;
         out.align = planned.align;
+        out.levelled = planned.levelled;
+        out.level = planned.level;
         return out;
     }
     return CompileWithEngine(job);
@@ -221,6 +262,16 @@ CompileOutcome Failed(const CompileJob& job, const std::string& reason) {
 }
 
 }  // namespace
+
+std::string LevelReport(const LevelOutcome& level) {
+    char line[200];
+    if (level.found)
+        std::snprintf(line, sizeof line, "  level: the panorama turned by %.3f degrees to stand level (%lld edges)\n",
+                      level.TurnDegrees(), static_cast<long long>(level.edges));
+    else
+        std::snprintf(line, sizeof line, "  level: nothing turned: %s\n", level.reason.c_str());
+    return line;
+}
 
 // A set too large for the memory of this machine fails by itself, named, instead of ending
 // the whole run (and, in a batch, the other sets with it).

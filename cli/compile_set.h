@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/align/align.h"
+#include "core/align/level.h"
 #include "core/settings/settings.h"
 
 namespace rr::cli {
@@ -27,7 +28,8 @@ struct CompileJob {
     bool metadata = true;                 ///< a JPEG output gets the 360 description and picture 1's EXIF
     bool autoAlign = false;               ///< align the Sorvis from their overlaps at the stitching
     RenderKind render = RenderKind::Fine;
-    int32_t width = 0;  ///< of the fine panorama: 0 = the engine's 2 N, kNativeWidth, or an even width
+    bool levelScene = false;  ///< turn the panorama level by the scene's upright and level edges
+    int32_t width = 0;        ///< of the fine panorama: 0 = the engine's 2 N, kNativeWidth, or an even width
     /// Progress of this set from 0 to 1 (called on the compiling thread).
     std::function<void(double)> progress;
 };
@@ -39,7 +41,12 @@ struct CompileOutcome {
     std::string warning;   ///< when ok: why picture 1's camera data is missing from the output, if it is
     bool aligned = false;  ///< the automatic alignment ran; `align` holds what it found
     AlignOutcome align;
+    bool levelled = false;  ///< the levelling from the scene ran; `level` holds what it found
+    LevelOutcome level;
 };
+
+/// The levelling's outcome in a line for a person.
+std::string LevelReport(const LevelOutcome& level);
 
 /// Opens the set, compiles it and writes the output. Independent jobs may run on several
 /// threads at once: each has its own engine, settings and decoded pictures.

@@ -506,16 +506,24 @@ double SearchHeading(const FitData& f, const Rig& rig, int moving, int32_t level
     const int32_t param = moving == 1 ? kHeading2 : kHeading3;
     const double start = rig.v[size_t(param)];
     const int32_t steps = std::max(1, static_cast<int32_t>(range / step));
-    // Only the rays both shots may see whatever the heading tried: within the reach of both
-    // axes (a lens reaches little beyond 100 degrees off its axis).
+    // The same rays for every heading tried: those both shots see at either end of the range
+    // (and so, the lens's angle growing steadily, at every heading between). A cost measured
+    // on whatever each heading happens to overlap would favour the headings whose overlap
+    // holds the least detail.
     std::vector<std::array<double, 3>> near;
     {
-        double a0[3], a1[3];
-        WorldRay(rig.heading1 * kDegree, 0.0, a0);
-        WorldRay(start * kDegree, 0.0, a1);
-        const double reach = std::cos((100.0 + range) * kDegree);
-        for (const auto& d : rays)
-            if (d[0] * a0[0] + d[2] * a0[2] > reach && d[0] * a1[0] + d[2] * a1[2] > reach) near.push_back(d);
+        Rig lo = rig, hi = rig;
+        lo.v[size_t(param)] = start - range;
+        hi.v[size_t(param)] = start + range;
+        const Views wl = ViewsOf(f, lo), wh = ViewsOf(f, hi), w0 = ViewsOf(f, rig);
+        const double usable = UsableRadius(f, rig);
+        for (const auto& ray : rays) {
+            const double d[3] = {ray[0], ray[1], ray[2]};
+            Seen s;
+            if (See(f, w0.v[0], d, usable, s) && See(f, wl.v[moving], d, usable, s) &&
+                See(f, wh.v[moving], d, usable, s) && See(f, w0.v[moving], d, usable, s))
+                near.push_back(ray);
+        }
     }
     std::vector<double> cost(size_t(2 * steps + 1), std::numeric_limits<double>::infinity());
     ForEachRowBlock(

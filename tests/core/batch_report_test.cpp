@@ -310,9 +310,9 @@ TEST_F(BatchRerun, EachShardWritesItsOwnReportWithTheAlignment) {
             ASSERT_EQ(s.Has("alignment"), good);
             if (!good) continue;
             const JsonValue& a = s["alignment"];
-            for (const char* figure : {"mismatch_before_percent", "mismatch_after_percent",
-                                       "level_difference_before_percent", "level_difference_after_percent",
-                                       "whole_turn_deg"})
+            for (const char* figure :
+                 {"mismatch_before_percent", "mismatch_after_percent", "level_difference_before_percent",
+                  "level_difference_after_percent", "whole_turn_deg"})
                 EXPECT_EQ(a[figure].type, JsonValue::Type::Number) << figure;
             EXPECT_GT(a["mismatch_before_percent"].number, 0.0);
             if (a["improved"].boolean) {
