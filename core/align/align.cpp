@@ -28,6 +28,41 @@ double PixelAngle(const FitData& f, const Rig& rig, int32_t l) {
 
 std::vector<int32_t> GeometryParams() { return {kHeading2, kPitch2, kRoll2, kHeading3, kPitch3, kRoll3}; }
 
+// Why a set's pictures cannot be aligned at all, in words, or empty: a picture without detail
+// (blank) or the same picture given twice. Measured on the coarsest level, inside the circles.
+std::string PicturesDoubt(const std::array<LumaPyramid, 3>& luma, int32_t coarsest) {
+    for (int k = 0; k < 3; ++k) {
+        const LumaLevel& l = luma[size_t(k)].levels[size_t(coarsest)];
+        double sum = 0.0;
+        int64_t n = 0;
+        for (int32_t y = 0; y + 1 < l.height; ++y)
+            for (int32_t x = 0; x + 1 < l.width; ++x) {
+                const float v = l.At(x, y), right = l.At(x + 1, y), up = l.At(x, y + 1);
+                if (std::isnan(v) || std::isnan(right) || std::isnan(up)) continue;
+                sum += std::fabs(double(right) - v) + std::fabs(double(up) - v);
+                n += 2;
+            }
+        if (n == 0 || sum / double(n) < kBlankDetail)
+            return "picture " + std::to_string(k + 1) + " shows no detail (a blank shot?)";
+    }
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b) {
+            const LumaLevel &la = luma[size_t(a)].levels[size_t(coarsest)],
+                            &lb = luma[size_t(b)].levels[size_t(coarsest)];
+            double sum = 0.0;
+            int64_t n = 0;
+            for (size_t i = 0; i < la.value.size() && i < lb.value.size(); ++i) {
+                if (std::isnan(la.value[i]) || std::isnan(lb.value[i])) continue;
+                sum += std::fabs(double(la.value[i]) - lb.value[i]);
+                ++n;
+            }
+            if (n > 0 && sum / double(n) < kRepeatedDifference)
+                return "pictures " + std::to_string(a + 1) + " and " + std::to_string(b + 1) +
+                       " are the same shot (a repeated picture?)";
+        }
+    return {};
+}
+
 struct Progress {
     const std::function<bool(double)>* hook;
     bool stopped = false;
@@ -69,6 +104,12 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
     const int32_t coarsest =
         int32_t(std::min({luma[0].levels.size(), luma[1].levels.size(), luma[2].levels.size()})) - 1;
 
+    out.doubt = PicturesDoubt(luma, coarsest);
+    if (!out.doubt.empty()) {
+        out.doubtful = true;
+        return out;
+    }
+
     const Rig start = RigFromSettings(in.settings, frame.N);
     const std::vector<int32_t> photometry = {kExposure2, kExposure3, kVignetteA, kVignetteB};
 
@@ -95,10 +136,30 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
         r.projection = p;
         const double pixel = PixelAngle(f, r, coarsest);
         const auto rays = CandidateRays(2.0 * pixel);
-        for (int moving : {1, 2}) {
-            const int32_t param = moving == 1 ? kHeading2 : kHeading3;
-            r.v[size_t(param)] = SearchHeading(f, r, moving, coarsest, rays, kHeadingSearchDegrees, pixel / kDegree);
+        // The overlaps lie near the lenses' rims, where a field off by a few per cent moves the
+        // scene as a turn would: searched with the start's field alone, the headings lean
+        // towards shot 1 and the fit stays in that valley. So the headings are searched for
+        // each of a few fields, and the field whose best headings match best is kept.
+        double bestCost = std::numeric_limits<double>::infinity();
+        Rig best = r;
+        for (const double factor : kFieldSearchFactors) {
+            Rig trial = r;
+            trial.v[kDistHorz] = start.v[kDistHorz] * factor;
+            trial.v[kDistVert] = start.v[kDistVert] * factor;
+            double total = 0.0;
+            for (int moving : {1, 2}) {
+                const int32_t param = moving == 1 ? kHeading2 : kHeading3;
+                double cost = 0.0;
+                trial.v[size_t(param)] =
+                    SearchHeading(f, trial, moving, coarsest, rays, kHeadingSearchDegrees, pixel / kDegree, &cost);
+                total += cost;
+            }
+            if (total < bestCost) {
+                bestCost = total;
+                best = trial;
+            }
         }
+        r = best;
         fitLevel(r, coarsest, true, false, kIterationsPerLevel / 2);
         double mismatch, level;
         int64_t count;
@@ -186,6 +247,7 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
 std::string AlignmentReport(const AlignOutcome& o) {
     char line[256];
     std::string t;
+    if (!o.ran && o.doubtful) return "  warning: " + o.doubt + "\n  nothing changed\n";
     if (!o.ran) return std::string("  alignment not run: ") + (o.cancelled ? "cancelled" : o.doubt) + "\n";
     const CameraValues& a = o.start.camera;
     const CameraValues& b = o.found.camera;

@@ -32,6 +32,9 @@ inline constexpr int32_t kSamplesPerBlock = 256;
 // ---- the search ----
 /// How far the headings of shots 2 and 3 are searched at the coarsest level, degrees either side.
 inline constexpr double kHeadingSearchDegrees = 8.0;
+/// The fields (as factors of the start's distances) the headings are searched with at the
+/// coarsest level: real circular fisheyes cover 180 to 190 degrees and more, each lens its own.
+inline constexpr double kFieldSearchFactors[] = {0.96, 0.98, 1.0, 1.02, 1.04};
 /// Iterations of the robust least squares at each level.
 inline constexpr int32_t kIterationsPerLevel = 12;
 /// The least squares stop when no value moves by more than this share of its step.
@@ -53,6 +56,12 @@ inline constexpr double kVignettingPrior = 0.5;
 inline constexpr int32_t kFewSamples = 1500;
 /// A found heading farther than this from its start (degrees) makes the result doubtful.
 inline constexpr double kDoubtfulHeadingDegrees = 15.0;
+/// A picture whose mean difference between neighbouring pixels of the coarsest level (in the
+/// logarithm of luminance) stays below this shows nothing to align on: blank, or a lens cap.
+inline constexpr double kBlankDetail = 0.002;
+/// Two pictures whose coarsest levels differ by less than this on average (logarithm of
+/// luminance) are the same shot twice: pictures taken 120 degrees apart never agree so well.
+inline constexpr double kRepeatedDifference = 0.01;
 /// A mismatch after the fit above this (per cent) makes the result doubtful: the overlaps do
 /// not show the same scene (a blank or repeated shot).
 inline constexpr double kDoubtfulMismatch = 12.0;

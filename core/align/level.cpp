@@ -22,9 +22,10 @@ constexpr double kBandDegrees = 60.0;
 // A panorama wider than this is averaged down first (the turn is a few hundredths of a degree
 // at most of what detail adds, and the noise averages out).
 constexpr int32_t kLevelWidth = 2048;
-// The least edges, and the largest standard error of the turn (degrees), for a verdict.
+// The least edges, and the largest standard error of the turn (degrees), for a verdict (a
+// tenth of a degree is a fifth of a pixel of a 720 pixel wide panorama).
 constexpr int64_t kLeastEdges = 400;
-constexpr double kLargestError = 0.05;
+constexpr double kLargestError = 0.1;
 // The largest robust spread (degrees) of the edges' slants around the fit: edges of a
 // texture slant every way within the tolerance (about 8 degrees), those of upright and level
 // things agree within a degree or two.
@@ -50,7 +51,8 @@ Luma Reduced(const PixelImage& p) {
                 for (int32_t dy = 0; dy < f; ++dy)
                     for (int32_t dx = 0; dx < f; ++dx) {
                         const uint32_t w = p.At(x * f + dx, y * f + dy);
-                        s += 0.114f * float(w & 255u) + 0.587f * float((w >> 8) & 255u) + 0.299f * float((w >> 16) & 255u);
+                        s += 0.114f * float(w & 255u) + 0.587f * float((w >> 8) & 255u) +
+                             0.299f * float((w >> 16) & 255u);
                     }
                 l.v[size_t(y) * size_t(l.w) + size_t(x)] = s / float(f * f);
             }
@@ -60,7 +62,8 @@ Luma Reduced(const PixelImage& p) {
 
 // The shot's turn (world -> camera) as a matrix, and back.
 void Matrix(const ShotValues& s, double (&m)[3][3]) {
-    const ShotView v = MakeShotView(100, 1.0, 1.0, 1.0, LensProjection::kEquidistant, 0.0, 0.0, s.heading, s.pitch, s.roll);
+    const ShotView v =
+        MakeShotView(100, 1.0, 1.0, 1.0, LensProjection::kEquidistant, 0.0, 0.0, s.heading, s.pitch, s.roll);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) m[i][j] = v.rot[i][j];
 }
@@ -138,7 +141,8 @@ LevelOutcome FindLevel(const PixelImage& panorama) {
     for (int it = 0; it < 8; ++it) {
         std::vector<double> abs;
         abs.reserve(edges.size());
-        for (const Edge& e : edges) abs.push_back(std::fabs(e.slant + wz * std::cos(e.heading) + wx * std::sin(e.heading)));
+        for (const Edge& e : edges)
+            abs.push_back(std::fabs(e.slant + wz * std::cos(e.heading) + wx * std::sin(e.heading)));
         const size_t mid = abs.size() / 2;
         std::nth_element(abs.begin(), abs.begin() + std::ptrdiff_t(mid), abs.end());
         scale = std::max(1.4826 * abs[mid], 1e-4);

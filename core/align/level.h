@@ -21,12 +21,12 @@
 namespace rr {
 
 struct LevelOutcome {
-    bool found = false;       ///< the edges agree on a turn
-    double turnX = 0.0;       ///< degrees about the axis at heading 90 (the panorama's pitch at heading 0)
-    double turnZ = 0.0;       ///< degrees about the axis at heading 0
-    int64_t edges = 0;        ///< edge pixels that took part
-    double spread = 0.0;      ///< robust spread of their slants around the fit, degrees
-    std::string reason;       ///< when not found: why
+    bool found = false;          ///< the edges agree on a turn
+    double turnX = 0.0;          ///< degrees about the axis at heading 90 (the panorama's pitch at heading 0)
+    double turnZ = 0.0;          ///< degrees about the axis at heading 0
+    int64_t edges = 0;           ///< edge pixels that took part
+    double spread = 0.0;         ///< robust spread of their slants around the fit, degrees
+    std::string reason;          ///< when not found: why
     double TurnDegrees() const;  ///< the size of the turn
 };
 

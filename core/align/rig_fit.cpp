@@ -502,7 +502,7 @@ void Mismatch(const FitData& f, const Rig& rig, const std::vector<Sample>& sampl
 }
 
 double SearchHeading(const FitData& f, const Rig& rig, int moving, int32_t level,
-                     const std::vector<std::array<double, 3>>& rays, double range, double step) {
+                     const std::vector<std::array<double, 3>>& rays, double range, double step, double* bestCost) {
     const int32_t param = moving == 1 ? kHeading2 : kHeading3;
     const double start = rig.v[size_t(param)];
     const int32_t steps = std::max(1, static_cast<int32_t>(range / step));
@@ -568,6 +568,7 @@ double SearchHeading(const FitData& f, const Rig& rig, int moving, int32_t level
         const double den = c0 - 2.0 * c1 + c2;
         if (den > 0.0) offset += std::clamp(0.5 * (c0 - c2) / den, -0.5, 0.5);
     }
+    if (bestCost) *bestCost = cost[best];
     return start + offset * step;
 }
 

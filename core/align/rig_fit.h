@@ -69,9 +69,11 @@ void Mismatch(const FitData& f, const Rig& rig, const std::vector<Sample>& sampl
               double& levelDifference, int64_t& count);
 
 /// The heading of picture `moving` (1 or 2) that best matches its overlap with picture 0 on
-/// `level`, searched `range` degrees either side of the rig's in steps of `step`.
+/// `level`, searched `range` degrees either side of the rig's in steps of `step`. `bestCost`
+/// (when given) receives the robust cost there (infinity when no heading could be measured).
 double SearchHeading(const FitData& f, const Rig& rig, int moving, int32_t level,
-                     const std::vector<std::array<double, 3>>& rays, double range, double step);
+                     const std::vector<std::array<double, 3>>& rays, double range, double step,
+                     double* bestCost = nullptr);
 
 /// Solves the symmetric positive definite system A x = b (n x n, row-major) by Cholesky;
 /// false when A is not positive definite.

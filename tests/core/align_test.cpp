@@ -32,8 +32,8 @@ constexpr int32_t kWidth = 480, kHeight = 360;  // pictures; the square's side i
 // circle's rim. Picture pixels are sampled at 2 x 2 points.
 struct Truth {
     LensProjection projection = LensProjection::kEquidistant;
-    double dist = 1.0;      // the distance that puts 90 degrees where the lens puts it
-    double lens = 0.967;    // savedZoom: the circle's diameter over the square's side
+    double dist = 1.0;    // the distance that puts 90 degrees where the lens puts it
+    double lens = 0.967;  // savedZoom: the circle's diameter over the square's side
     double centreX = 0.0, centreY = 0.0;
     double vignetting[2] = {0.0, 0.0};
     std::array<ShotValues, 3> shot{ShotValues{0.0}, ShotValues{120.0}, ShotValues{240.0}};
@@ -204,7 +204,8 @@ TEST(Alignment, FindsTheSameOnOneTwoAndThreeThreads) {
     for (size_t i = 1; i < outcomes.size(); ++i) {
         EXPECT_EQ(outcomes[i].mismatchAfter, outcomes[0].mismatchAfter);
         for (int k = 0; k < 3; ++k) {
-            const ShotValues &a = outcomes[0].found.camera.shot[size_t(k)], &b = outcomes[i].found.camera.shot[size_t(k)];
+            const ShotValues &a = outcomes[0].found.camera.shot[size_t(k)],
+                             &b = outcomes[i].found.camera.shot[size_t(k)];
             EXPECT_EQ(a.heading, b.heading);
             EXPECT_EQ(a.pitch, b.pitch);
             EXPECT_EQ(a.roll, b.roll);
