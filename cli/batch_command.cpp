@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "cli/batch_report.h"
+#include "cli/camera_option.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/compile_choices.h"
 #include "cli/compile_set.h"
 #include "cli/interrupt.h"
 #include "cli/progress_bar.h"
@@ -29,7 +31,8 @@ namespace rr::cli {
 namespace {
 
 const char kUsage[] =
-    "usage: reriradi-cli batch [--settings FILE] [--jobs N] [--auto-align [--report]] [--no-metadata]\n"
+    "usage: reriradi-cli batch [--settings FILE] [--camera FILE] [--jobs N] [--auto-align] [--level scene]\n"
+    "                          [--report] [--render fine|exact] [--width W|native] [--no-metadata]\n"
     "                          [--shard K/N] [--skip-existing] [--report-json FILE] -o OUTDIR DIR...\n"
     "       reriradi-cli batch --list [--shard K/N] DIR...\n"
     "\n"
@@ -40,8 +43,13 @@ const char kUsage[] =
     "  --settings FILE a 608-byte settings record (else HV_ST.INI of the current directory when\n"
     "                  present, else the defaults; never written)\n"
     "  --jobs N        sets compiled at once (default: the number of processors, at most 4)\n"
-    "  --auto-align    align each set's Sorvis from their overlaps (see compile --help)\n"
-    "  --report        with --auto-align: print each set's values and overlap mismatch\n"
+    "  --camera FILE   the camera values every set compiles with (see compile --help); without\n"
+    "                  it the .CAM file beside the settings record when present\n"
+    "  --auto-align    find each set's camera values from its overlaps (see compile --help)\n"
+    "  --level scene   turn each panorama level by its scene's edges (see compile --help)\n"
+    "  --report        with --auto-align or --level: print what each set's search found\n"
+    "  --render, --width  what is rendered, as for compile (default: the fine render at the\n"
+    "                  engine's width)\n"
     "  -o OUTDIR       the output folder (created when missing)\n"
     "  --no-metadata   write the panoramas without the 360 photo description (GPano XMP) and\n"
     "                  the camera's EXIF of picture 1, which they get otherwise\n"
@@ -79,6 +87,7 @@ struct BatchOptions {
     bool metadata = true;
     bool list = false;
     bool autoAlign = false, report = false;
+    CompileChoices choices;  // --render, --width, --level, --camera
     bool skipExisting = false;
     std::string reportJson;  // as given, with %K
     Shard shard;
@@ -117,7 +126,9 @@ int CheckResumeOptions(const BatchOptions& o) {
 int ReadOptions(Args& args, BatchOptions& o) {
     while (!args.Done()) {
         const std::string a = args.Next();
-        if (a == "--settings") {
+        if (const int taken = TakeCompileChoice(a, args, o.choices, "batch"); taken != 0) {
+            if (taken < 0) return kExitUsage;
+        } else if (a == "--settings") {
             if (args.Done()) return Fail("batch", "--settings needs a file name", kExitUsage);
             o.settingsFile = args.Next();
         } else if (a == "--jobs") {
@@ -153,7 +164,9 @@ int ReadOptions(Args& args, BatchOptions& o) {
     }
     if (o.outDir.empty() && !o.list) return Fail("batch", "missing -o OUTDIR (try --help)", kExitUsage);
     if (o.dirs.empty()) return Fail("batch", "give at least one folder of pictures", kExitUsage);
-    if (o.report && !o.autoAlign) return Fail("batch", "--report goes with --auto-align", kExitUsage);
+    if (o.report && !o.autoAlign && o.choices.level.empty())
+        return Fail("batch", "--report goes with --auto-align or --level", kExitUsage);
+    if (CompileJob probe; !ApplyCompileChoices(o.choices, probe, "batch")) return kExitUsage;
     if (const int code = CheckResumeOptions(o); code >= 0) return code;
     // Every run of a sharded batch must see the same order, however its folders were listed
     // (a shell's wildcard order follows the locale): bytewise, as std::string compares.
@@ -181,6 +194,7 @@ std::vector<BatchEntry> FindSets(const BatchOptions& o, const Settings& settings
             e.job.settings = settings;
             e.job.metadata = o.metadata;
             e.job.autoAlign = o.autoAlign;
+            ApplyCompileChoices(o.choices, e.job, "batch");  // checked with the options
             e.job.output = (fs::path(o.outDir) / (fs::path(set.pictures[0]).stem().string() + ".jpg")).string();
             if (!set.missing.empty()) {
                 e.failSubject = set.pictures[0];
@@ -231,6 +245,7 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
                 e.aligned = outcome.aligned;
                 e.align = outcome.align;
                 if (report && outcome.ok && outcome.aligned) e.alignReport = AlignmentReport(outcome.align);
+                if (report && outcome.ok && outcome.levelled) e.alignReport += LevelReport(outcome.level);
                 if (!outcome.ok) {
                     e.failSubject = outcome.subject;
                     e.failure = outcome.reason;
@@ -268,7 +283,9 @@ SetStatus StatusOf(const BatchEntry& e) {
 // Names every failed set and warning, prints the summary line; true when no set failed.
 bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, double seconds, int signal) {
     for (const BatchEntry* e : entries)
-        if (!e->alignReport.empty()) std::printf("auto-align %s:\n%s", e->name.c_str(), e->alignReport.c_str());
+        if (!e->alignReport.empty())
+            std::printf("%s %s:\n%s", e->job.autoAlign ? "auto-align" : "level", e->name.c_str(),
+                        e->alignReport.c_str());
     std::vector<std::string> failedNames;
     for (const BatchEntry* e : entries) {
         if (!e->warning.empty()) Warn(e->name, e->warning);
@@ -397,6 +414,7 @@ int RunBatch(int argc, char** argv, int first) {
     if (!o.list) {
         std::string subject, reason;
         if (!LoadCliSettings(o.settingsFile, settings, subject, reason)) return Fail(subject, reason);
+        if (!LoadCliCamera(o.choices.camera, o.settingsFile, settings, subject, reason)) return Fail(subject, reason);
         std::error_code ec;
         fs::create_directories(o.outDir, ec);
         if (!fs::is_directory(o.outDir, ec)) return Fail(o.outDir, "cannot create the output folder");

@@ -8,6 +8,7 @@
 #include "cli/camera_option.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/compile_choices.h"
 #include "cli/compile_set.h"
 #include "core/fisheye/set_naming.h"
 
@@ -63,7 +64,8 @@ int RunCompile(int argc, char** argv, int first) {
         std::fputs(kUsage, stdout);
         return kExitOk;
     }
-    std::string settingsFile, cameraFile, dumpDir, output, renderName = "fine", widthText, levelName;
+    std::string settingsFile, dumpDir, output;
+    CompileChoices choices;
     bool autoLock = false, metadata = true, autoAlign = false, report = false;
     std::vector<std::string> pictures;
     while (!args.Done()) {
@@ -73,16 +75,10 @@ int RunCompile(int argc, char** argv, int first) {
             into = args.Next();
             return true;
         };
-        if (a == "--settings") {
+        if (const int taken = TakeCompileChoice(a, args, choices, "compile"); taken != 0) {
+            if (taken < 0) return kExitUsage;
+        } else if (a == "--settings") {
             if (!value(settingsFile)) return Fail("compile", "--settings needs a file name", kExitUsage);
-        } else if (a == "--camera") {
-            if (!value(cameraFile)) return Fail("compile", "--camera needs a file name", kExitUsage);
-        } else if (a == "--render") {
-            if (!value(renderName)) return Fail("compile", "--render needs fine or exact", kExitUsage);
-        } else if (a == "--level") {
-            if (!value(levelName) || levelName != "scene") return Fail("compile", "--level takes scene", kExitUsage);
-        } else if (a == "--width") {
-            if (!value(widthText)) return Fail("compile", "--width needs a number or native", kExitUsage);
         } else if (a == "--dump") {
             if (!value(dumpDir)) return Fail("compile", "--dump needs a folder", kExitUsage);
         } else if (a == "-o") {
@@ -102,7 +98,7 @@ int RunCompile(int argc, char** argv, int first) {
         }
     }
     if (output.empty()) return Fail("compile", "missing -o OUT (try --help)", kExitUsage);
-    if (report && !autoAlign && levelName.empty())
+    if (report && !autoAlign && choices.level.empty())
         return Fail("compile", "--report goes with --auto-align or --level", kExitUsage);
     if (pictures.size() != 1 && pictures.size() != 3)
         return Fail("compile", "give one picture or three, not " + std::to_string(pictures.size()), kExitUsage);
@@ -110,23 +106,10 @@ int RunCompile(int argc, char** argv, int first) {
         return Fail(output, "unknown output type (the name must end in .jpg, .bmp or .tif)", kExitUsage);
 
     CompileJob job;
-    if (renderName == "exact")
-        job.render = RenderKind::Exact;
-    else if (renderName != "fine")
-        return Fail("compile", "--render takes fine or exact, not '" + renderName + "'", kExitUsage);
-    if (!widthText.empty()) {
-        int width = 0;
-        if (widthText == "native")
-            job.width = kNativeWidth;
-        else if (ParseInt(widthText, width) && width >= 16 && width <= 65534 && width % 2 == 0)
-            job.width = width;
-        else
-            return Fail("compile", "--width takes an even number from 16 to 65534 or native", kExitUsage);
-        if (job.render == RenderKind::Exact) return Fail("compile", "--width goes with the fine render", kExitUsage);
-    }
+    if (!ApplyCompileChoices(choices, job, "compile")) return kExitUsage;
     std::string subject, reason;
     if (!LoadCliSettings(settingsFile, job.settings, subject, reason)) return Fail(subject, reason);
-    if (!LoadCliCamera(cameraFile, settingsFile, job.settings, subject, reason)) return Fail(subject, reason);
+    if (!LoadCliCamera(choices.camera, settingsFile, job.settings, subject, reason)) return Fail(subject, reason);
     if (autoLock) job.settings.live.autoLock = 1;
     job.pictures = pictures.size() == 3 ? std::array<std::string, 3>{pictures[0], pictures[1], pictures[2]}
                                         : SetPictureNames(pictures[0]);
@@ -141,7 +124,6 @@ int RunCompile(int argc, char** argv, int first) {
     job.dumpDir = dumpDir;
     job.metadata = metadata;
     job.autoAlign = autoAlign;
-    job.levelScene = !levelName.empty();
     const CompileOutcome outcome = CompileSetToFile(job);
     if (!outcome.ok) return Fail(outcome.subject, outcome.reason);
     if (!outcome.warning.empty()) Warn(job.pictures[0], outcome.warning);

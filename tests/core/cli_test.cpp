@@ -80,6 +80,13 @@ TEST(ReriradiCli, ErrorsAreOneLineNamingFileAndReason) {
         {"batch sets", 2, "-o", "missing"},
         {"batch --jobs zero -o out sets", 2, "--jobs", "zero"},
         {"batch -o out missing_folder", 1, "missing_folder", "no such folder"},
+        {"batch --render rough -o out sets", 2, "batch", "rough"},
+        {"batch --width 401 -o out sets", 2, "batch", "even number"},
+        {"batch --render exact --width 400 -o out sets", 2, "batch", "fine render"},
+        {"batch --level sky -o out sets", 2, "batch", "--level"},
+        {"batch --report -o out sets", 2, "batch", "--report"},
+        {"batch --camera none.cam -o out sets", 1, "none.cam", "no such file"},
+        {"compile --width native --render exact -o p.jpg a_0001.jpg", 2, "compile", "fine render"},
         {"encode broken.bmp out.jpg", 1, "broken.bmp", ""},
         {"encode missing.bmp out.jpg", 1, "missing.bmp", ""},
         {"encode broken.bmp out.jpg --quality high", 2, "--quality", "high"},
@@ -294,6 +301,27 @@ TEST(ReriradiCli, BatchCompilesEverySetAndNamesFailures) {
     EXPECT_GT(first.size(), 100u);
     EXPECT_EQ(first, ReadBytes((dir.path / "out" / "FISH_0004.jpg").string()));
     EXPECT_EQ(r.err.find('\r'), std::string::npos);  // no progress bar when not on a terminal
+}
+
+// A batch renders each set as compile does with the same choices: the exact engine panorama,
+// the fine render at a chosen width.
+TEST(ReriradiCli, BatchRendersAsCompileDoes) {
+    TempDir dir;
+    ASSERT_EQ(Cli("sample --size 208x160 a", dir.path).code, 0);
+    for (const char* choice : {"--render exact", "--width 400"}) {
+        SCOPED_TRACE(choice);
+        fs::remove_all(dir.path / "out");
+        const CliRun b = Cli(std::string("batch --settings a/HV_ST.INI ") + choice + " -o out a", dir.path);
+        ASSERT_EQ(b.code, 0) << b.err;
+        const CliRun c =
+            Cli(std::string("compile --settings a/HV_ST.INI ") + choice + " -o one.jpg a/fish_0001.jpg", dir.path);
+        ASSERT_EQ(c.code, 0) << c.err;
+        EXPECT_EQ(ReadBytes((dir.path / "out" / "fish_0001.jpg").string()), ReadBytes((dir.path / "one.jpg").string()));
+    }
+    DecodedPicture wide;
+    ASSERT_TRUE(DecodePicture(wide, ReadBytes((dir.path / "out" / "fish_0001.jpg").string())));
+    EXPECT_EQ(wide.image.width, 400);
+    EXPECT_EQ(wide.image.height, 200);
 }
 
 }  // namespace
