@@ -43,7 +43,8 @@ bool ApplyCompileChoices(const CompileChoices& o, CompileJob& job, const char* c
             job.width = width;
         else
             return Fail(command, "--width takes an even number from 16 to 65534 or native", kExitUsage), false;
-        if (job.render == RenderKind::Exact) return Fail(command, "--width goes with the fine render", kExitUsage), false;
+        if (job.render == RenderKind::Exact)
+            return Fail(command, "--width goes with the fine render", kExitUsage), false;
     }
     return true;
 }

@@ -140,13 +140,12 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
         // scene as a turn would: searched with the start's field alone, the headings lean
         // towards shot 1 and the fit stays in that valley. So the headings are searched for
         // each of a few fields, and the field whose best headings match best is kept.
-        double bestCost = std::numeric_limits<double>::infinity();
-        Rig best = r;
-        for (const double factor : kFieldSearchFactors) {
+        // Both distances alike in the search (a lens's circle is round; the fit frees them).
+        const double field = 0.5 * (start.v[kDistHorz] + start.v[kDistVert]);
+        auto searched = [&](double factor, double& total) {
             Rig trial = r;
-            trial.v[kDistHorz] = start.v[kDistHorz] * factor;
-            trial.v[kDistVert] = start.v[kDistVert] * factor;
-            double total = 0.0;
+            trial.v[kDistHorz] = trial.v[kDistVert] = field * factor;
+            total = 0.0;
             for (int moving : {1, 2}) {
                 const int32_t param = moving == 1 ? kHeading2 : kHeading3;
                 double cost = 0.0;
@@ -154,12 +153,29 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
                     SearchHeading(f, trial, moving, coarsest, rays, kHeadingSearchDegrees, pixel / kDegree, &cost);
                 total += cost;
             }
-            if (total < bestCost) {
-                bestCost = total;
-                best = trial;
+            return trial;
+        };
+        const int32_t fields = 2 * kFieldSearchSteps + 1;
+        std::vector<double> costs(static_cast<size_t>(fields));
+        std::vector<Rig> trials(static_cast<size_t>(fields));
+        size_t best = size_t(kFieldSearchSteps);
+        for (int32_t i = 0; i < fields; ++i) {
+            trials[size_t(i)] = searched(1.0 + (i - kFieldSearchSteps) * kFieldSearchStep, costs[size_t(i)]);
+            if (costs[size_t(i)] < costs[best]) best = size_t(i);
+        }
+        r = trials[best];
+        // A parabola through the best field and its neighbours places it between the steps;
+        // the headings are searched once more there, kept when they match better.
+        if (best > 0 && best + 1 < costs.size()) {
+            const double c0 = costs[best - 1], c1 = costs[best], c2 = costs[best + 1];
+            const double den = c0 - 2.0 * c1 + c2;
+            if (std::isfinite(den) && den > 0.0) {
+                const double shift = std::clamp(0.5 * (c0 - c2) / den, -0.5, 0.5);
+                double cost = 0.0;
+                const Rig between = searched(1.0 + (double(best) - kFieldSearchSteps + shift) * kFieldSearchStep, cost);
+                if (cost <= c1) r = between;
             }
         }
-        r = best;
         fitLevel(r, coarsest, true, false, kIterationsPerLevel / 2);
         double mismatch, level;
         int64_t count;

@@ -32,9 +32,12 @@ inline constexpr int32_t kSamplesPerBlock = 256;
 // ---- the search ----
 /// How far the headings of shots 2 and 3 are searched at the coarsest level, degrees either side.
 inline constexpr double kHeadingSearchDegrees = 8.0;
-/// The fields (as factors of the start's distances) the headings are searched with at the
+/// The fields (as factors of the start's distances, both alike) the headings are searched with at the
 /// coarsest level: real circular fisheyes cover 180 to 190 degrees and more, each lens its own.
-inline constexpr double kFieldSearchFactors[] = {0.96, 0.98, 1.0, 1.02, 1.04};
+/// From 1 - steps x step to 1 + steps x step: 0.94 to 1.06, a lens of about 174 to 196 degrees
+/// when the start says 185.
+inline constexpr int32_t kFieldSearchSteps = 6;
+inline constexpr double kFieldSearchStep = 0.01;
 /// Iterations of the robust least squares at each level.
 inline constexpr int32_t kIterationsPerLevel = 12;
 /// The least squares stop when no value moves by more than this share of its step.
