@@ -6,7 +6,10 @@
 #   bench/compare_compile.sh [BUILD_DIR] [RUNS]
 # Needs nona and enblend (tools/install-deps.sh --bench) and GNU time (/usr/bin/time).
 #
-# Ours: `reriradi-cli compile -o pano.jpg` (decode, detect nothing, cut, load, stitch, encode).
+# Ours: `reriradi-cli compile -o pano.jpg` (decode, cut, load, stitch, then the saved panorama
+# rendered once from the decoded pictures, encode); also timed: `--render exact` (the engine's
+# own panorama saved) and `--auto-align` (the camera values searched first), whose extra CPU
+# time against the plain compile is the alignment's cost. The ratios are against the first.
 # Theirs: nona remaps the three pictures into cropped TIFF layers of the same 6000 x 3000
 # equirectangular panorama with the ideal lens (the one the sample pictures were drawn with:
 # an equidistant circular fisheye, yaws 0, 120 and 240 degrees), then enblend blends them
@@ -46,9 +49,11 @@ measure() {  # runs "$@", prints: wall seconds, CPU seconds, peak KiB
   /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" > /dev/null 2>&1
   awk '{ printf "%.3f %.3f %d\n", $1, $2 + $3, $4 }' "$work/time"
 }
-ours=() theirs=()
+ours=() exact=() aligned=() theirs=()
 for ((i = 0; i < runs; ++i)); do
   ours+=("$(measure "$cli" compile -o "$work/ours.jpg" fish_0001.jpg)")
+  exact+=("$(measure "$cli" compile --render exact -o "$work/exact.jpg" fish_0001.jpg)")
+  aligned+=("$(measure "$cli" compile --auto-align -o "$work/aligned.jpg" fish_0001.jpg)")
   read -r w1 c1 m1 <<< "$(measure nona -m TIFF_m -o "$work/layer" set.pto)"
   read -r w2 c2 m2 <<< "$(measure enblend --primary-seam-generator=nearest-feature-transform \
                             -o "$work/theirs.tif" "$work"/layer*.tif)"
@@ -61,12 +66,20 @@ median() {  # column $1 of the lines on stdin
 }
 ow=$(printf '%s\n' "${ours[@]}" | median 1); oc=$(printf '%s\n' "${ours[@]}" | median 2)
 om=$(printf '%s\n' "${ours[@]}" | median 3)
+ew=$(printf '%s\n' "${exact[@]}" | median 1); ec=$(printf '%s\n' "${exact[@]}" | median 2)
+em=$(printf '%s\n' "${exact[@]}" | median 3)
+aw=$(printf '%s\n' "${aligned[@]}" | median 1); ac=$(printf '%s\n' "${aligned[@]}" | median 2)
+am=$(printf '%s\n' "${aligned[@]}" | median 3)
 tw=$(printf '%s\n' "${theirs[@]}" | median 1); tc=$(printf '%s\n' "${theirs[@]}" | median 2)
 tm=$(printf '%s\n' "${theirs[@]}" | median 3)
 printf '3 x %d x %d JPEG fisheye set -> %d x %d panorama, medians (the lower middle one of an even count)\nof %d alternating runs, %d cores\n' \
   "$width" "$height" $((2 * height)) "$height" "$runs" "$(nproc)"
 printf '%-34s %9s %9s %10s\n' "" "wall s" "CPU s" "peak MiB"
 awk -v w="$ow" -v c="$oc" -v m="$om" 'BEGIN { printf "%-34s %9.2f %9.2f %10.0f\n", "reriradi-cli compile", w, c, m / 1024 }'
+awk -v w="$ew" -v c="$ec" -v m="$em" 'BEGIN { printf "%-34s %9.2f %9.2f %10.0f\n", "reriradi-cli compile --render exact", w, c, m / 1024 }'
+awk -v w="$aw" -v c="$ac" -v m="$am" 'BEGIN { printf "%-34s %9.2f %9.2f %10.0f\n", "reriradi-cli compile --auto-align", w, c, m / 1024 }'
 awk -v w="$tw" -v c="$tc" -v m="$tm" 'BEGIN { printf "%-34s %9.2f %9.2f %10.0f\n", "nona + enblend", w, c, m / 1024 }'
 awk -v a="$tw" -v b="$ow" -v c="$tc" -v d="$oc" \
   'BEGIN { printf "ratio (theirs / ours): wall %.1f, CPU %.1f\n", a / b, c / d }'
+awk -v a="$ac" -v b="$oc" \
+  'BEGIN { printf "the alignment'"'"'s CPU time over one compile'"'"'s: %.2f\n", (a - b) / b }'

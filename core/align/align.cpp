@@ -91,7 +91,8 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
     Progress progress{&in.progress};
 
     std::array<LumaPyramid, 3> luma;
-    for (int k = 0; k < 3; ++k) luma[size_t(k)] = BuildLumaPyramid(*in.pictures[size_t(k)], kCoarsestHeight);
+    for (int k = 0; k < 3; ++k)
+        luma[size_t(k)] = BuildLumaPyramid(*in.pictures[size_t(k)], kCoarsestHeight, kFinestHeight);
     if (!progress.Report(0.1)) {
         out.cancelled = true;
         return out;
@@ -101,6 +102,7 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
     f.frame.frame = frame;
     f.lensValue = in.settings.live.savedZoom;
     f.frame.loadingScale = LoadingScale(f.lensValue);
+    const int32_t finest = FinestLevel(luma[0]);
     const int32_t coarsest =
         int32_t(std::min({luma[0].levels.size(), luma[1].levels.size(), luma[2].levels.size()})) - 1;
 
@@ -116,7 +118,8 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
     // One level's fit: the shots and the lens on the samples of most detail, then exposure
     // and darkening alone on samples spread evenly (flat areas say most of light), then both.
     auto fitLevel = [&](Rig& r, int32_t l, bool distances, bool centre, int32_t iterations) {
-        const auto rays = CandidateRays(kCandidateSpacing * PixelAngle(f, r, std::max(l, std::min(coarsest, 1))));
+        const auto rays =
+            CandidateRays(kCandidateSpacing * PixelAngle(f, r, std::max(l, std::min(coarsest, finest + 1))));
         const std::vector<Candidate> seen = SeenCandidates(f, r, l, rays);
         const std::vector<Sample> detail = SelectSamples(seen, kSamplesPerPair);
         const std::vector<Sample> even = SelectSamples(seen, -kSamplesPerPair);
@@ -213,22 +216,22 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
     }
 
     // Level by level down to the pictures' own size.
-    for (int32_t l = coarsest - 1; l >= 0; --l) {
-        fitLevel(rig, l, true, l <= std::max(0, coarsest - 2), kIterationsPerLevel);
-        if (!progress.Report(0.3 + 0.6 * double(coarsest - l) / double(std::max(1, coarsest)))) {
+    for (int32_t l = coarsest - 1; l >= finest; --l) {
+        fitLevel(rig, l, true, l <= std::max(finest, coarsest - 2), kIterationsPerLevel);
+        if (!progress.Report(0.3 + 0.6 * double(coarsest - l) / double(std::max(1, coarsest - finest)))) {
             out.cancelled = true;
             return out;
         }
     }
-    const int32_t finestCandidateLevel = std::min(coarsest, 1);
+    const int32_t finestCandidateLevel = std::min(coarsest, finest + 1);
 
     // The verdict: start and fit measured alike on the finest level, all comparable samples.
     {
         const auto rays = CandidateRays(2.0 * PixelAngle(f, rig, finestCandidateLevel));
-        const std::vector<Sample> all = PickSamples(f, rig, 0, rays, 0);
+        const std::vector<Sample> all = PickSamples(f, rig, finest, rays, 0);
         int64_t countBefore = 0, countAfter = 0;
-        Mismatch(f, start, all, 0, out.mismatchBefore, out.levelBefore, countBefore);
-        Mismatch(f, rig, all, 0, out.mismatchAfter, out.levelAfter, countAfter);
+        Mismatch(f, start, all, finest, out.mismatchBefore, out.levelBefore, countBefore);
+        Mismatch(f, rig, all, finest, out.mismatchAfter, out.levelAfter, countAfter);
         out.samples = countAfter;
         out.fewSamples = countAfter < kFewSamples;
     }

@@ -5,9 +5,10 @@
 // distances and circle centre, each shot's exposure and the lens's darkening towards the rim.
 //
 // The steps (align.cpp): the logarithm of each picture's luminance, halved level by level;
-// the headings of shots 2 and 3 searched on the coarsest level; then, level by level down to
-// the pictures' own size, robust least squares over the samples of most detail in each
-// overlap (the lens's projection chosen among the four on the way); the overlap mismatch of
+// the headings of shots 2 and 3 searched on the coarsest level, for each lens projection and a
+// range of fields; then, level by level down to the pictures' own size (or a level of at most
+// 1600 rows), robust least squares over the samples of most detail in each overlap (the lens's
+// projection chosen among the four on the way); the overlap mismatch of
 // the start and of the fit compared at the end — a fit that does not lower it is not taken.
 //
 // The alignment is a client of the engine: it reads pictures and settings and returns camera

@@ -26,6 +26,10 @@ inline constexpr double kCandidateSpacing = 1.6;
 inline constexpr int32_t kSamplesPerPair = 4000;
 /// The coarsest level is about this many pixels high (it must still show the overlaps' shapes).
 inline constexpr int32_t kCoarsestHeight = 180;
+/// The finest level fitted is the first one at most this many pixels high: on a 4000 x 3000
+/// picture the level of 1500 rows (a pixel there is an eighth of a degree), on smaller
+/// pictures the picture itself.
+inline constexpr int32_t kFinestHeight = 1600;
 /// Points per block of the parallel sums (fixed, so the sums are the same on any number of threads).
 inline constexpr int32_t kSamplesPerBlock = 256;
 

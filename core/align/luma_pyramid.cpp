@@ -28,7 +28,7 @@ inline bool Bilinear(const LumaLevel& l, double x, double y, float& out) {
 
 }  // namespace
 
-LumaPyramid BuildLumaPyramid(const PixelImage& picture, int32_t coarsestHeight) {
+LumaPyramid BuildLumaPyramid(const PixelImage& picture, int32_t coarsestHeight, int32_t finestHeight) {
     LumaPyramid p;
     // Luminance in sixteenths of a level (0..4080), kUnusableY where too dark or clipped; the
     // logarithms from a table of every value.
@@ -57,11 +57,15 @@ LumaPyramid BuildLumaPyramid(const PixelImage& picture, int32_t coarsestHeight) 
         LumaLevel level;
         level.width = w;
         level.height = h;
-        level.value.resize(linear.size());
-        ForEachRowBlock(0, h, [&](int32_t y0, int32_t y1) {
-            for (size_t i = size_t(y0) * size_t(w); i < size_t(y1) * size_t(w); ++i)
-                level.value[i] = linear[i] == kUnusableY ? kUnusable : kLog[linear[i]];
-        });
+        if (h > finestHeight && h / 2 >= coarsestHeight && w / 2 >= 8) {
+            level.width = level.height = 0;  // finer than needed: left empty
+        } else {
+            level.value.resize(linear.size());
+            ForEachRowBlock(0, h, [&](int32_t y0, int32_t y1) {
+                for (size_t i = size_t(y0) * size_t(w); i < size_t(y1) * size_t(w); ++i)
+                    level.value[i] = linear[i] == kUnusableY ? kUnusable : kLog[linear[i]];
+            });
+        }
         p.levels.push_back(std::move(level));
         if (h / 2 < coarsestHeight || w / 2 < 8) break;
         // The next level: means of 2 x 2 (an unusable one among them makes the mean unusable).
@@ -86,6 +90,12 @@ LumaPyramid BuildLumaPyramid(const PixelImage& picture, int32_t coarsestHeight) 
         h = hh;
     }
     return p;
+}
+
+int32_t FinestLevel(const LumaPyramid& p) {
+    int32_t l = 0;
+    while (l + 1 < int32_t(p.levels.size()) && p.levels[size_t(l)].width == 0) ++l;
+    return l;
 }
 
 bool SampleLuma(const LumaPyramid& p, int32_t l, double x, double y, float& value) {

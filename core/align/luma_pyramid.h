@@ -21,8 +21,14 @@ struct LumaPyramid {
 };
 
 /// The pyramid of a picture (B, G, R words, rows from the bottom) down to a level about
-/// `coarsestHeight` pixels high. Rows run on the worker threads.
-LumaPyramid BuildLumaPyramid(const PixelImage& picture, int32_t coarsestHeight);
+/// `coarsestHeight` pixels high. Levels finer than the first one at most `finestHeight` pixels
+/// high stay empty (width 0): a fit on a level that high already places the shots within a
+/// small part of a picture pixel, and the finer ones would only cost time. Rows run on the
+/// worker threads.
+LumaPyramid BuildLumaPyramid(const PixelImage& picture, int32_t coarsestHeight, int32_t finestHeight);
+
+/// The finest level that holds values.
+int32_t FinestLevel(const LumaPyramid& p);
 
 /// Bilinear sample of level `l` at a point in level-0 picture coordinates (pixel centres at
 /// integers), with the gradient (per level-0 pixel) from the differences one level pixel

@@ -11,6 +11,7 @@
 
 #include "core/align/align.h"
 #include "core/align/level.h"
+#include "core/align/luma_pyramid.h"
 #include "core/align/rig.h"
 #include "core/align/rig_fit.h"
 #include "core/engine/camera_model.h"
@@ -118,6 +119,24 @@ TEST(RigSolver, SolvesKnownSystemsAndRefusesAnIndefiniteOne) {
     ASSERT_TRUE(align::SolveSymmetric(A, b, 3, x));
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(x[size_t(i)], want[size_t(i)], 1e-12);
     EXPECT_FALSE(align::SolveSymmetric({1, 2, 2, 1}, {1, 1}, 2, x));  // eigenvalues 3 and -1
+}
+
+// The pyramid halves down to the coarsest height and leaves empty the levels finer than the
+// first one within the finest height; a picture already that small keeps its own level.
+TEST(LumaPyramid, KeepsTheLevelsBetweenTheFinestAndTheCoarsestHeight) {
+    PixelImage picture;
+    picture.Allocate(1600, 1200);
+    for (uint32_t& w : picture.pixels) w = 0x00606060u;
+    struct Case {
+        int32_t finestHeight, finest;
+    };
+    for (const Case c : {Case{2000, 0}, Case{1200, 0}, Case{700, 1}, Case{100, 3}}) {
+        SCOPED_TRACE(c.finestHeight);
+        const align::LumaPyramid p = align::BuildLumaPyramid(picture, 150, c.finestHeight);
+        ASSERT_EQ(p.levels.size(), 4u);  // 1200, 600, 300, 150 rows
+        EXPECT_EQ(align::FinestLevel(p), c.finest);
+        for (int32_t l = 0; l < 4; ++l) EXPECT_EQ(p.levels[size_t(l)].height, l < c.finest ? 0 : 1200 >> l) << l;
+    }
 }
 
 // The level rig: nothing turns, the shots stay where they are.
