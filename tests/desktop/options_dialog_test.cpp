@@ -101,8 +101,8 @@ TEST_F(OptionsTest, OkStoresConvertedAndLimitedValues) {
     WithDialog([](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Options"));
         // Not resizable; the number lists are 30 units wide like the text boxes.
-        EXPECT_EQ(d->minimumSize(), DluRect(90, 1, 400, 350).size());
-        EXPECT_EQ(d->maximumSize(), DluRect(90, 1, 400, 350).size());
+        EXPECT_EQ(d->minimumSize(), DluRect(90, 1, 400, 394).size());
+        EXPECT_EQ(d->maximumSize(), DluRect(90, 1, 400, 394).size());
         for (int id : {kOptSeamList, kOptQualityList})
             EXPECT_EQ(d->findChild<QComboBox*>(QString::number(id))->geometry().width(), DluRect(67, 0, 30, 12).width())
                 << id;
