@@ -8,14 +8,19 @@
 
 #include "core/engine/logo.h"
 #include "core/engine/pipeline.h"
+#include "core/formats/bmp_reader.h"
+#include "core/formats/bmp_writer.h"
 #include "core/formats/decoded_picture.h"
 #include "core/formats/file_io.h"
+#include "core/render/render_file.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/commands/save_commands.h"
 #include "desktop/ids.h"
 #include "desktop/windows/main_window.h"
 #include "failure_box_support.h"
+#include "sample_set_support.h"
+#include "shell_fixture.h"
 #include "view_test_support.h"
 
 namespace rr {
@@ -227,6 +232,79 @@ TEST_F(SaveCommands, DamagedUserSettingsFileIsSaid) {
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("10 bytes")));
     EXPECT_EQ(app().settings.live.seamIndex, 0);
     EXPECT_FLOAT_EQ(app().engine.seamWidth, 0.30f);
+}
+
+// With a set open, Save writes the fine render of the engine's values: sharper than the
+// engine's panorama against the scene, at the width asked for, as a 16-bit TIFF too; the exact
+// option writes the engine's panorama byte for byte.
+TEST(SaveFineRender, WritesTheRenderAtTheWidthAndTypeAsked) {
+    testing::ShellFixture f;
+    App& app = *f.app;
+    SampleShot shots[3];
+    testing::OpenSampleSet(app, shots);
+    const Engine& e = app.engine;
+    ASSERT_EQ(e.W, 480);
+    RenderSource src;
+    src.frame = app.setFrame;
+    for (size_t k = 0; k < 3; ++k) src.pictures[k] = &app.setPictures[k].image;
+    const int32_t native = NativeWidth(src, RenderValuesOf(e));
+    struct Case {
+        const char* name;
+        bool exact;
+        int32_t width;    // asked for
+        int32_t written;  // width of the file
+    } const cases[] = {
+        {"fine.bmp", false, 0, 480},
+        {"exact.bmp", true, 0, 480},
+        {"wide.jpg", false, 600, 600},
+        {"deep.tif", false, 0, 480},
+        {"native.jpg", false, kNativeRenderWidth, native},
+    };
+    const QString dir = f.dir.path();
+    const double enginePsnr = ScenePsnr(e.panorama);
+    for (const Case& c : cases) {
+        app.saveExact = c.exact;
+        app.saveWidth = c.width;
+        testing::FailureBoxCatcher boxes;
+        const QString path = dir + QLatin1Char('/') + QLatin1String(c.name);
+        AnswerFileDialog(path);
+        SaveImage(app, dir, 0);
+        EXPECT_TRUE(boxes.boxes.empty()) << c.name;
+        EXPECT_EQ(e.busy, 0) << c.name;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadWholeFile(path.toStdString(), bytes)) << c.name;
+        const std::string name = c.name;
+        if (name.ends_with(".tif")) {
+            ASSERT_GT(bytes.size(), size_t(6) * 480 * 240) << c.name;  // 16 bits a channel
+            EXPECT_TRUE(bytes[0] == 'I' && bytes[1] == 'I' && bytes[2] == 42) << c.name;
+            continue;
+        }
+        PixelImage image;
+        if (name.ends_with(".bmp")) {
+            ASSERT_TRUE(ReadBmp(bytes.data(), bytes.size(), image)) << c.name;
+        } else {
+            DecodedPicture pic;
+            ASSERT_TRUE(DecodePicture(pic, bytes)) << c.name;
+            image = pic.image;
+        }
+        EXPECT_EQ(image.width, c.written) << c.name;
+        EXPECT_EQ(image.height, c.written / 2) << c.name;
+        if (c.exact) {
+            EXPECT_EQ(bytes, BmpFileBytes(e.panorama)) << c.name;
+        } else if (name.ends_with(".bmp")) {
+            EXPECT_GT(ScenePsnr(image), enginePsnr + 1.0) << c.name;
+        }
+    }
+    app.saveExact = false;
+    app.saveWidth = 6000;  // long enough a render to be cancelled midway
+
+    // Cancel while it renders: nothing written, nothing said.
+    testing::FailureBoxCatcher boxes;
+    testing::ModalCatcher cancel("none", kSaveProgressName);
+    AnswerFileDialog(dir + QStringLiteral("/cancelled.jpg"));
+    SaveImage(app, dir, 0);
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/cancelled.jpg")));
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 }  // namespace
