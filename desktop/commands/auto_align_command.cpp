@@ -68,8 +68,9 @@ void AutoAlignCommand(App& app) {
     QWidget* owner = app.windows[kMainWindow].window;
     e.busy = 1;
     if (app.mainWindow) app.mainWindow->SyncBusyCursor();
-    RunStepWithProgress(owner, QStringLiteral("Auto align"), QStringLiteral("Searching the camera values\u2026"),
-                        kAlignProgressName, [&](const StepProgress& progress) {
+    RunStepWithProgress(owner, QStringLiteral("Auto align \u2013 searching"),
+                        QStringLiteral("Searching the camera values\u2026"), kAlignProgressName,
+                        [&](const StepProgress& progress) {
                             in.progress = progress;
                             r = FindCameraAlignment(in);
                         });

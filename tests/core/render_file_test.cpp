@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <array>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
