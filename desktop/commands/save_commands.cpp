@@ -140,11 +140,20 @@ void SaveImage(App& app, const QString& initialDir, int32_t settingsMode) {
     if (name.isEmpty()) return;
     std::string error;
     if (settingsMode == 1) {
-        const bool written = SaveUserSettings(app.settings, app.engine, name.toLocal8Bit().toStdString(), &error);
+        const std::string path = name.toLocal8Bit().toStdString();
+        const bool written = SaveUserSettings(app.settings, app.engine, path, &error);
         PlaySound(app, "mouse");
-        if (!written)
+        if (!written) {
             ShowFailure(OwnerOf(app), QStringLiteral("The settings file was not saved."), name,
                         QString::fromLocal8Bit(error));
+            return;
+        }
+        // The camera values beside it (name.CAM), as beside HV_ST.INI.
+        const std::string camera = CameraFilePathFor(path);
+        if (!app.settings.camera.Neutral() || QFileInfo::exists(QString::fromLocal8Bit(camera)))
+            if (!WriteCameraFile(app.settings.camera, camera, &error))
+                ShowFailure(OwnerOf(app), QStringLiteral("The camera values were not saved."),
+                            QString::fromLocal8Bit(camera), QString::fromLocal8Bit(error));
         return;
     }
     // A name without any ending is a JPEG.
@@ -176,6 +185,16 @@ void LoadSettingsFile(App& app, const QString& initialDir) {
     const QString name = AskFileName(app, initialDir, QStringList{kIniFilter}, 1);
     if (name.isEmpty()) return;
     const bool loaded = LoadUserSettings(app.settings, name.toLocal8Bit().toStdString());
+    if (loaded) {
+        // The camera values beside the record (name.CAM); none there: the ideal lens.
+        const std::string camera = CameraFilePathFor(name.toLocal8Bit().toStdString());
+        std::string error;
+        if (!ReadCameraFile(camera, app.settings.camera, error)) {
+            app.settings.camera = CameraValues{};
+            ShowFailure(OwnerOf(app), QStringLiteral("The camera values were not loaded; the ideal lens is in use."),
+                        QString::fromLocal8Bit(camera), QString::fromStdString(error));
+        }
+    }
     // The seam width in use and the panels' seam lists follow the record (a damaged file has
     // just reset it to the defaults).
     UseSeamIndex(app, app.settings.live.seamIndex);

@@ -26,7 +26,9 @@ int32_t FileDialog(QWidget* owner, const QString& title, QString& fileName, cons
 /// ending, is told in the failure box; nothing else changes.
 void SaveImage(App& app, const QString& initialDir, int32_t settingsMode);
 
-/// The "&Load a user's INI file" command.
+/// The "&Load a user's INI file" command. A record loaded brings the camera values of the
+/// ".CAM" file beside it (none there: the ideal lens); the save writes them there when they say
+/// more than the record or the file exists.
 void LoadSettingsFile(App& app, const QString& initialDir);
 
 /// Writes the panorama as a JPEG file at the configured quality (60 + 5 x jpegQuality) with

@@ -46,7 +46,15 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { strip_->PaintCanvas(); }
+    void paintEvent(QPaintEvent*) override {
+        strip_->PaintCanvas();
+        if (!horizonFrom_) return;
+        // The horizon being dragged: a line from where it was taken to the pointer.
+        QPainter p(this);
+        p.setPen(QPen(QColor(255, 255, 0), 1, Qt::DashLine));
+        p.drawLine(dragStart_, dragNow_);
+        p.drawLine(dragNow_ - QPoint(12, 0), dragNow_ + QPoint(12, 0));
+    }
     void resizeEvent(QResizeEvent*) override {
         if (app_.stripWindow == strip_) UpdateStripRanges(app_, true);
     }
@@ -54,19 +62,24 @@ protected:
         // Ctrl with the left button takes hold of the horizon instead of scrolling.
         horizonFrom_ = e->button() == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier);
         if (horizonFrom_) {
-            dragStart_ = e->position().toPoint();
+            dragStart_ = dragNow_ = e->position().toPoint();
             setCursor(Qt::SizeVerCursor);
             return;
         }
         strip_->CanvasMousePress(e->position().toPoint(), e->button());
     }
     void mouseMoveEvent(QMouseEvent* e) override {
-        if (horizonFrom_) return;
+        if (horizonFrom_) {
+            dragNow_ = e->position().toPoint();
+            update();
+            return;
+        }
         strip_->CanvasMouseMove(e->position().toPoint(), e->buttons(), e->modifiers());
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (!horizonFrom_ || e->button() != Qt::LeftButton) return;
         horizonFrom_ = false;
+        update();
         strip_->UpdatePointerShape(e->position().toPoint());
         strip_->HorizonDragged(dragStart_, e->position().toPoint());
     }
@@ -76,7 +89,7 @@ private:
     StripWindow* strip_;
     App& app_;
     bool horizonFrom_ = false;  // a horizon drag is under way
-    QPoint dragStart_;
+    QPoint dragStart_, dragNow_;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "desktop/commands/dispatch.h"
 #include "desktop/commands/save_commands.h"
 #include "desktop/ids.h"
+#include "desktop/platform/failure_message.h"
 #include "desktop/windows/main_window.h"
 #include "failure_box_support.h"
 #include "sample_set_support.h"
@@ -211,6 +212,58 @@ TEST_F(SaveCommands, UserSettingsRoundTrip) {
     AnswerFileDialog(Path("lens.INI"));
     LoadSettingsFile(app(), dir.path());
     EXPECT_EQ(app().settings.live.jpegQuality, 3);
+}
+
+// The camera values travel beside a user settings file (lens.CAM beside lens.INI) and beside
+// HV_ST.INI: written when they say more than the record or a file is there already, read back
+// with the record, the ideal lens when none is there.
+TEST_F(SaveCommands, CameraValuesTravelBesideTheSettingsFiles) {
+    app().engine.viewsExist = 1;
+    app().settings.programDir = dir.path().toStdString();
+    CameraValues camera;
+    camera.projection = LensProjection::kEquisolid;
+    camera.shotsGiven = true;
+    camera.shot[1].heading = 121.25;
+
+    // HV_ST.INI alone while the values are the ideal lens; then HV_ST.CAM, kept up to date.
+    ASSERT_TRUE(WriteSettingsFileOrTell(app().settings, nullptr));
+    EXPECT_FALSE(QFileInfo::exists(Path("HV_ST.CAM")));
+    app().settings.camera = camera;
+    ASSERT_TRUE(WriteSettingsFileOrTell(app().settings, nullptr));
+    CameraValues back;
+    std::string error;
+    ASSERT_TRUE(ReadCameraFile(Path("HV_ST.CAM").toStdString(), back, error)) << error;
+    EXPECT_EQ(FormatCameraValues(back), FormatCameraValues(camera));
+    app().settings.camera = CameraValues{};
+    ASSERT_TRUE(WriteSettingsFileOrTell(app().settings, nullptr));
+    ASSERT_TRUE(ReadCameraFile(Path("HV_ST.CAM").toStdString(), back, error)) << error;
+    EXPECT_TRUE(back.Neutral());
+
+    // A user's INI file and its .CAM.
+    app().settings.camera = camera;
+    AnswerFileDialog(Path("lens.INI"));
+    SaveImage(app(), dir.path(), 1);
+    EXPECT_TRUE(QFileInfo::exists(Path("lens.CAM")));
+    app().settings.camera = CameraValues{};
+    AnswerFileDialog(Path("lens.INI"));
+    LoadSettingsFile(app(), dir.path());
+    EXPECT_EQ(FormatCameraValues(app().settings.camera), FormatCameraValues(camera));
+    ASSERT_TRUE(QFile::remove(Path("lens.CAM")));
+    AnswerFileDialog(Path("lens.INI"));
+    LoadSettingsFile(app(), dir.path());
+    EXPECT_TRUE(app().settings.camera.Neutral());
+    // A damaged one is said, and the ideal lens is used.
+    QFile damaged(Path("lens.CAM"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("projection = fisheye\n");
+    damaged.close();
+    app().settings.camera = camera;
+    testing::FailureBoxCatcher boxes;
+    AnswerFileDialog(Path("lens.INI"));
+    LoadSettingsFile(app(), dir.path());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(Path("lens.CAM"))) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(app().settings.camera.Neutral());
 }
 
 // A user settings file of the wrong length resets the record to the defaults, says so, and the
