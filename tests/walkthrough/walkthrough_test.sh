@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The desktop program used as a person uses it, on a virtual X display with a window manager
 # (openbox): splash -> Open -> positioning -> STOP -> strip window -> save a JPEG -> viewer,
-# -> Auto align and Undo, then the logo and options dialogs. It checks what the person sees:
+# -> Auto align and Undo -> Level and Undo, then the logo and options dialogs. It checks what the person sees:
 # every window's frame (caption included) on screen, the strip window below the main window's
 # toolbar, the saved JPEG a 2:1 fine render, a save that cannot be written told in a message
 # box with nothing written, Auto align's outcome in a box, and Undo taking it back. A picture of the screen is taken at each step.
@@ -317,6 +317,29 @@ if [ -n "${notice:-}" ]; then
   left=$(compare -metric AE -fuzz 3% "$work/strip-before.png" "$work/strip-undone.png" null: 2>&1 || true)
   echo "   strip pixels still changed after Undo: $left"
   [ "${left%%.*}" -le $((sw / 2)) ] 2>/dev/null || fail "Undo after Auto align left $left pixels changed"
+fi
+
+step "Level: its outcome in a box; Undo takes it back"
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key shift+F6
+level_box=$(wait_window "^Level$" 60) || fail "no outcome box after Level"
+if [ -n "${level_box:-}" ]; then
+  sleep 0.5
+  shot 14-level-outcome
+  crop level-outcome "$level_box"
+  expect_on_screen "$level_box" "Level outcome"
+  xdotool windowactivate --sync "$level_box" 2>/dev/null || true
+  xdotool key Return
+  sleep 1
+  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  xdotool key ctrl+z
+  sleep 2
+  xdotool windowactivate --sync "$strip" 2>/dev/null || true
+  sleep 1
+  import -window root -crop "${sw}x${sh}+${sx}+${sy}" +repage "$work/strip-level-undone.png"
+  left=$(compare -metric AE -fuzz 3% "$work/strip-before.png" "$work/strip-level-undone.png" null: 2>&1 || true)
+  echo "   strip pixels changed after Level and Undo: $left"
+  [ "${left%%.*}" -le $((sw / 2)) ] 2>/dev/null || fail "Undo after Level left $left pixels changed"
 fi
 
 step "the viewer"
