@@ -6,11 +6,8 @@
 #include <filesystem>
 
 #include "core/fisheye/set_naming.h"
-#include "core/formats/bmp_writer.h"
 #include "core/formats/file_io.h"
-#include "core/formats/jpeg_encoder.h"
-#include "core/formats/pano_metadata.h"
-#include "core/formats/tiff_writer.h"
+#include "core/formats/panorama_file.h"
 
 namespace fs = std::filesystem;
 
@@ -86,37 +83,21 @@ bool LoadCliSettings(const std::string& settingsFile, Settings& settings, std::s
 }
 
 OutputKind OutputKindOf(const std::string& path) {
-    const std::string lower = LowerCased(path);
-    auto ends = [&](const char* ext) {
-        const std::string e(ext);
-        return lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
-    };
-    if (ends(".jpg") || ends(".jpeg")) return OutputKind::Jpeg;
-    if (ends(".bmp")) return OutputKind::Bmp;
-    if (ends(".tif") || ends(".tiff")) return OutputKind::Tiff;
+    switch (PanoramaFileKindOf(path)) {
+        case PanoramaFileKind::Jpeg: return OutputKind::Jpeg;
+        case PanoramaFileKind::Bmp: return OutputKind::Bmp;
+        case PanoramaFileKind::Tiff: return OutputKind::Tiff;
+        case PanoramaFileKind::Unknown: break;
+    }
     return OutputKind::Unknown;
 }
 
 bool WritePicture(const PixelImage& image, const std::string& path, const SettingsRecord& rec, std::string& reason,
                   const std::string* metadataShot, std::string* warning, const std::vector<uint16_t>* deep) {
-    std::string error;
-    bool ok = false;
-    switch (OutputKindOf(path)) {
-        case OutputKind::Jpeg:
-            if (metadataShot != nullptr)
-                ok = SavePanoramaJpeg(image, path, 60 + 5 * rec.jpegQuality, *metadataShot, warning, &error);
-            else
-                ok = SaveJpeg(image, path, 60 + 5 * rec.jpegQuality, &error);
-            break;
-        case OutputKind::Bmp: ok = WriteBmp(image, path, &error) == 1; break;
-        case OutputKind::Tiff:
-            ok = deep ? WriteTiff16(*deep, image.width, image.height, path, &error)
-                      : WriteTiff16(Widen16(image), image.width, image.height, path, &error);
-            break;
-        case OutputKind::Unknown: error = "unknown output type (the name must end in .jpg, .bmp or .tif)"; break;
-    }
-    if (!ok) reason = error.empty() ? "cannot be written" : error;
-    return ok;
+    PanoramaFileOptions options;
+    options.jpegQuality = 60 + 5 * rec.jpegQuality;
+    options.metadataShot = metadataShot;
+    return WritePanoramaFile(image, path, options, reason, warning, deep);
 }
 
 }  // namespace rr::cli

@@ -17,6 +17,7 @@
 #include "core/formats/bmp_writer.h"
 #include "core/formats/output_lock.h"
 #include "core/render/render.h"
+#include "core/render/render_file.h"
 
 namespace fs = std::filesystem;
 
@@ -50,27 +51,24 @@ AlignOutcome AlignSet(CompileJob& job, const std::array<DecodedPicture, 3>& pict
 // The fine render of `values` from the pictures, written to the job's output.
 bool RenderAndWrite(CompileJob& job, const std::array<DecodedPicture, 3>& pictures, const SquareFrame& frame,
                     const RenderValues& values, CompileOutcome& out) {
-    RenderSource src;
-    src.frame = frame;
-    for (int k = 0; k < 3; ++k) src.pictures[size_t(k)] = &pictures[size_t(k)].image;
-    RenderOptions options;
-    options.width = job.width == kNativeWidth ? NativeWidth(src, values) : job.width;
-    options.deep = OutputKindOf(job.output) == OutputKind::Tiff;
-    options.progress = [&](double f) {
-        Report(job, 0.55 + 0.35 * f);
+    RenderFileRequest request;
+    request.source.frame = frame;
+    for (int k = 0; k < 3; ++k) request.source.pictures[size_t(k)] = &pictures[size_t(k)].image;
+    request.values = values;
+    request.width = job.width;
+    request.path = job.output;
+    request.file.jpegQuality = 60 + 5 * job.settings.live.jpegQuality;
+    // The EXIF comes from picture 1 as named on disk.
+    if (job.metadata) request.file.metadataShot = &job.pictures[0];
+    request.progress = [&](double f) {
+        Report(job, 0.55 + 0.4 * f);
         return true;
     };
-    const RenderResult fine = RenderPanorama(src, values, options);
-    if (!fine.ok) {
-        out.subject = job.pictures[0];
-        out.reason = fine.reason;
-        return false;
-    }
-    Report(job, 0.95);
-    // The EXIF comes from picture 1 as named on disk.
-    if (!WritePicture(fine.image, job.output, job.settings.live, out.reason, job.metadata ? &job.pictures[0] : nullptr,
-                      &out.warning, options.deep ? &fine.deep : nullptr)) {
-        out.subject = job.output;
+    const RenderFileOutcome written = RenderPanoramaToFile(request);
+    out.warning = written.warning;
+    if (!written.ok) {
+        out.subject = written.writeFailed ? job.output : job.pictures[0];
+        out.reason = written.reason;
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 
 #include "core/align/align.h"
 #include "core/align/level.h"
+#include "core/render/render_file.h"
 #include "core/settings/settings.h"
 
 namespace rr::cli {
@@ -18,7 +19,7 @@ namespace rr::cli {
 enum class RenderKind { Fine, Exact };
 
 /// CompileJob::width for the pictures' own resolution (render/render.h NativeWidth).
-inline constexpr int32_t kNativeWidth = -1;
+inline constexpr int32_t kNativeWidth = kNativeRenderWidth;
 
 struct CompileJob {
     std::array<std::string, 3> pictures;  ///< paths of pictures 1, 2, 3

@@ -89,6 +89,12 @@ struct App {
     /// Save puts the 360 photo description and picture 1's EXIF into a JPEG (Options menu check
     /// item; for this run only, not part of the settings record).
     bool panoMetadata = true;
+    /// Save writes the engine's own panorama byte for byte instead of the fine render of its
+    /// values (Options dialog; for this run only).
+    bool saveExact = false;
+    /// Width of the fine render Save writes: 0 = the engine's 2 N, kNativeRenderWidth (-1) =
+    /// the pictures' own resolution, else an even number of pixels (Options dialog; this run).
+    int32_t saveWidth = 0;
     int32_t stepMultiplier = 5;  ///< tools panel step multiplier (1, 3 or 5)
     int32_t penSize = 15;        ///< mask brush radius value 1..25 (the brush radius is twice it)
     int32_t penSoftness = 1;     ///< 0..4, right shift flattening the brush profile

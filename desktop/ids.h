@@ -38,6 +38,7 @@ enum Command : int32_t {
     kCmdGaussian = 618,
     kCmdAutoAlign = 619,
     kCmdPublishWeb = 620,  ///< File > Publish for the web...
+    kCmdLevel = 631,       ///< Tools > Level: the whole panorama turned to stand level from the scene
     kCmdSeamLine = 3020,
 };
 
@@ -156,6 +157,9 @@ enum OptionsControl : int32_t {
     kOptFisheyeList = 3309,
     kOptViewerSizeList = 3311,
     kOptQualityList = 3314,
+    kOptProjectionList = 3330,  ///< the lens's projection (camera values)
+    kOptSaveRenderList = 3331,  ///< what Save writes: the fine render or the engine's panorama
+    kOptSaveWidth = 3332,       ///< the fine render's width: 2N, native or pixels
     kOptAutoLock = 3424,
     kOptNormalize = 3425,
     kOptCurrentPosition = 3590,

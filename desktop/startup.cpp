@@ -43,6 +43,11 @@ void PrepareStart(App& app, const std::string& startDir) {
     LoadCursors();
     // 4. Settings, then the logo folder.
     LoadAtStartup(app.settings, startDir);
+    // The camera values beside the record (HV_ST.CAM), as the command line reads them; a file
+    // that cannot be read or parsed leaves the ideal lens.
+    std::string cameraError;
+    if (!ReadCameraFile(CameraFilePathFor(SettingsFilePath(app.settings)), app.settings.camera, cameraError))
+        app.settings.camera = CameraValues{};
     app.logoFolder = QString::fromStdString(WithOneTrailingSeparator(startDir));
     // 5. The viewer picture size (the record's viewerSize is applied only by its command).
     app.viewerWidth = 400;

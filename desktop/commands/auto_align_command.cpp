@@ -1,60 +1,87 @@
 #include "desktop/commands/auto_align_command.h"
 
-#include <cstdio>
-#include <string>
+#include <QString>
 
 #include "core/align/align.h"
-#include "core/engine/engine_snapshot.h"
-#include "core/fisheye/open_set.h"
-#include "core/settings/settings.h"
 #include "desktop/app.h"
+#include "desktop/commands/background_task.h"
+#include "desktop/commands/camera_step.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/platform/notice_box.h"
+#include "desktop/windows/main_window.h"
 
 namespace rr {
 
 namespace {
 
-void Label(App& app, Rgb background, Rgb text, const std::string& caption) {
-    if (app.engine.hooks.progressLabel) app.engine.hooks.progressLabel(background, text, caption);
+void Label(App& app, const std::string& caption) {
+    if (app.engine.hooks.progressLabel) app.engine.hooks.progressLabel({0, 128, 0}, {255, 255, 255}, caption);
 }
+
+QString Percent(double v) { return QString::number(v, 'f', 2) + QStringLiteral(" %"); }
 
 }  // namespace
 
+QString AlignmentNotice(const AlignOutcome& r, bool applied) {
+    if (r.cancelled) return QStringLiteral("Auto align was cancelled: nothing changed.");
+    if (!r.ran)
+        return QStringLiteral("Auto align could not search: %1.\nNothing changed.")
+            .arg(QString::fromStdString(r.doubt));
+    QStringList lines;
+    if (applied) {
+        lines << QStringLiteral("The shots were aligned: the overlaps match better.");
+    } else if (r.doubtful) {
+        lines << QStringLiteral("The result is doubtful (%1): nothing changed.").arg(QString::fromStdString(r.doubt));
+    } else {
+        lines << QStringLiteral("The overlaps did not match better: nothing changed.");
+    }
+    lines << QStringLiteral("Overlap mismatch %1 \u2192 %2").arg(Percent(r.mismatchBefore), Percent(r.mismatchAfter));
+    if (applied) {
+        lines
+            << QStringLiteral("Brightness difference %1 \u2192 %2").arg(Percent(r.levelBefore), Percent(r.levelAfter));
+        lines << QStringLiteral("The whole panorama turned by %1\u00b0").arg(r.turnDegrees, 0, 'f', 3);
+        const CameraValues& a = r.start.camera;
+        const CameraValues& b = r.found.camera;
+        QString lens = QStringLiteral("Lens %1").arg(QLatin1String(LensProjectionName(b.projection)));
+        if (a.projection != b.projection)
+            lens += QStringLiteral(" (was %1)").arg(QLatin1String(LensProjectionName(a.projection)));
+        lens += QStringLiteral(", distances %1 / %2")
+                    .arg(double(r.found.live.distanceHorz), 0, 'f', 3)
+                    .arg(double(r.found.live.distanceVert), 0, 'f', 3);
+        lines << lens;
+    }
+    if (r.fewSamples)
+        lines << QStringLiteral("Warning: the overlaps hold few comparable pixels; the match says little.");
+    return lines.join(QLatin1Char('\n'));
+}
+
 void AutoAlignCommand(App& app) {
-    Engine& e = app.engine;
-    if (!e.viewsExist || e.busy || app.setPictures[0].image.Empty()) return;
+    if (!CameraStepPossible(app)) return;
     RunDeferredRecompile(app);
-    Label(app, {0, 128, 0}, {255, 255, 255}, " Auto align");
-    if (e.hooks.processPending) e.hooks.processPending();
-    EngineSnapshot before = TakeSnapshot(e, app.settings);
-    e.busy = 1;
+    Engine& e = app.engine;
+    Label(app, " Auto align");
     AlignInput in;
     for (int k = 0; k < 3; ++k) in.pictures[size_t(k)] = &app.setPictures[size_t(k)].image;
     in.frame = app.setFrame;
     in.settings = app.settings;
-    const AlignOutcome r = FindCameraAlignment(in);
-    char text[96];
-    if (r.ran && !r.doubtful) {
-        app.settings.camera = r.found.camera;
-        app.settings.live.distanceHorz = r.found.live.distanceHorz;
-        app.settings.live.distanceVert = r.found.live.distanceVert;
-        ReopenDecodedSet(e, app.settings, app.setPictures, app.setFrame);
-        NoteStepDone(before, e);
-        app.lastAlignment = std::move(before);
-        std::snprintf(text, sizeof text, " Aligned %.2f > %.2f", r.mismatchBefore, r.mismatchAfter);
-    } else {
-        std::snprintf(text, sizeof text, " Align: no better match");
-    }
+    AlignOutcome r;
+    QWidget* owner = app.windows[kMainWindow].window;
+    e.busy = 1;
+    if (app.mainWindow) app.mainWindow->SyncBusyCursor();
+    RunStepWithProgress(owner, QStringLiteral("Auto align \u2013 searching"),
+                        QStringLiteral("Searching the camera values\u2026"), kAlignProgressName,
+                        [&](const StepProgress& progress) {
+                            in.progress = progress;
+                            r = FindCameraAlignment(in);
+                        });
     e.busy = 0;
-    Label(app, {0, 128, 0}, {255, 255, 255}, text);
-}
-
-bool UndoAutoAlign(App& app) {
-    EngineSnapshot& u = app.lastAlignment;
-    if (!SnapshotApplies(u, app.engine)) return false;
-    RestoreSnapshot(app.engine, app.settings, u);
-    u = EngineSnapshot{};
-    return true;
+    // Only a better match is kept: a fit that did not lower the mismatch, a doubtful one or a
+    // cancelled search leaves the panorama as it was.
+    const bool apply = r.ran && !r.cancelled && r.improved && !r.doubtful;
+    if (apply) ApplyCameraStep(app, r.found.camera, r.found.live.distanceHorz, r.found.live.distanceVert);
+    Label(app, apply ? " Aligned" : r.cancelled ? " Align cancelled" : " Align: nothing changed");
+    if (app.mainWindow) app.mainWindow->SyncBusyCursor();
+    ShowNotice(owner, QStringLiteral("Auto align"), AlignmentNotice(r, apply));
 }
 
 }  // namespace rr

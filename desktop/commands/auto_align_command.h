@@ -1,20 +1,25 @@
 #pragma once
-// Tools > Auto align: the Sorvis aligned from their overlaps, taken back by one Undo.
+// Tools > Auto align: the camera values of the open set found from its three overlaps, on the
+// decoded pictures, by the same search as the command line's --auto-align; taken back by one
+// Undo (commands/camera_step.h).
+
+#include <QString>
 
 namespace rr {
 
 struct App;
+struct AlignOutcome;
 
-/// Runs any pending full step, then the automatic alignment of the loaded set, with
-/// " Auto align" in the progress label while it searches and its outcome there afterwards.
-/// The values found land where the hand-made ones do (positions, rotations and distances
-/// fixed into the Sorvis, brightness fixed); the positions are captured into the live
-/// settings as the tools panel's save button does.
+/// Object name of the progress dialog shown while the search runs.
+inline constexpr const char* kAlignProgressName = "alignProgress";
+
+/// Runs any pending full step, then the search on a worker thread with a progress dialog and
+/// its Cancel. A better match is applied as one camera step (values, distances, the set
+/// compiled again); anything else changes nothing. The outcome is said in a notice box.
 void AutoAlignCommand(App& app);
 
-/// The Undo command: takes the last automatic alignment back when nothing has changed the
-/// Sorvis since; otherwise the engine's own undo of the previews. Returns true when it took
-/// an alignment back.
-bool UndoAutoAlign(App& app);
+/// The notice's words for an outcome: what happened, the overlap mismatch before and after,
+/// and, when applied, the brightness difference, the whole panorama's turn, the lens.
+QString AlignmentNotice(const AlignOutcome& outcome, bool applied);
 
 }  // namespace rr

@@ -14,6 +14,8 @@
 
 #include "desktop/app.h"
 #include "desktop/commands/auto_align_command.h"
+#include "desktop/commands/camera_step.h"
+#include "desktop/commands/level_command.h"
 #include "desktop/commands/open_command.h"
 #include "desktop/commands/publish_command.h"
 #include "desktop/commands/save_commands.h"
@@ -143,7 +145,7 @@ bool FileCommand(App& app, int32_t command) {
             return true;
         case kCmdUndo:
             UpdateAllWindows(app);
-            if (!UndoAutoAlign(app)) Undo(app.engine);
+            if (!UndoCameraStep(app)) Undo(app.engine);
             return true;
         case kCmdAddLogo:
             if (!app.logoGuard) {
@@ -244,6 +246,7 @@ bool OptionsCommand(App& app, int32_t command) {
             return true;
         case kCmdGaussian: GaussianCommand(app); return true;
         case kCmdAutoAlign: AutoAlignCommand(app); return true;
+        case kCmdLevel: LevelCommand(app); return true;
         case kCmdLoadUserIni: LoadUserIniCommand(app); return true;
         case kCmdSaveUserIni: SaveUserIniCommand(app); return true;
         default: return false;
@@ -301,7 +304,7 @@ void EnableLoadedCommands(App& app) {
     if (!mw) return;
     mw->Menu(Popup::ViewerSize)->menuAction()->setEnabled(true);
     for (int32_t c : {kCmdUndo, kCmdAddLogo, kCmdSave, kCmdPublishWeb, kCmdSharpen, kCmdGaussian, kCmdAutoAlign,
-                      kCmdLoadUserIni, kCmdSaveUserIni})
+                      kCmdLevel, kCmdLoadUserIni, kCmdSaveUserIni})
         mw->CommandAction(c)->setEnabled(true);
     for (int32_t b : {kCmdSave, kCmdUndo, kCmdAddLogo, kCmdSharpen}) mw->ToolButton(b)->setEnabled(true);
 }

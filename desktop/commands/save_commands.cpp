@@ -4,11 +4,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <new>
+
 #include "core/formats/bmp_writer.h"
 #include "core/formats/jpeg_encoder.h"
 #include "core/formats/pano_metadata.h"
+#include "core/formats/panorama_file.h"
+#include "core/render/render_file.h"
 #include "core/settings/settings.h"
 #include "desktop/app.h"
+#include "desktop/commands/background_task.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/platform/failure_message.h"
@@ -84,32 +89,94 @@ int32_t SaveJpeg(App& app, const QString& fileName, std::string* error) {
     return written ? 1 : 0;
 }
 
+bool FineRenderPossible(const App& app) {
+    if (app.saveExact || app.setFrame.N <= 0 || app.setFrame.N != app.engine.N) return false;
+    for (const DecodedPicture& p : app.setPictures)
+        if (p.image.Empty()) return false;
+    return true;
+}
+
+int32_t SaveFineRender(App& app, const QString& fileName, std::string* error) {
+    RenderFileRequest request;
+    request.source.frame = app.setFrame;
+    for (size_t k = 0; k < 3; ++k) request.source.pictures[k] = &app.setPictures[k].image;
+    request.values = RenderValuesOf(app.engine);
+    request.width = app.saveWidth;
+    request.logo = &app.logo;
+    request.path = fileName.toLocal8Bit().toStdString();
+    request.file.jpegQuality = 60 + 5 * app.settings.live.jpegQuality;
+    // Picture 1's missing camera data is no reason to stop a save (as in SaveJpeg).
+    if (app.panoMetadata) request.file.metadataShot = &app.setFileNames[0];
+    RenderFileOutcome out;
+    app.engine.busy = 1;
+    bool cancelled = false;
+    try {
+        cancelled = RunStepWithProgress(OwnerOf(app), kSaveTitle,
+                                        QStringLiteral("Rendering %1\u2026").arg(QFileInfo(fileName).fileName()),
+                                        kSaveProgressName, [&](const StepProgress& progress) {
+                                            request.progress = progress;
+                                            out = RenderPanoramaToFile(request);
+                                        });
+    } catch (const std::bad_alloc&) {
+        out = RenderFileOutcome{};
+        out.reason = "the panorama is too large for the memory of this machine";
+    }
+    app.engine.busy = 0;
+    if (out.ok) {
+        PlaySound(app, "ok");
+        return 1;
+    }
+    if (cancelled || out.cancelled) return -1;
+    if (error) *error = out.reason;
+    return 0;
+}
+
 void SaveImage(App& app, const QString& initialDir, int32_t settingsMode) {
-    const QStringList filters = settingsMode == 0 ? QStringList{QStringLiteral("Halvane Files (*.jpg)"),
-                                                                QStringLiteral("Halvane Files (*.bmp)")}
-                                                  : QStringList{kIniFilter};
+    const QStringList filters =
+        settingsMode == 0 ? QStringList{QStringLiteral("Halvane Files (*.jpg)"),
+                                        QStringLiteral("Halvane Files (*.bmp)"), QStringLiteral("16-bit TIFF (*.tif)")}
+                          : QStringList{kIniFilter};
     QString name = AskFileName(app, initialDir, filters, 2, settingsMode == 0 ? QStringLiteral("jpg") : QString());
     if (name.isEmpty()) return;
     std::string error;
     if (settingsMode == 1) {
-        const bool written = SaveUserSettings(app.settings, app.engine, name.toLocal8Bit().toStdString(), &error);
+        const std::string path = name.toLocal8Bit().toStdString();
+        const bool written = SaveUserSettings(app.settings, app.engine, path, &error);
         PlaySound(app, "mouse");
-        if (!written)
+        if (!written) {
             ShowFailure(OwnerOf(app), QStringLiteral("The settings file was not saved."), name,
                         QString::fromLocal8Bit(error));
+            return;
+        }
+        // The camera values beside it (name.CAM), as beside HV_ST.INI.
+        const std::string camera = CameraFilePathFor(path);
+        if (!app.settings.camera.Neutral() || QFileInfo::exists(QString::fromLocal8Bit(camera)))
+            if (!WriteCameraFile(app.settings.camera, camera, &error))
+                ShowFailure(OwnerOf(app), QStringLiteral("The camera values were not saved."),
+                            QString::fromLocal8Bit(camera), QString::fromLocal8Bit(error));
         return;
     }
     // A name without any ending is a JPEG.
     if (QFileInfo(name).suffix().isEmpty()) name += name.endsWith(QLatin1Char('.')) ? "jpg" : ".jpg";
     const QString ending = name.toLower().right(4);
     bool written = false;
-    if (ending == QStringLiteral(".jpg")) {
+    const bool known =
+        ending == QStringLiteral(".jpg") || ending == QStringLiteral(".bmp") || ending == QStringLiteral(".tif");
+    if (known && FineRenderPossible(app)) {
+        const int32_t r = SaveFineRender(app, name, &error);
+        if (r < 0) return;  // cancelled: nothing written, nothing to say
+        written = r == 1;
+    } else if (ending == QStringLiteral(".jpg")) {
         written = SaveJpeg(app, name, &error) != 0;
     } else if (ending == QStringLiteral(".bmp")) {
         written = SaveBmp(app.engine, name.toLocal8Bit().toStdString(), &error) != 0;
         PlaySound(app, "ok");
+    } else if (ending == QStringLiteral(".tif")) {
+        PanoramaFileOptions options;
+        written = WritePanoramaFile(app.engine.panorama, name.toLocal8Bit().toStdString(), options, error);
+        PlaySound(app, "ok");
     } else {
-        error = "the name must end in .jpg (a JPEG picture) or .bmp (a BMP picture)";
+        error = "the name must end in .jpg (a JPEG picture), .bmp (a BMP picture) or .tif (a 16-bit TIFF)";
     }
     if (!written) ShowFailure(OwnerOf(app), kNotSaved, name, QString::fromLocal8Bit(error));
 }
@@ -118,6 +185,16 @@ void LoadSettingsFile(App& app, const QString& initialDir) {
     const QString name = AskFileName(app, initialDir, QStringList{kIniFilter}, 1);
     if (name.isEmpty()) return;
     const bool loaded = LoadUserSettings(app.settings, name.toLocal8Bit().toStdString());
+    if (loaded) {
+        // The camera values beside the record (name.CAM); none there: the ideal lens.
+        const std::string camera = CameraFilePathFor(name.toLocal8Bit().toStdString());
+        std::string error;
+        if (!ReadCameraFile(camera, app.settings.camera, error)) {
+            app.settings.camera = CameraValues{};
+            ShowFailure(OwnerOf(app), QStringLiteral("The camera values were not loaded; the ideal lens is in use."),
+                        QString::fromLocal8Bit(camera), QString::fromStdString(error));
+        }
+    }
     // The seam width in use and the panels' seam lists follow the record (a damaged file has
     // just reset it to the defaults).
     UseSeamIndex(app, app.settings.live.seamIndex);

@@ -19,18 +19,35 @@ struct App;
 int32_t FileDialog(QWidget* owner, const QString& title, QString& fileName, const QString& initialDir,
                    const QStringList& filters, int32_t mode, const QString& defaultSuffix = QString());
 
-/// The Save command (settingsMode 0: the panorama as JPEG or BMP by the name's ending; a name
-/// without any ending gets ".jpg") and the "&Save a user's INI file" command (settingsMode 1).
+/// The Save command (settingsMode 0: the panorama as JPEG, BMP or 16-bit TIFF by the name's
+/// ending; a name without any ending gets ".jpg"; the fine render when FineRenderPossible, else
+/// the engine's own panorama) and the "&Save a user's INI file" command (settingsMode 1).
 /// Nothing happens before the views exist. A file that cannot be written, or a name with another
 /// ending, is told in the failure box; nothing else changes.
 void SaveImage(App& app, const QString& initialDir, int32_t settingsMode);
 
-/// The "&Load a user's INI file" command.
+/// The "&Load a user's INI file" command. A record loaded brings the camera values of the
+/// ".CAM" file beside it (none there: the ideal lens); the save writes them there when they say
+/// more than the record or the file exists.
 void LoadSettingsFile(App& app, const QString& initialDir);
 
 /// Writes the panorama as a JPEG file at the configured quality (60 + 5 x jpegQuality) with
 /// the busy flag set; plays OK. Returns 1 when written, else 0 with the reason in `error`.
 int32_t SaveJpeg(App& app, const QString& fileName, std::string* error = nullptr);
+
+/// Object name of the progress dialog shown while Save renders.
+inline constexpr const char* kSaveProgressName = "saveProgress";
+
+/// Whether Save writes the fine render: the open set's decoded pictures are at hand and the
+/// exact engine panorama was not asked for.
+bool FineRenderPossible(const App& app);
+
+/// Writes the fine render of the engine's values (RenderValuesOf) at the chosen width, with
+/// the logo band and, in a JPEG, the metadata as SaveJpeg writes them; the type by the name's
+/// ending (.jpg, .bmp, .tif 16 bits). Renders on a worker thread with a progress dialog and
+/// its Cancel. Returns 1 when written (plays OK), 0 with the reason in `error`, -1 when
+/// cancelled (nothing written).
+int32_t SaveFineRender(App& app, const QString& fileName, std::string* error = nullptr);
 
 /// The dispatcher's entries: the same commands with the live record's saveDir.
 void SaveImage(App& app);

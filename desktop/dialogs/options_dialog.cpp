@@ -24,8 +24,10 @@
 #include "core/engine/seams.h"
 #include "core/engine/transform.h"
 #include "core/image/numerics.h"
+#include "core/render/render_file.h"
 #include "core/settings/settings.h"
 #include "desktop/app.h"
+#include "desktop/commands/camera_step.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/dialogs/browse_folder.h"
 #include "desktop/ids.h"
@@ -150,6 +152,16 @@ const Item kLayout[] = {
     {kOptCancel, Kind::Button, "Cansel", 250, 328, 40, 15},
     {kOptSave, Kind::Button, "Save", 300, 328, 40, 15},
     {kOptDefault, Kind::Button, "Default", 350, 328, 40, 15},
+
+    {3104, Kind::Group, "Lens and saved panorama", 6, 346, 382, 44},
+    {3530, Kind::Label, " Projection", 9, 358, 58, 12},
+    {kOptProjectionList, Kind::List, "equidistant|equisolid|stereographic|orthographic", 67, 358, 78, 12},
+    {3531, Kind::Label, " how the fisheye lens maps the angle off its axis to the picture", 145, 358, 237, 12},
+    {3532, Kind::Label, " Save", 9, 372, 58, 12},
+    {kOptSaveRenderList, Kind::List, "fine render|exact engine", 67, 372, 78, 12},
+    {3533, Kind::Label, " width", 150, 372, 28, 12},
+    {kOptSaveWidth, Kind::Edit, "", 178, 372, 40, 12},
+    {3534, Kind::Label, " 2N, native or an even number of pixels", 220, 372, 162, 12},
 };
 
 // Selects entry `entry` counted from 1; anything outside the list leaves no selection.
@@ -167,7 +179,7 @@ public:
         pal.setColor(QPalette::Window, QColor(180, 180, 160));
         setPalette(pal);
         setAutoFillBackground(true);
-        const QRect place = DluRect(90, 1, 400, 350);
+        const QRect place = DluRect(90, 1, 400, 394);
         setFixedSize(place.size());  // caption bar and system menu, no sizing border
         PlaceFrameFromClient(this, owner, place.topLeft());
         for (const Item& it : kLayout) Add(it);
@@ -195,7 +207,23 @@ public:
         Toggle(kOptNormalize)->setChecked(r.normalize == 1);
         Edit(kOptLoadDir)->setText(QString::fromStdString(FieldText(r.loadDir)));
         Edit(kOptSaveDir)->setText(QString::fromStdString(FieldText(r.saveDir)));
+        SelectEntry(List(kOptProjectionList), int32_t(app_.settings.camera.projection) + 1);
+        SelectEntry(List(kOptSaveRenderList), app_.saveExact ? 2 : 1);
+        Edit(kOptSaveWidth)->setText(SaveWidthText(app_.saveWidth));
     }
+
+    /// The lens and save choices: the save ones at once, the projection kept for the caller,
+    /// which compiles the open set again with it.
+    void ReadLensAndSave() {
+        const int32_t p = List(kOptProjectionList)->currentIndex();
+        if (p >= 0 && p < kLensProjections) chosenProjection_ = p;
+        app_.saveExact = List(kOptSaveRenderList)->currentIndex() == 1;
+        app_.saveWidth = ReadSaveWidth(Edit(kOptSaveWidth)->text());
+        Edit(kOptSaveWidth)->setText(SaveWidthText(app_.saveWidth));
+    }
+
+    /// The projection chosen with "Ok" or "Save", or -1.
+    int32_t ChosenProjection() const { return chosenProjection_; }
 
     void ReadIntoRecord() {
         SettingsRecord& r = app_.settings.live;
@@ -273,6 +301,7 @@ private:
         switch (id) {
             case kOptOk:
                 ReadIntoRecord();
+                ReadLensAndSave();
                 RefreshCheckMarks(app_);
                 done(QDialog::Accepted);
                 ApplyLoadDirectory(app_.settings);
@@ -280,6 +309,7 @@ private:
             case kOptCancel: done(QDialog::Rejected); break;
             case kOptSave:
                 ReadIntoRecord();
+                ReadLensAndSave();
                 FillFromRecord();  // the boxes show what was stored
                 RefreshCheckMarks(app_);
                 WriteSettingsFileOrTell(app_.settings, this);
@@ -313,6 +343,7 @@ private:
 
     App& app_;
     std::map<int32_t, QWidget*> controls_;
+    int32_t chosenProjection_ = -1;
 };
 
 }  // namespace
@@ -323,6 +354,30 @@ void RunOptionsDialog(App& app) {
     OptionsDialog dialog(app, owner);
     dialog.FillFromRecord();
     dialog.exec();
+    const int32_t p = dialog.ChosenProjection();
+    if (p < 0 || LensProjection(p) == app.settings.camera.projection) return;
+    // Another lens: the open set compiled again with it, one Undo taking it back.
+    CameraValues camera = app.settings.camera;
+    camera.projection = LensProjection(p);
+    if (CameraStepPossible(app))
+        ApplyCameraStep(app, camera, app.settings.live.distanceHorz, app.settings.live.distanceVert);
+    else
+        app.settings.camera = camera;
+}
+
+int32_t ReadSaveWidth(const QString& text) {
+    const QString t = text.trimmed().toLower();
+    if (t == QStringLiteral("native")) return kNativeRenderWidth;
+    const double v = ReadLeadingNumber(t);
+    if (t.isEmpty() || t == QStringLiteral("2n") || !(v >= 1.0)) return 0;
+    const int32_t w = int32_t(std::min(v, 65534.0));
+    return std::max(16, w / 2 * 2);
+}
+
+QString SaveWidthText(int32_t width) {
+    if (width == 0) return QStringLiteral("2N");
+    if (width == kNativeRenderWidth) return QStringLiteral("native");
+    return QString::number(width);
 }
 
 }  // namespace rr

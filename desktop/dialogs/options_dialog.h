@@ -12,7 +12,8 @@ namespace rr {
 struct App;
 
 /// Plays CONFIG, fills the dialog from the live record and shows it modally; returns when it
-/// closes ("Ok", "Cansel" or the close box). Controls carry their identifiers as object
+/// closes ("Ok", "Cansel" or the close box). A lens projection chosen with "Ok" or "Save"
+/// goes into the camera values, the open set compiled again with it (a camera step). Controls carry their identifiers as object
 /// names ("3300", "610", ...).
 void RunOptionsDialog(App& app);
 
@@ -29,5 +30,10 @@ float ReadDistance(const QString& text);
 /// the circle detection accepts, 0.2..2.0.
 inline constexpr float kLensMin = 0.2f, kLensMax = 2.0f;
 float ReadLens(const QString& text);
+/// The saved panorama's width box: "2N" (or empty, or no number) = 0, the engine's width;
+/// "native" = kNativeRenderWidth; a number = that many pixels, made even, 16..65534.
+int32_t ReadSaveWidth(const QString& text);
+/// What the width box shows for a width ReadSaveWidth gave.
+QString SaveWidthText(int32_t width);
 
 }  // namespace rr

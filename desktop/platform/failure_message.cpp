@@ -1,6 +1,7 @@
 #include "desktop/platform/failure_message.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "core/settings/settings.h"
@@ -28,9 +29,18 @@ void ShowFailure(QWidget* owner, const QString& what, const QString& file, const
 
 bool WriteSettingsFileOrTell(const Settings& settings, QWidget* owner) {
     std::string error;
-    if (WriteSettingsFile(settings, &error)) return true;
-    ShowFailure(owner, QStringLiteral("The settings were not saved."),
-                QString::fromLocal8Bit(SettingsFilePath(settings)), QString::fromLocal8Bit(error));
+    if (!WriteSettingsFile(settings, &error)) {
+        ShowFailure(owner, QStringLiteral("The settings were not saved."),
+                    QString::fromLocal8Bit(SettingsFilePath(settings)), QString::fromLocal8Bit(error));
+        return false;
+    }
+    // The camera values beside the record (HV_ST.CAM): written when they say more than the
+    // record, or when a file is there already (so that it never keeps values taken back).
+    const std::string camera = CameraFilePathFor(SettingsFilePath(settings));
+    if (settings.camera.Neutral() && !QFileInfo::exists(QString::fromLocal8Bit(camera))) return true;
+    if (WriteCameraFile(settings.camera, camera, &error)) return true;
+    ShowFailure(owner, QStringLiteral("The camera values were not saved."), QString::fromLocal8Bit(camera),
+                QString::fromLocal8Bit(error));
     return false;
 }
 

@@ -18,8 +18,9 @@ inline constexpr const char* kFailureBoxName = "failureBox";
 /// `reason` is the system's reason (may be empty).
 void ShowFailure(QWidget* owner, const QString& what, const QString& file, const QString& reason);
 
-/// Writes HV_ST.INI from the live record (WriteSettingsFile); when that fails, says so in the
-/// failure box over `owner`. Returns whether the file was written.
+/// Writes HV_ST.INI from the live record (WriteSettingsFile) and, when the camera values say
+/// more than the record or the file exists, HV_ST.CAM beside it; when a write fails, says so
+/// in the failure box over `owner`. Returns whether the files were written.
 bool WriteSettingsFileOrTell(const Settings& settings, QWidget* owner);
 
 /// The box's text for these three parts (what it shows).

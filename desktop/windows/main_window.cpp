@@ -183,6 +183,7 @@ void MainWindow::BuildMenus() {
     AddCommand(tools, Popup::Tools, "Sharpen", kCmdSharpen, "F8")->setEnabled(false);
     AddCommand(tools, Popup::Tools, "Gaussian", kCmdGaussian, "F9")->setEnabled(false);
     AddCommand(tools, Popup::Tools, "Auto align", kCmdAutoAlign, "F6")->setEnabled(false);
+    AddCommand(tools, Popup::Tools, "Level", kCmdLevel, "Shift+F6")->setEnabled(false);
 
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     menus_.insert(int(Popup::Options), options);

@@ -18,6 +18,7 @@
 #include "core/engine/mask_brush.h"
 #include "core/image/numerics.h"
 #include "desktop/app.h"
+#include "desktop/commands/level_command.h"
 #include "desktop/cursors.h"
 #include "desktop/dialogs/logo_dialog.h"
 #include "desktop/ids.h"
@@ -45,19 +46,50 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { strip_->PaintCanvas(); }
+    void paintEvent(QPaintEvent*) override {
+        strip_->PaintCanvas();
+        if (!horizonFrom_) return;
+        // The horizon being dragged: a line from where it was taken to the pointer.
+        QPainter p(this);
+        p.setPen(QPen(QColor(255, 255, 0), 1, Qt::DashLine));
+        p.drawLine(dragStart_, dragNow_);
+        p.drawLine(dragNow_ - QPoint(12, 0), dragNow_ + QPoint(12, 0));
+    }
     void resizeEvent(QResizeEvent*) override {
         if (app_.stripWindow == strip_) UpdateStripRanges(app_, true);
     }
-    void mousePressEvent(QMouseEvent* e) override { strip_->CanvasMousePress(e->position().toPoint(), e->button()); }
+    void mousePressEvent(QMouseEvent* e) override {
+        // Ctrl with the left button takes hold of the horizon instead of scrolling.
+        horizonFrom_ = e->button() == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier);
+        if (horizonFrom_) {
+            dragStart_ = dragNow_ = e->position().toPoint();
+            setCursor(Qt::SizeVerCursor);
+            return;
+        }
+        strip_->CanvasMousePress(e->position().toPoint(), e->button());
+    }
     void mouseMoveEvent(QMouseEvent* e) override {
+        if (horizonFrom_) {
+            dragNow_ = e->position().toPoint();
+            update();
+            return;
+        }
         strip_->CanvasMouseMove(e->position().toPoint(), e->buttons(), e->modifiers());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!horizonFrom_ || e->button() != Qt::LeftButton) return;
+        horizonFrom_ = false;
+        update();
+        strip_->UpdatePointerShape(e->position().toPoint());
+        strip_->HorizonDragged(dragStart_, e->position().toPoint());
     }
     void enterEvent(QEnterEvent* e) override { strip_->UpdatePointerShape(e->position().toPoint()); }
 
 private:
     StripWindow* strip_;
     App& app_;
+    bool horizonFrom_ = false;  // a horizon drag is under way
+    QPoint dragStart_, dragNow_;
 };
 
 }  // namespace
@@ -253,6 +285,19 @@ void StripWindow::CanvasMouseMove(const QPoint& pos, Qt::MouseButtons buttons, Q
     } else if (buttons == Qt::RightButton && app_.engine.clearLogic) {
         PaintAtPointer(pos.x(), pos.y());
     }
+}
+
+void StripWindow::HorizonDragged(const QPoint& from, const QPoint& to) {
+    const Engine& e = app_.engine;
+    if (e.busy || to.y() == from.y() || e.N <= 0) return;
+    MeasureClient();
+    const double z = double(app_.stripZoom);
+    // Panorama columns under the pointer, and the rise in panorama rows (the canvas shows the
+    // panorama upright: down the screen is down the scene).
+    const double column = z * (scrollX + from.x());
+    const double rise = z * (from.y() - to.y());
+    const double heading = (column + 0.5) * 360.0 / (2.0 * e.N);
+    TurnHorizon(app_, heading, rise * 180.0 / e.N);
 }
 
 void StripWindow::PaintAtPointer(int32_t x, int32_t y) {

@@ -66,6 +66,10 @@ public:
     void PaintCanvas();
     void CanvasMousePress(const QPoint& pos, Qt::MouseButton button);
     void CanvasMouseMove(const QPoint& pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
+    /// A drag of the horizon with Ctrl held, from client position `from` to `to`: the whole
+    /// panorama turned so that the scene under `from` moves up or down as far as the pointer
+    /// did (the heading under `from` gives the axis). Nothing for a drag without height.
+    void HorizonDragged(const QPoint& from, const QPoint& to);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

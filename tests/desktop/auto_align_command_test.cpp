@@ -1,68 +1,119 @@
-// Tools > Auto align on a loaded set: the values it finds show in the engine and the live
-// settings, and one Undo puts the Sorvis and values back as they were.
+// Tools > Auto align on an open set: the search runs with a progress dialog, only a better
+// match is kept, the outcome is said in a notice box, and one Undo takes back everything the
+// step changed, the stored start values included.
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 
-#include "core/engine/seams.h"
-#include "core/fisheye/open_set.h"
-#include "core/fisheye/sample_scene.h"
+#include "core/align/align.h"
+#include "desktop/commands/auto_align_command.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/ids.h"
+#include "desktop/platform/notice_box.h"
 #include "desktop/windows/main_window.h"
+#include "sample_set_support.h"
 #include "shell_fixture.h"
 
 namespace rr {
 namespace {
 
+using testing::ModalCatcher;
+using testing::PanoramaWords;
 using testing::ShellFixture;
 
-TEST(AutoAlignCommand, AlignsTheSetAndOneUndoTakesItBack) {
-    ShellFixture f;
-    App& app = *f.app;
-    Engine& e = app.engine;
-    const SampleLens lens = MakeSampleLens(300, 240);
-    app.settings.live = SampleSettings(lens, app.settings.live);
-    e.seamWidth = SeamWidthOfIndex(app.settings.live.seamIndex);
-    SampleShot shots[3];
-    shots[1].yaw = 2.0;
-    LoadSampleSet(e, app.settings, lens, shots);
-    CompileLoadedSet(e, app.settings);
-    e.viewsExist = 1;
-    EnableLoadedCommands(app);
-    EXPECT_TRUE(f.window->CommandAction(kCmdAutoAlign)->isEnabled());
-
-    const int32_t x3 = e.X3, y2 = e.Y2, y3 = e.Y3;
-    // The panorama from row 2 up: rows 0 and 1 keep whatever a placement at row 0 left there,
-    // as after moving a Sorvi down and up again by hand.
-    auto upper = [&] {
-        return std::vector<uint32_t>(e.panorama.pixels.begin() + 2 * e.W,
-                                     e.panorama.pixels.begin() + size_t(e.W) * e.H);
+TEST(AutoAlignCommand, KeepsOnlyABetterMatchAndSaysWhatHappened) {
+    struct Case {
+        const char* name;
+        double yaw2;        // picture 2 taken turned further right, degrees
+        bool blank2;        // picture 2 black: nothing to compare
+        bool cancel;        // Cancel pressed in the progress dialog
+        bool applied;       // the found values are in force afterwards
+        const char* words;  // in the notice
     };
-    const PixelWords master2 = e.master[1].pixels;
-    const std::vector<uint32_t> panorama = upper();
-    Dispatch(app, kCmdAutoAlign);
-    EXPECT_EQ(e.busy, 0);
-    EXPECT_EQ(e.Y2, 0);  // by default Sorvi 2 sits a row above Sorvi 1
-    EXPECT_EQ(e.Y3, 0);
-    EXPECT_GT(e.X3, x3);                                      // picture 2 (Sorvi 3) was taken turned further right
-    EXPECT_EQ(app.settings.live.xPosSorvi3, e.X3 - 240 / 6);  // captured as the panel's save does
-    EXPECT_TRUE(f.window->Label(kMainProgressLabel)->text().contains(QStringLiteral("Aligned")))
-        << f.window->Label(kMainProgressLabel)->text().toStdString();
-    EXPECT_NE(upper(), panorama);
-    EXPECT_TRUE(app.lastAlignment.valid);  // the program's state holds the step back
+    const Case cases[] = {
+        {"shot turned", 2.0, false, false, true, "aligned"},
+        {"cancelled", 2.0, false, true, false, "cancelled"},
+        {"blank picture", 0.0, true, false, false, "nothing changed"},
+    };
+    for (const Case& c : cases) {
+        ShellFixture f;
+        App& app = *f.app;
+        SampleShot shots[3];
+        shots[1].yaw = c.yaw2;
+        testing::OpenSampleSet(app, shots);
+        if (c.blank2) {
+            PixelImage& p = app.setPictures[1].image;
+            std::fill(p.pixels.begin(), p.pixels.end(), 0u);
+        }
+        EXPECT_TRUE(f.window->CommandAction(kCmdAutoAlign)->isEnabled()) << c.name;
+        const std::vector<uint32_t> panorama = PanoramaWords(app.engine);
+        const SettingsRecord live = app.settings.live;
+        const std::string camera = FormatCameraValues(app.settings.camera);
 
-    Dispatch(app, kCmdUndo);
-    EXPECT_FALSE(app.lastAlignment.valid);
-    EXPECT_EQ(e.X3, x3);
-    EXPECT_EQ(e.Y2, y2);
-    EXPECT_EQ(e.Y3, y3);
-    EXPECT_EQ(e.master[1].pixels, master2);
-    EXPECT_EQ(upper(), panorama);
-    // A second Undo is the ordinary one: nothing previewed, nothing changes.
-    Dispatch(app, kCmdUndo);
-    EXPECT_EQ(upper(), panorama);
+        ModalCatcher catcher(kNoticeBoxName, c.cancel ? kAlignProgressName : nullptr);
+        Dispatch(app, kCmdAutoAlign);
+        EXPECT_EQ(app.engine.busy, 0) << c.name;
+        ASSERT_EQ(catcher.texts.size(), 1u) << c.name;
+        EXPECT_TRUE(catcher.texts[0].contains(QLatin1String(c.words), Qt::CaseInsensitive))
+            << c.name << ": " << catcher.texts[0].toStdString();
+        if (c.cancel) {
+            EXPECT_EQ(catcher.progressShown, 1) << c.name;
+        }
+        EXPECT_EQ(app.lastAlignment.valid, c.applied) << c.name;
+        if (!c.applied) {
+            EXPECT_EQ(PanoramaWords(app.engine), panorama) << c.name;
+            EXPECT_EQ(FormatCameraValues(app.settings.camera), camera) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(catcher.texts[0].contains(QStringLiteral("Overlap mismatch"))) << c.name;
+        EXPECT_NE(PanoramaWords(app.engine), panorama) << c.name;
+        EXPECT_TRUE(app.settings.camera.shotsGiven) << c.name;
+        EXPECT_GT(app.settings.camera.shot[1].heading, 120.5) << c.name;  // picture 2 found turned right
+
+        // One Undo: the panorama and every stored value as before (the next set and a later
+        // save of the settings files start from them).
+        Dispatch(app, kCmdUndo);
+        EXPECT_FALSE(app.lastAlignment.valid) << c.name;
+        EXPECT_EQ(PanoramaWords(app.engine), panorama) << c.name;
+        EXPECT_EQ(SerializeSettings(app.settings.live), SerializeSettings(live)) << c.name;
+        EXPECT_EQ(FormatCameraValues(app.settings.camera), camera) << c.name;
+        // A second Undo is the ordinary one: nothing previewed, nothing changes.
+        Dispatch(app, kCmdUndo);
+        EXPECT_EQ(PanoramaWords(app.engine), panorama) << c.name;
+    }
+}
+
+// The notice's words for outcomes the search can give, without running it.
+TEST(AutoAlignCommand, NoticeNamesTheOutcome) {
+    AlignOutcome ran;
+    ran.ran = true;
+    ran.mismatchBefore = 4.0;
+    ran.mismatchAfter = 1.5;
+    ran.turnDegrees = 0.01;
+    ran.found.camera.projection = LensProjection::kEquisolid;
+    AlignOutcome few = ran;
+    few.fewSamples = true;
+    AlignOutcome doubtful = ran;
+    doubtful.doubtful = true;
+    doubtful.doubt = "pictures 2 and 3 are the same";
+    AlignOutcome notRun;
+    notRun.doubt = "the square is too small";
+    struct Case {
+        const AlignOutcome* outcome;
+        bool applied;
+        std::vector<const char*> words;
+    } const cases[] = {
+        {&ran, true, {"aligned", "4.00 % \u2192 1.50 %", "equisolid (was equidistant)", "0.010"}},
+        {&ran, false, {"did not match better", "nothing changed"}},
+        {&few, true, {"few comparable pixels"}},
+        {&doubtful, false, {"doubtful", "pictures 2 and 3 are the same", "nothing changed"}},
+        {&notRun, false, {"could not search", "the square is too small"}},
+    };
+    for (const Case& c : cases) {
+        const QString text = AlignmentNotice(*c.outcome, c.applied);
+        for (const char* w : c.words) EXPECT_TRUE(text.contains(QString::fromUtf8(w))) << text.toStdString();
+    }
 }
 
 }  // namespace

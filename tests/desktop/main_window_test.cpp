@@ -106,6 +106,7 @@ TEST(MainWindow, EntriesAreAddressedByPositionCountingSeparators) {
         {Popup::Help, 7, kCmdAbout},
         {Popup::Tools, 4, kCmdGaussian},
         {Popup::Tools, 5, kCmdAutoAlign},
+        {Popup::Tools, 6, kCmdLevel},
     };
     for (const Case& c : cases) EXPECT_EQ(mw.Entry(c.popup, c.position), mw.CommandAction(c.command)) << c.command;
     EXPECT_TRUE(mw.Entry(Popup::File, 2)->isSeparator());
@@ -340,6 +341,7 @@ TEST(MainWindow, EachAcceleratorReachesItsCommand) {
         {"F8", kCmdSharpen, "Sharpen"},
         {"F9", kCmdGaussian, "Gaussian"},
         {"F6", kCmdAutoAlign, "Auto align"},
+        {"Shift+F6", kCmdLevel, "Level"},
         {"Ctrl+T", kCmdOptions, "&Options"},
         {"Ctrl+C", kCmdSoundOff, "&Sound support OFF"},
         {"F1", kCmdHelpContents, "Contents"},

@@ -17,7 +17,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/render/render_file.h"
 #include "desktop/app.h"
+#include "desktop/commands/dispatch.h"
 #include "desktop/dialogs/options_dialog.h"
 #include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
@@ -25,6 +27,8 @@
 #include "desktop/platform/dialog_units.h"
 #include "desktop/platform/sound.h"
 #include "failure_box_support.h"
+#include "sample_set_support.h"
+#include "shell_fixture.h"
 
 namespace rr {
 namespace {
@@ -101,8 +105,8 @@ TEST_F(OptionsTest, OkStoresConvertedAndLimitedValues) {
     WithDialog([](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Options"));
         // Not resizable; the number lists are 30 units wide like the text boxes.
-        EXPECT_EQ(d->minimumSize(), DluRect(90, 1, 400, 350).size());
-        EXPECT_EQ(d->maximumSize(), DluRect(90, 1, 400, 350).size());
+        EXPECT_EQ(d->minimumSize(), DluRect(90, 1, 400, 394).size());
+        EXPECT_EQ(d->maximumSize(), DluRect(90, 1, 400, 394).size());
         for (int id : {kOptSeamList, kOptQualityList})
             EXPECT_EQ(d->findChild<QComboBox*>(QString::number(id))->geometry().width(), DluRect(67, 0, 30, 12).width())
                 << id;
@@ -278,6 +282,51 @@ TEST_F(OptionsTest, SeamChoiceReachesEveryToolsPanel) {
     delete app_->windows[kStripWindow].toolsPanel;
     delete app_->windows[kMainWindow].toolsPanel;
     app_->windows[kStripWindow].toolsPanel = app_->windows[kMainWindow].toolsPanel = nullptr;
+}
+
+TEST(OptionsNumbers, SavedPanoramaWidth) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"2N", 0},      {"", 0},        {"abc", 0}, {" Native ", kNativeRenderWidth},
+        {"6000", 6000}, {"6001", 6000}, {"8", 16},  {"1e9", 65534},
+        {"-400", 0},    {"0", 0},
+    };
+    for (const auto& [text, width] : cases) {
+        EXPECT_EQ(ReadSaveWidth(QString::fromUtf8(text)), width) << text;
+        // What the box shows reads back as the same width.
+        EXPECT_EQ(ReadSaveWidth(SaveWidthText(width)), width) << text;
+    }
+}
+
+// The lens's projection chosen in the dialog: the camera values take it, the open set is
+// compiled again with it, and one Undo takes it back; the save choices are kept for the run.
+TEST(OptionsLens, ProjectionRecompilesTheSetAndUndoTakesItBack) {
+    testing::ShellFixture f;
+    App& app = *f.app;
+    SampleShot shots[3];
+    testing::OpenSampleSet(app, shots);
+    const std::vector<uint32_t> panorama = testing::PanoramaWords(app.engine);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        ran = true;
+        auto* lens = d->findChild<QComboBox*>(QString::number(kOptProjectionList));
+        ASSERT_NE(lens, nullptr);
+        EXPECT_EQ(lens->currentText(), QStringLiteral("equidistant"));
+        lens->setCurrentIndex(1);
+        d->findChild<QComboBox*>(QString::number(kOptSaveRenderList))->setCurrentIndex(1);
+        d->findChild<QLineEdit*>(QString::number(kOptSaveWidth))->setText(QStringLiteral("native"));
+        d->findChild<QPushButton*>(QString::number(kOptOk))->click();
+    });
+    RunOptionsDialog(app);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(app.settings.camera.projection, LensProjection::kEquisolid);
+    EXPECT_TRUE(app.saveExact);
+    EXPECT_EQ(app.saveWidth, kNativeRenderWidth);
+    EXPECT_NE(testing::PanoramaWords(app.engine), panorama);
+    Dispatch(app, kCmdUndo);
+    EXPECT_EQ(app.settings.camera.projection, LensProjection::kEquidistant);
+    EXPECT_EQ(testing::PanoramaWords(app.engine), panorama);
 }
 
 }  // namespace

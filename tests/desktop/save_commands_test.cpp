@@ -8,14 +8,20 @@
 
 #include "core/engine/logo.h"
 #include "core/engine/pipeline.h"
+#include "core/formats/bmp_reader.h"
+#include "core/formats/bmp_writer.h"
 #include "core/formats/decoded_picture.h"
 #include "core/formats/file_io.h"
+#include "core/render/render_file.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/commands/save_commands.h"
 #include "desktop/ids.h"
+#include "desktop/platform/failure_message.h"
 #include "desktop/windows/main_window.h"
 #include "failure_box_support.h"
+#include "sample_set_support.h"
+#include "shell_fixture.h"
 #include "view_test_support.h"
 
 namespace rr {
@@ -208,6 +214,58 @@ TEST_F(SaveCommands, UserSettingsRoundTrip) {
     EXPECT_EQ(app().settings.live.jpegQuality, 3);
 }
 
+// The camera values travel beside a user settings file (lens.CAM beside lens.INI) and beside
+// HV_ST.INI: written when they say more than the record or a file is there already, read back
+// with the record, the ideal lens when none is there.
+TEST_F(SaveCommands, CameraValuesTravelBesideTheSettingsFiles) {
+    app().engine.viewsExist = 1;
+    app().settings.programDir = dir.path().toStdString();
+    CameraValues camera;
+    camera.projection = LensProjection::kEquisolid;
+    camera.shotsGiven = true;
+    camera.shot[1].heading = 121.25;
+
+    // HV_ST.INI alone while the values are the ideal lens; then HV_ST.CAM, kept up to date.
+    ASSERT_TRUE(WriteSettingsFileOrTell(app().settings, nullptr));
+    EXPECT_FALSE(QFileInfo::exists(Path("HV_ST.CAM")));
+    app().settings.camera = camera;
+    ASSERT_TRUE(WriteSettingsFileOrTell(app().settings, nullptr));
+    CameraValues back;
+    std::string error;
+    ASSERT_TRUE(ReadCameraFile(Path("HV_ST.CAM").toStdString(), back, error)) << error;
+    EXPECT_EQ(FormatCameraValues(back), FormatCameraValues(camera));
+    app().settings.camera = CameraValues{};
+    ASSERT_TRUE(WriteSettingsFileOrTell(app().settings, nullptr));
+    ASSERT_TRUE(ReadCameraFile(Path("HV_ST.CAM").toStdString(), back, error)) << error;
+    EXPECT_TRUE(back.Neutral());
+
+    // A user's INI file and its .CAM.
+    app().settings.camera = camera;
+    AnswerFileDialog(Path("lens.INI"));
+    SaveImage(app(), dir.path(), 1);
+    EXPECT_TRUE(QFileInfo::exists(Path("lens.CAM")));
+    app().settings.camera = CameraValues{};
+    AnswerFileDialog(Path("lens.INI"));
+    LoadSettingsFile(app(), dir.path());
+    EXPECT_EQ(FormatCameraValues(app().settings.camera), FormatCameraValues(camera));
+    ASSERT_TRUE(QFile::remove(Path("lens.CAM")));
+    AnswerFileDialog(Path("lens.INI"));
+    LoadSettingsFile(app(), dir.path());
+    EXPECT_TRUE(app().settings.camera.Neutral());
+    // A damaged one is said, and the ideal lens is used.
+    QFile damaged(Path("lens.CAM"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("projection = fisheye\n");
+    damaged.close();
+    app().settings.camera = camera;
+    testing::FailureBoxCatcher boxes;
+    AnswerFileDialog(Path("lens.INI"));
+    LoadSettingsFile(app(), dir.path());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(Path("lens.CAM"))) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(app().settings.camera.Neutral());
+}
+
 // A user settings file of the wrong length resets the record to the defaults, says so, and the
 // seam width in use follows the record.
 TEST_F(SaveCommands, DamagedUserSettingsFileIsSaid) {
@@ -227,6 +285,79 @@ TEST_F(SaveCommands, DamagedUserSettingsFileIsSaid) {
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("10 bytes")));
     EXPECT_EQ(app().settings.live.seamIndex, 0);
     EXPECT_FLOAT_EQ(app().engine.seamWidth, 0.30f);
+}
+
+// With a set open, Save writes the fine render of the engine's values: sharper than the
+// engine's panorama against the scene, at the width asked for, as a 16-bit TIFF too; the exact
+// option writes the engine's panorama byte for byte.
+TEST(SaveFineRender, WritesTheRenderAtTheWidthAndTypeAsked) {
+    testing::ShellFixture f;
+    App& app = *f.app;
+    SampleShot shots[3];
+    testing::OpenSampleSet(app, shots);
+    const Engine& e = app.engine;
+    ASSERT_EQ(e.W, 480);
+    RenderSource src;
+    src.frame = app.setFrame;
+    for (size_t k = 0; k < 3; ++k) src.pictures[k] = &app.setPictures[k].image;
+    const int32_t native = NativeWidth(src, RenderValuesOf(e));
+    struct Case {
+        const char* name;
+        bool exact;
+        int32_t width;    // asked for
+        int32_t written;  // width of the file
+    } const cases[] = {
+        {"fine.bmp", false, 0, 480},
+        {"exact.bmp", true, 0, 480},
+        {"wide.jpg", false, 600, 600},
+        {"deep.tif", false, 0, 480},
+        {"native.jpg", false, kNativeRenderWidth, native},
+    };
+    const QString dir = f.dir.path();
+    const double enginePsnr = ScenePsnr(e.panorama);
+    for (const Case& c : cases) {
+        app.saveExact = c.exact;
+        app.saveWidth = c.width;
+        testing::FailureBoxCatcher boxes;
+        const QString path = dir + QLatin1Char('/') + QLatin1String(c.name);
+        AnswerFileDialog(path);
+        SaveImage(app, dir, 0);
+        EXPECT_TRUE(boxes.boxes.empty()) << c.name;
+        EXPECT_EQ(e.busy, 0) << c.name;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadWholeFile(path.toStdString(), bytes)) << c.name;
+        const std::string name = c.name;
+        if (name.ends_with(".tif")) {
+            ASSERT_GT(bytes.size(), size_t(6) * 480 * 240) << c.name;  // 16 bits a channel
+            EXPECT_TRUE(bytes[0] == 'I' && bytes[1] == 'I' && bytes[2] == 42) << c.name;
+            continue;
+        }
+        PixelImage image;
+        if (name.ends_with(".bmp")) {
+            ASSERT_TRUE(ReadBmp(bytes.data(), bytes.size(), image)) << c.name;
+        } else {
+            DecodedPicture pic;
+            ASSERT_TRUE(DecodePicture(pic, bytes)) << c.name;
+            image = pic.image;
+        }
+        EXPECT_EQ(image.width, c.written) << c.name;
+        EXPECT_EQ(image.height, c.written / 2) << c.name;
+        if (c.exact) {
+            EXPECT_EQ(bytes, BmpFileBytes(e.panorama)) << c.name;
+        } else if (name.ends_with(".bmp")) {
+            EXPECT_GT(ScenePsnr(image), enginePsnr + 1.0) << c.name;
+        }
+    }
+    app.saveExact = false;
+    app.saveWidth = 6000;  // long enough a render to be cancelled midway
+
+    // Cancel while it renders: nothing written, nothing said.
+    testing::FailureBoxCatcher boxes;
+    testing::ModalCatcher cancel("none", kSaveProgressName);
+    AnswerFileDialog(dir + QStringLiteral("/cancelled.jpg"));
+    SaveImage(app, dir, 0);
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/cancelled.jpg")));
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 }  // namespace

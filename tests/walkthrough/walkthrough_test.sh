@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The desktop program used as a person uses it, on a virtual X display with a window manager
 # (openbox): splash -> Open -> positioning -> STOP -> strip window -> save a JPEG -> viewer,
-# then the logo and options dialogs. It checks what the person sees: every window's frame
-# (caption included) on screen, the strip window below the main window's toolbar, the saved
-# JPEG a 2:1 picture, and a save that cannot be written told in a message box with nothing
-# written. A picture of the screen is taken at each step.
+# -> Auto align and Undo -> Level and Undo, then the logo and options dialogs. It checks what the person sees:
+# every window's frame (caption included) on screen, the strip window below the main window's
+# toolbar, the saved JPEG a 2:1 fine render, a save that cannot be written told in a message
+# box with nothing written, Auto align's outcome in a box, and Undo taking it back. A picture of the screen is taken at each step.
 #
 # Usage: walkthrough_test.sh BUILD_DIR [OUT_DIR]   (pictures go to OUT_DIR, default
 # BUILD_DIR/walkthrough). Needs Xvfb, openbox, xdotool, x11-utils and imagemagick.
@@ -135,6 +135,9 @@ save_as() {
 
 step "start: the program in a folder prepared with the sample set"
 "$build/reriradi-cli" sample "$work" >/dev/null
+# Picture 2 placed one and a half degrees off (the camera values beside HV_ST.INI): the set
+# opens a little misaligned, for Auto align to mend.
+printf 'shot1 = 0 0 0 1\nshot2 = 121.5 0 0 1\nshot3 = 240 0 0 1\n' >"$work/HV_ST.CAM"
 mkdir -p "$work/out"
 touch "$work/not-a-folder"  # a "folder" nothing can be written into, even by root
 cd "$work"
@@ -264,6 +267,80 @@ fi
 after=$(ls -A "$work" | sort | tr '\n' ' ')
 [ "$before" = "$after" ] || fail "files changed: before [$before] after [$after]"
 [ -f "$work/not-a-folder" ] && [ ! -s "$work/not-a-folder" ] || fail "not-a-folder was changed"
+
+step "the saved JPEG is the fine render: the ground reaches the last row"
+# The engine's own panorama leaves its last two rows (at the nadir) sky-blue or black; the
+# fine render Save writes shows the ground there as in the rows above.
+if [ -s "$work/out/pano.jpg" ]; then
+  row_mean() { convert "$work/out/pano.jpg" -crop "${jw}x1+0+$1" +repage -resize 1x1! -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:; }
+  read -r ur ug ub <<<"$(row_mean $((jh - 3)))"
+  for last in 1 2; do
+    read -r lr lg lb <<<"$(row_mean $((jh - last)))"
+    d=$(( (lr > ur ? lr - ur : ur - lr) + (lg > ug ? lg - ug : ug - lg) + (lb > ub ? lb - ub : ub - lb) ))
+    echo "   row $last from the bottom ($lr, $lg, $lb), the third ($ur, $ug, $ub)"
+    [ "$d" -le 40 ] || fail "row $last from the bottom of pano.jpg differs from the ground above it by $d: not the fine render"
+  done
+fi
+
+step "Auto align: progress, then its outcome in a box; Undo takes it back"
+read -r sx sy sw sh <<<"$(client_of "$strip")"
+xdotool windowactivate --sync "$strip" 2>/dev/null || true
+sleep 1
+import -window root -crop "${sw}x${sh}+${sx}+${sy}" +repage "$work/strip-before.png"
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key F6
+notice=$(wait_window "^Auto align$" 120) || fail "no outcome box after Auto align"
+if [ -n "${notice:-}" ]; then
+  sleep 0.5
+  shot 11-auto-align-outcome
+  crop auto-align-outcome "$notice"
+  expect_on_screen "$notice" "Auto align outcome"
+  read -r nx ny nw nh <<<"$(client_of "$notice")"
+  [ "$nw" -ge 200 ] && [ "$nh" -ge 60 ] || fail "the outcome box is ${nw}x${nh}: too small to show its words"
+  xdotool windowactivate --sync "$notice" 2>/dev/null || true
+  xdotool key Return
+  sleep 1
+  xdotool windowactivate --sync "$strip" 2>/dev/null || true
+  sleep 1
+  import -window root -crop "${sw}x${sh}+${sx}+${sy}" +repage "$work/strip-aligned.png"
+  shot 12-auto-aligned
+  changed=$(compare -metric AE -fuzz 3% "$work/strip-before.png" "$work/strip-aligned.png" null: 2>&1 || true)
+  echo "   strip pixels changed by Auto align: $changed"
+  [ "${changed%%.*}" -gt $((sw * sh / 400)) ] 2>/dev/null || fail "Auto align hardly changed the misaligned set ($changed pixels)"
+  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  xdotool key ctrl+z
+  sleep 2
+  xdotool windowactivate --sync "$strip" 2>/dev/null || true
+  sleep 1
+  import -window root -crop "${sw}x${sh}+${sx}+${sy}" +repage "$work/strip-undone.png"
+  shot 13-auto-align-undone
+  left=$(compare -metric AE -fuzz 3% "$work/strip-before.png" "$work/strip-undone.png" null: 2>&1 || true)
+  echo "   strip pixels still changed after Undo: $left"
+  [ "${left%%.*}" -le $((sw / 2)) ] 2>/dev/null || fail "Undo after Auto align left $left pixels changed"
+fi
+
+step "Level: its outcome in a box; Undo takes it back"
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key shift+F6
+level_box=$(wait_window "^Level$" 60) || fail "no outcome box after Level"
+if [ -n "${level_box:-}" ]; then
+  sleep 0.5
+  shot 14-level-outcome
+  crop level-outcome "$level_box"
+  expect_on_screen "$level_box" "Level outcome"
+  xdotool windowactivate --sync "$level_box" 2>/dev/null || true
+  xdotool key Return
+  sleep 1
+  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  xdotool key ctrl+z
+  sleep 2
+  xdotool windowactivate --sync "$strip" 2>/dev/null || true
+  sleep 1
+  import -window root -crop "${sw}x${sh}+${sx}+${sy}" +repage "$work/strip-level-undone.png"
+  left=$(compare -metric AE -fuzz 3% "$work/strip-before.png" "$work/strip-level-undone.png" null: 2>&1 || true)
+  echo "   strip pixels changed after Level and Undo: $left"
+  [ "${left%%.*}" -le $((sw / 2)) ] 2>/dev/null || fail "Undo after Level left $left pixels changed"
+fi
 
 step "the viewer"
 sleep 1

@@ -1,0 +1,13 @@
+#include "desktop/platform/notice_box.h"
+
+#include <QMessageBox>
+
+namespace rr {
+
+void ShowNotice(QWidget* owner, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, owner);
+    box.setObjectName(QLatin1String(kNoticeBoxName));
+    box.exec();
+}
+
+}  // namespace rr

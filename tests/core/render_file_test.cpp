@@ -1,0 +1,103 @@
+// The saved panorama from values to file: the type by the name's ending (checked before the
+// render's time is spent), the 16-bit TIFF from the render's own values, the width asked for,
+// and nothing written when the render is cancelled or the file cannot be made.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/engine/set_plan.h"
+#include "core/fisheye/sample_scene.h"
+#include "core/formats/decoded_picture.h"
+#include "core/formats/file_io.h"
+#include "core/render/render_file.h"
+#include "core/settings/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace rr {
+namespace {
+
+TEST(RenderPanoramaToFile, WritesByTheEndingAndNothingOnFailure) {
+    const SampleLens lens = MakeSampleLens(260, 180);
+    Settings settings;
+    settings.live = SampleSettings(lens, DefaultSettings("."));
+    std::array<PixelImage, 3> pictures;
+    for (int k = 0; k < 3; ++k) RenderSamplePicture(lens, k, pictures[size_t(k)]);
+    const int32_t N = lens.side;
+    const SetPlan plan = PlanCompiledSet(settings, N);
+    ASSERT_TRUE(plan.complete);
+
+    const fs::path dir = fs::temp_directory_path() / ("rr_render_file_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    struct Case {
+        const char* name;
+        int32_t width;
+        bool cancel;
+        bool ok;
+        int32_t written;  // width of the file; 0: no file
+    } const cases[] = {
+        {"pano.jpg", 0, false, true, 2 * N},  {"wide.JPG", 400, false, true, 400},
+        {"deep.tif", 0, false, true, 2 * N},  {"pano.png", 0, false, false, 0},
+        {"cancelled.jpg", 0, true, false, 0}, {"missing/pano.jpg", 0, false, false, 0},
+        {"odd.jpg", 401, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        RenderFileRequest request;
+        request.source.frame = {
+            N,          settings.live.fisheyeMode, settings.live.savedShiftX, settings.live.savedShiftY, lens.width,
+            lens.height};
+        for (int k = 0; k < 3; ++k) request.source.pictures[size_t(k)] = &pictures[size_t(k)];
+        request.values = RenderValuesOf(plan, N);
+        request.width = c.width;
+        request.path = (dir / c.name).string();
+        int reports = 0;
+        double last = 0.0;
+        request.progress = [&](double f) {
+            ++reports;
+            last = f;
+            return !c.cancel;
+        };
+        const RenderFileOutcome out = RenderPanoramaToFile(request);
+        EXPECT_EQ(out.ok, c.ok) << c.name << ": " << out.reason;
+        std::vector<uint8_t> bytes;
+        const bool exists = ReadWholeFile(request.path, bytes);
+        EXPECT_EQ(exists, c.written > 0) << c.name;
+        if (!c.ok) {
+            EXPECT_FALSE(out.reason.empty()) << c.name;
+            EXPECT_EQ(out.cancelled, c.cancel) << c.name;
+            // A type the name does not give is said before anything is rendered.
+            if (std::string(c.name) == "pano.png") {
+                EXPECT_TRUE(out.writeFailed);
+                EXPECT_NE(out.reason.find(".jpg"), std::string::npos) << out.reason;
+                EXPECT_EQ(reports, 0);
+            }
+            continue;
+        }
+        EXPECT_EQ(out.width, c.written) << c.name;
+        EXPECT_DOUBLE_EQ(last, 1.0) << c.name;
+        if (std::string(c.name).ends_with(".tif")) {
+            // 16 bits a channel from the render's own values: many samples are no widened byte.
+            ASSERT_GT(bytes.size(), size_t(6) * size_t(c.written) * size_t(c.written / 2)) << c.name;
+            EXPECT_TRUE(bytes[0] == 'I' && bytes[1] == 'I' && bytes[2] == 42);
+            size_t fine = 0;
+            for (size_t i = 8; i + 1 < bytes.size(); i += 2) fine += bytes[i] != bytes[i + 1];
+            EXPECT_GT(fine, size_t(c.written) * size_t(c.written / 2)) << c.name;
+            continue;
+        }
+        DecodedPicture pic;
+        ASSERT_TRUE(DecodePicture(pic, bytes)) << c.name;
+        EXPECT_EQ(pic.image.width, c.written) << c.name;
+        EXPECT_EQ(pic.image.height, c.written / 2) << c.name;
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace rr
