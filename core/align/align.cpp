@@ -161,11 +161,9 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
         const int32_t fields = 2 * kFieldSearchSteps + 1;
         std::vector<double> costs(static_cast<size_t>(fields));
         std::vector<Rig> trials(static_cast<size_t>(fields));
-        size_t best = size_t(kFieldSearchSteps);
-        for (int32_t i = 0; i < fields; ++i) {
+        for (int32_t i = 0; i < fields; ++i)
             trials[size_t(i)] = searched(1.0 + (i - kFieldSearchSteps) * kFieldSearchStep, costs[size_t(i)]);
-            if (costs[size_t(i)] < costs[best]) best = size_t(i);
-        }
+        const size_t best = size_t(std::min_element(costs.begin(), costs.end()) - costs.begin());
         r = trials[best];
         // A parabola through the best field and its neighbours places it between the steps;
         // the headings are searched once more there, kept when they match better.

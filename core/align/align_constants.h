@@ -36,11 +36,11 @@ inline constexpr int32_t kSamplesPerBlock = 256;
 // ---- the search ----
 /// How far the headings of shots 2 and 3 are searched at the coarsest level, degrees either side.
 inline constexpr double kHeadingSearchDegrees = 8.0;
-/// The fields (as factors of the start's distances, both alike) the headings are searched with at the
-/// coarsest level: real circular fisheyes cover 180 to 190 degrees and more, each lens its own.
-/// From 1 - steps x step to 1 + steps x step: 0.94 to 1.06, a lens of about 174 to 196 degrees
-/// when the start says 185.
-inline constexpr int32_t kFieldSearchSteps = 6;
+/// The fields (as factors of the start's distances, both alike) the headings are searched with
+/// at the coarsest level: real circular fisheyes cover 180 to 200 degrees or so, each lens its
+/// own, and the program's start distances (1.0 / 1.02) stand for about 190. From 1 - steps x
+/// step to 1 + steps x step: 0.90 to 1.10.
+inline constexpr int32_t kFieldSearchSteps = 10;
 inline constexpr double kFieldSearchStep = 0.01;
 /// Iterations of the robust least squares at each level.
 inline constexpr int32_t kIterationsPerLevel = 12;
