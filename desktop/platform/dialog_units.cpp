@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "desktop/platform/window_layout.h"
+
 namespace rr {
 namespace {
 
@@ -153,7 +155,9 @@ void KeepFrameOnScreen(QWidget* w) {
 }
 
 void PlaceFrameFromClient(QWidget* w, const QWidget* owner, QPoint offset) {
-    PlaceFrameAt(w, ClientOrigin(owner) + offset);
+    // Right of the tools panel, whose caption would otherwise lie under the window's frame.
+    const QPoint place = ClientOrigin(owner) + offset;
+    PlaceFrameAt(w, owner != nullptr ? ClearOfToolsPanel(place, FrameMarginsLike(owner)) : place);
     KeepFrameOnScreen(w);
 }
 

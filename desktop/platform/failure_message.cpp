@@ -5,6 +5,7 @@
 
 #include "core/settings/settings.h"
 #include "desktop/app.h"
+#include "desktop/platform/window_layout.h"
 
 namespace rr {
 
@@ -23,6 +24,7 @@ void ShowFailure(QWidget* owner, const QString& what, const QString& file, const
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProductTitle), FailureText(what, file, reason),
                     QMessageBox::Ok, owner);
     box.setObjectName(QLatin1String(kFailureBoxName));
+    PlaceOverOwnerWhenShown(&box);
     box.exec();
 }
 

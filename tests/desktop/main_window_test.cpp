@@ -311,7 +311,7 @@ TEST(MainWindow, GenericTooltipsCutLongTextsAndTakeTheFirstMatch) {
     InstallTooltips(app, &window, table, [&](int32_t id) -> QWidget* { return id == 1 ? &a : &b; });
     EXPECT_EQ(TooltipText(app, &window, &a), QStringLiteral("first"));
     EXPECT_EQ(TooltipText(app, &window, &b).size(), 79);
-    EXPECT_EQ(ToolsPanelTooltips().size(), 48u);
+    EXPECT_EQ(ToolsPanelTooltips().size(), 52u);
     EXPECT_EQ(PositioningTooltips().size(), 12u);
 }
 
