@@ -156,8 +156,13 @@ void KeepFrameOnScreen(QWidget* w) {
 
 void PlaceFrameFromClient(QWidget* w, const QWidget* owner, QPoint offset) {
     // Right of the tools panel, whose caption would otherwise lie under the window's frame.
-    const QPoint place = ClientOrigin(owner) + offset;
-    PlaceFrameAt(w, owner != nullptr ? ClearOfToolsPanel(place, FrameMarginsLike(owner)) : place);
+    // Nor over another window's caption (the strip window's, below the main window).
+    QPoint place = ClientOrigin(owner) + offset;
+    if (owner != nullptr) {
+        const QMargins m = FrameMarginsLike(owner);
+        place = ClearOfCaptions(ClearOfToolsPanel(place, m), w->size().grownBy(m), w);
+    }
+    PlaceFrameAt(w, place);
     KeepFrameOnScreen(w);
 }
 

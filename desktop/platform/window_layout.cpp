@@ -40,10 +40,30 @@ QPoint ClearOfToolsPanel(QPoint place, const QMargins& m) {
     return place;
 }
 
+QPoint ClearOfCaptions(QPoint place, QSize frameSize, const QWidget* self) {
+    // A few passes: moving below one caption may bring the frame over another one.
+    for (int pass = 0; pass < 4; ++pass) {
+        bool moved = false;
+        for (const QWidget* w : QApplication::topLevelWidgets()) {
+            if (w == self || !w->isVisible() || w->isMinimized()) continue;
+            const QRect frame = w->frameGeometry();
+            const QRect caption(frame.topLeft(), QPoint(frame.right(), w->geometry().top() - 1));
+            if (caption.height() > 0 && QRect(place, frameSize).intersects(caption)) {
+                place.setY(caption.bottom() + 1);
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
+    return place;
+}
+
 void PlaceFrameBelowOwner(QWidget* w, const QWidget* owner, QPoint offset) {
     QPoint place = ClientOrigin(owner) + offset;
     if (owner != nullptr) place.setY(std::max(place.y(), FrameOf(owner).bottom() + 1));
-    PlaceFrameAt(w, ClearOfToolsPanel(place, FrameMarginsLike(owner)));
+    const QMargins m = FrameMarginsLike(owner);
+    place = ClearOfToolsPanel(place, m);
+    PlaceFrameAt(w, ClearOfCaptions(place, w->size().grownBy(m), w));
     KeepFrameOnScreen(w);
 }
 

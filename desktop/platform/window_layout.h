@@ -35,6 +35,10 @@ int ToolsPanelFrameWidth(const QMargins& m);
 /// the tools panel's frame (at the screen's left edge) where it would overlap it.
 QPoint ClearOfToolsPanel(QPoint place, const QMargins& m);
 
+/// `place` moved down below the caption of every other window of the program shown that a
+/// frame of `frameSize` there would lie over (`self` is the window to be placed).
+QPoint ClearOfCaptions(QPoint place, QSize frameSize, const QWidget* self);
+
 /// Places the top-level window `w` with its frame `offset` pixels from the client area of
 /// `owner` (as PlaceFrameFromClient), but not higher than just below the owner's frame and
 /// right of the tools panel, then keeps it on the screen.

@@ -124,6 +124,14 @@ TEST_F(PanelTest, EachWindowHasItsPanelAndTheLastActivatedOneShows) {
     EXPECT_EQ(Panel(1)->Label(kPanelTitle)->text(), QStringLiteral("Tools:"));
     EXPECT_EQ(Panel(2)->Label(kPanelTitle)->text(), QStringLiteral("Tools: Main rect window"));
     EXPECT_EQ(Panel(3)->Label(kPanelTitle)->text(), QStringLiteral("Tools: [360] pano"));
+    // Each title fits its label whole, in width and in height.
+    for (int i = 1; i <= 3; ++i) {
+        QLabel* title = Panel(i)->Label(kPanelTitle);
+        const QRect room = title->contentsRect();
+        const QFontMetrics metrics(title->font());
+        EXPECT_LE(metrics.horizontalAdvance(title->text()), room.width()) << i;
+        EXPECT_LE(metrics.height(), room.height()) << i;
+    }
     // The panel built last is the one shown.
     EXPECT_EQ(app_->activePanel, 3);
     EXPECT_TRUE(Panel(3)->isVisible());

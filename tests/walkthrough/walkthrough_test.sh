@@ -366,6 +366,7 @@ if [ -n "${logo:-}" ]; then
   shot 09-logo-dialog
   crop logo-dialog "$logo"
   expect_on_screen "$logo" "logo dialog"
+  expect_captions_free "logo dialog"
   xdotool key Escape
 fi
 
@@ -379,6 +380,7 @@ if [ -n "${options:-}" ]; then
   shot 10-options
   crop options "$options"
   expect_on_screen "$options" "options dialog"
+  expect_captions_free "options dialog"
   xdotool key Escape
 fi
 
