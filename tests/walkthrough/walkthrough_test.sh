@@ -126,11 +126,13 @@ stacked_windows() {
 }
 
 # Checks that no window of the program lies over the caption of a window stacked below it
-# (the band of the frame above the client area: title, buttons).
+# (the band of the frame above the client area: title, buttons). $1 names the moment; windows
+# given after it may be covered.
 expect_captions_free() {
-  local ids i j fx fy fw fh cx cy cw ch ox oy ow oh
+  local ids i j fx fy fw fh cx cy cw ch ox oy ow oh spared=" ${*:2} "
   mapfile -t ids < <(stacked_windows)
   for ((i = 0; i < ${#ids[@]}; i++)); do
+    case "$spared" in *" ${ids[i]} "*) continue ;; esac
     read -r fx fy fw fh <<<"$(frame_of "${ids[i]}")"
     read -r cx cy cw ch <<<"$(client_of "${ids[i]}")"
     for ((j = i + 1; j < ${#ids[@]}; j++)); do
@@ -329,6 +331,14 @@ if [ -n "$box" ]; then
   shot 06-save-failed
   crop save-failed "$box"
   expect_on_screen "$box" "failure message"
+  # Over the window worked in (the strip window), not at the screen's top over the main window.
+  read -r bx by bw bh <<<"$(frame_of "$box")"
+  read -r tx ty tw th <<<"$(frame_of "$strip")"
+  cx=$((bx + bw / 2)) cy=$((by + bh / 2))
+  if [ "$by" -lt "$main_frame_bottom" ] || [ "$cx" -lt "$tx" ] || [ "$cx" -ge $((tx + tw)) ] ||
+     [ "$cy" -lt "$ty" ] || [ "$cy" -ge $((ty + th)) ]; then
+    fail "the failure message at ($bx, $by) ${bw}x${bh} is not over the strip window at ($tx, $ty) ${tw}x${th}"
+  fi
   xdotool windowactivate --sync "$box" 2>/dev/null || true
   xdotool key Return
 else
@@ -383,6 +393,18 @@ if [ -n "${options:-}" ]; then
   expect_captions_free "options dialog"
   xdotool key Escape
 fi
+
+step "the strip window maximised keeps the main window in sight"
+read -r tx ty tw th <<<"$(frame_of "$strip")"
+xdotool mousemove $((tx + tw / 2)) $((ty + 6)) click --repeat 2 --delay 80 1  # the caption, twice
+sleep 1.5
+shot 12-strip-maximised
+read -r tx ty tw th <<<"$(frame_of "$strip")"
+echo "   strip window: frame at ($tx, $ty) ${tw}x${th}"
+[ "$ty" -ge "$main_frame_bottom" ] || fail "the maximised strip window at y $ty covers the main window (ends at $main_frame_bottom)"
+[ $((ty + th)) -ge $((screen_h - 2)) ] && [ $((tx + tw)) -ge $((screen_w - 2)) ] ||
+  fail "the maximised strip window at ($tx, $ty) ${tw}x${th} does not fill the room below the main window"
+expect_captions_free "strip window maximised" "$viewer"  # it may hide the viewer, not the main window
 
 step "the viewer's close box hides it"
 xdotool windowactivate --sync "$viewer" 2>/dev/null || true
