@@ -580,6 +580,9 @@ TEST_F(PanelTest, TooltipsAnswerFromTheToolsPanelTexts) {
     EXPECT_EQ(TooltipText(*app_, p, p->Control(kPanelHorzMore)),
               QStringLiteral("[add] Horizontal \"distance\" corrections "));
     EXPECT_EQ(TooltipText(*app_, p, p->Control(kPanelClearMask)), QStringLiteral(" Full clear imposition areas"));
+    // SET and the multipliers say what they do.
+    for (int id : {kPanelSaveDistances, kPanelMultiplier1, kPanelMultiplier3, kPanelMultiplier5})
+        EXPECT_FALSE(TooltipText(*app_, p, p->Control(id)).trimmed().isEmpty()) << id;
     EXPECT_EQ(TooltipText(*app_, p, p->Control(8800)), QString(""));  // a label without a tip
     app_->tooltipsOff = 8;
     EXPECT_TRUE(TooltipText(*app_, p, p->Control(kPanelAcceptDistances)).isNull());
