@@ -9,11 +9,9 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <QSlider>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -425,12 +423,7 @@ void ToolsPanel::ShowInPlaceOf(ToolsPanel* previous) {
     if (previous && previous != this) previous->hide();
     resize(kToolsPanelClientSize);
     // At the screen's left edge below the main window, so that neither covers the other.
-    const QWidget* main = app_.windows[kMainWindow].window;
-    const QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
-    const QMargins m = FrameMarginsLike(main);
-    const QRect mainFrame = main ? FrameOf(main) : QRect(0, 0, 0, 40);
-    PlaceFrameAt(this, screen ? ToolsPanelPlace(screen->availableGeometry(), mainFrame, size().grownBy(m))
-                              : QPoint(0, mainFrame.bottom() + 1));
+    PlaceToolsPanel(this, app_.windows[kMainWindow].window);
     show();
     // Where a small screen makes it lie over the main window's left end: keep it above.
     raise();

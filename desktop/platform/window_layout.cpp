@@ -33,6 +33,45 @@ QPoint ToolsPanelPlace(const QRect& screen, const QRect& mainFrame, QSize panelF
     return {screen.left(), std::max(screen.top(), y)};
 }
 
+namespace {
+
+bool IsFramed(const QWidget* w) {
+    return w->isVisible() && w->windowHandle() != nullptr && !w->windowHandle()->frameMargins().isNull();
+}
+
+void PlaceToolsPanelNow(QWidget* panel, const QWidget* main) {
+    const QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    const QMargins m = FrameMarginsLike(main);
+    const QRect mainFrame = main ? FrameOf(main) : QRect(0, 0, 0, 40);
+    PlaceFrameAt(panel, screen ? ToolsPanelPlace(screen->availableGeometry(), mainFrame, panel->size().grownBy(m))
+                               : QPoint(0, mainFrame.bottom() + 1));
+}
+
+}  // namespace
+
+void PlaceToolsPanel(QWidget* panel, const QWidget* main) {
+    PlaceToolsPanelNow(panel, main);
+    if (main == nullptr || IsFramed(main)) return;
+    // The main window is about to be framed and put in its place (at start): place the panel
+    // again from its frame once that has stayed the same for one look.
+    auto* timer = new QTimer(panel);
+    timer->setInterval(50);
+    QPointer<const QWidget> watched(main);
+    QObject::connect(timer, &QTimer::timeout, panel, [panel, watched, timer, tries = 0, last = QRect()]() mutable {
+        if (watched.isNull() || ++tries > 60) {
+            timer->deleteLater();
+            return;
+        }
+        const QRect frame = watched->frameGeometry();
+        if (IsFramed(watched) && frame == last) {
+            timer->deleteLater();
+            if (panel->isVisible()) PlaceToolsPanelNow(panel, watched);
+        }
+        last = frame;
+    });
+    timer->start();
+}
+
 int ToolsPanelFrameWidth(const QMargins& m) { return kToolsPanelClientSize.width() + m.left() + m.right(); }
 
 QPoint ClearOfToolsPanel(QPoint place, const QMargins& m) {

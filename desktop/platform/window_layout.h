@@ -28,6 +28,10 @@ QRect FrameOf(const QWidget* w);
 /// main window's frame `mainFrame`, raised only as far as it must to stay on the screen.
 QPoint ToolsPanelPlace(const QRect& screen, const QRect& mainFrame, QSize panelFrame);
 
+/// Places the tools panel `panel` by ToolsPanelPlace below the main window `main`; again once
+/// the main window's frame is known, when it is not yet.
+void PlaceToolsPanel(QWidget* panel, const QWidget* main);
+
 /// The tools panel's frame width for the margins `m`.
 int ToolsPanelFrameWidth(const QMargins& m);
 
