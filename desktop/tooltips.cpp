@@ -133,6 +133,10 @@ const std::vector<TooltipEntry>& ToolsPanelTooltips() {
         {kPanelPenSorvi3, " Mode of the imposition Sorvi3 area"},
         {kPanelPenEraser, " Eraser mode"},
         {kPanelClearMask, " Full clear imposition areas"},
+        {kPanelSaveDistances, " Save positions and \"distance\" values as start values "},
+        {kPanelMultiplier1, " Step multiplier x1 for moves, \"distance\" and trackbars "},
+        {kPanelMultiplier3, " Step multiplier x3 for moves, \"distance\" and trackbars "},
+        {kPanelMultiplier5, " Step multiplier x5 for moves, \"distance\" and trackbars "},
     };
     return t;
 }

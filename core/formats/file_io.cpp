@@ -161,7 +161,11 @@ bool WriteFileReplacing(const std::string& fileName, const std::vector<ByteSpan>
     if (fd < 0 || code == -1) {
         temp = target + ".tmpXXXXXX";
         fd = ::mkstemp(temp.data());
-        if (fd < 0) return Fail(error, "cannot create a file beside it", errno);
+        if (fd < 0) {
+            const int failed = errno;
+            const std::string what = "the folder " + FolderOf(target) + " cannot be written";
+            return Fail(error, what.c_str(), failed);
+        }
         code = 0;
         ok = FillFile(fd, target, pieces, code);
         if (::close(fd) != 0 && ok) {

@@ -25,9 +25,11 @@
 #include "desktop/engine_ops.h"
 #include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
+#include "desktop/panels/tools_panel_widget.h"
 #include "desktop/platform/dialog_units.h"
 #include "desktop/platform/shell_open.h"
 #include "desktop/platform/sound.h"
+#include "desktop/platform/window_layout.h"
 #include "desktop/windows/main_window.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
@@ -54,6 +56,7 @@ void ShowInfo(App& app) {
         QStringLiteral("Support OS MS Windows 95,98,ME,2000,NT4,NT5,XP");
     QMessageBox box(QMessageBox::Information, QStringLiteral("Info"), text, QMessageBox::Ok, app.mainWindow);
     box.setObjectName(QStringLiteral("infoBox"));
+    PlaceOverOwnerWhenShown(&box);
     box.exec();
 }
 
@@ -145,7 +148,7 @@ bool FileCommand(App& app, int32_t command) {
             return true;
         case kCmdUndo:
             UpdateAllWindows(app);
-            if (!UndoCameraStep(app)) Undo(app.engine);
+            if (!UndoCameraStep(app)) UndoPreviews(app);
             return true;
         case kCmdAddLogo:
             if (!app.logoGuard) {

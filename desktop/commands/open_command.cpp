@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/platform/sound.h"
+#include "desktop/platform/window_layout.h"
 #include "desktop/windows/main_window.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
@@ -33,20 +35,22 @@ void FocusStrip(App& app) {
     }
 }
 
-// The first Open makes the strip window (window 2) and the hidden viewer window (window 3),
-// both owned by the main window, each with its tools panel, and starts the viewer's timer.
+// The first Open makes the strip window (window 2), owned by the main window, and the viewer
+// window (window 3), owned by the strip window so that it stays above it where they overlap,
+// each with its tools panel, and starts the viewer's timer.
 void CreateViews(App& app) {
     app.engine.viewsExist = 1;
     QWidget* owner = app.mainWindow;
     QWidget* strip = CreateStripWindow(app, owner);
     app.windows[kStripWindow].window = strip;
-    QWidget* viewer = CreateViewerWindow(app, owner);
+    QWidget* viewer = CreateViewerWindow(app, strip ? strip : owner);
     app.windows[kViewerWindow].window = viewer;
     app.windowCount = 3;
     InstallWindowHook(app, kStripWindow);
     InstallWindowHook(app, kViewerWindow);
+    // The viewer is shown with the strip window, beside it: both stay for the whole run.
+    if (strip && viewer) PlaceViewerBesideStrip(viewer, strip);
     if (strip) strip->show();
-    // Made hidden, the viewer is shown with the strip window: both stay for the whole run.
     if (viewer) viewer->show();
     StartViewerTimer(app);
     app.engine.panoramaHeader.width = app.engine.W;
@@ -72,12 +76,15 @@ void ShowNewSize(App& app, int32_t width, int32_t height) {
         if (QWidget* w = app.windows[i].window) w->repaint();
 }
 
-// A set that cannot be opened: which picture and why, in a short message.
+// A set that cannot be opened: which picture, in which folder, and why, in a short message.
 void TellCannotOpen(App& app, const std::string& file, const std::string& reason) {
-    const QString name = file.empty() ? QStringLiteral("The set") : QFileInfo(QString::fromStdString(file)).fileName();
-    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProductTitle),
-                    name + QStringLiteral(": ") + QString::fromStdString(reason), QMessageBox::Ok, app.mainWindow);
+    const QFileInfo info(QString::fromStdString(file));
+    const QString name = file.empty() ? QStringLiteral("The set") : info.fileName();
+    QString text = name + QStringLiteral(": ") + QString::fromStdString(reason);
+    if (!file.empty()) text += QStringLiteral("\n\nFolder: ") + QDir::toNativeSeparators(info.absolutePath());
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProductTitle), text, QMessageBox::Ok, app.mainWindow);
     box.setObjectName(QStringLiteral("openError"));
+    PlaceOverOwnerWhenShown(&box);
     box.exec();
 }
 

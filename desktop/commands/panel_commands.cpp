@@ -14,6 +14,7 @@
 #include "core/engine/pipeline.h"
 #include "core/engine/placement.h"
 #include "core/engine/seams.h"
+#include "core/engine/sharpen.h"
 #include "core/engine/transform.h"
 #include "core/settings/settings.h"
 #include "core/viewer/viewer_state.h"
@@ -349,9 +350,11 @@ void PanelTrackbar(App& app, int32_t index, int32_t id, TrackbarCode code, int32
         case kTrackPageLeft: *value -= step; break;
         case kTrackPageRight: *value += step; break;
         case kTrackThumb: *value = position; return;
-        case kTrackEnd: return;
+        case kTrackEnd: SetPanelSlider(app, id, *value); return;
         default: break;
     }
+    // A line step (the keyboard) keeps the value: the bar goes back to it.
+    SetPanelSlider(app, id, *value);
     Hourglass wait;
     if (brightness) {
         PreviewBrightness(e, id - kPanelBrightness1 + 1);
@@ -359,6 +362,15 @@ void PanelTrackbar(App& app, int32_t index, int32_t id, TrackbarCode code, int32
         SetPanelSlider(app, id, *value);
         AssemblePanorama(e);
     }
+}
+
+void UndoPreviews(App& app) {
+    Engine& e = app.engine;
+    Undo(e);
+    // The placed copies are the masters again: no brightness offset is in force.
+    for (int32_t& b : e.brightness) b = 128;
+    ShowBrightness(app, e.brightness);
+    ShowColour(app, e.colourRed, e.colourGreen, e.colourBlue);
 }
 
 void PanelListChosen(App& app, int32_t index, int32_t id, int32_t row) {

@@ -15,6 +15,7 @@
 #include "desktop/app.h"
 #include "desktop/commands/background_task.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/commands/saved_notice.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/platform/failure_message.h"
 #include "desktop/platform/sound.h"
@@ -179,6 +180,7 @@ void SaveImage(App& app, const QString& initialDir, int32_t settingsMode) {
         error = "the name must end in .jpg (a JPEG picture), .bmp (a BMP picture) or .tif (a 16-bit TIFF)";
     }
     if (!written) ShowFailure(OwnerOf(app), kNotSaved, name, QString::fromLocal8Bit(error));
+    if (written) ShowSavedNotice(app, name);
 }
 
 void LoadSettingsFile(App& app, const QString& initialDir) {

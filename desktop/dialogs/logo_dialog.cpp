@@ -101,7 +101,7 @@ public:
         list_->setObjectName(QStringLiteral("list"));
         list_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         list_->setSortingEnabled(true);
-        PlaceDlu(list_, 5, 78, 300, 130);
+        PlaceDlu(list_, 5, 78, 300, 115);  // ends 5 units above the dialog's bottom edge
         size_ = new QLabel(QStringLiteral("Size of Image :"), this);
         size_->setObjectName(QStringLiteral("size"));
         size_->setAlignment(Qt::AlignCenter);

@@ -107,10 +107,10 @@ const Item kLayout[] = {
     {3502, Kind::Label, " value of angle for rotate all Sorvis, in auto mode [-2 to 2]", 97, 40, 285, 10},
     {3003, Kind::Label, " Distance horz", 9, 51, 58, 10},
     {kOptDistanceHorz, Kind::Edit, "", 67, 51, 30, 10},
-    {3503, Kind::Label, " horizontal value for \"barrel\" transfer in auto mode [1.00 to 1.20]", 97, 51, 285, 10},
+    {3503, Kind::Label, " horizontal value for \"barrel\" transfer in auto mode [0.80 to 1.20]", 97, 51, 285, 10},
     {3004, Kind::Label, " Distance vert", 9, 62, 58, 10},
     {kOptDistanceVert, Kind::Edit, "", 67, 62, 30, 10},
-    {3504, Kind::Label, " vertical value for \"barrel\" transfer in auto mode [1.00 to 1.20]", 97, 62, 285, 10},
+    {3504, Kind::Label, " vertical value for \"barrel\" transfer in auto mode [0.80 to 1.20]", 97, 62, 285, 10},
 
     {3005, Kind::Label, " Seam", 9, 90, 58, 12},
     {kOptSeamList, Kind::List, ".30|.40|.45|.48", 67, 90, 30, 12},

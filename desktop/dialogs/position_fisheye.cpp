@@ -9,6 +9,7 @@
 #include "core/formats/decoded_picture.h"
 #include "desktop/app.h"
 #include "desktop/dialogs/positioning_dialog.h"
+#include "desktop/platform/window_layout.h"
 
 namespace rr {
 namespace {
@@ -21,7 +22,10 @@ void RepaintWindows(App& app) {
 // Shows the positioning dialog and pumps events until it ends; the clock label is written
 // every hundredth pass. Returns the dialog's result (1 STOP, -1 close command).
 int32_t RunPositioningDialog(App& app) {
-    QPointer<PositioningDialog> dialog = new PositioningDialog(app, app.windows[kMainWindow].window);
+    QWidget* owner = app.windows[kMainWindow].window;
+    QPointer<PositioningDialog> dialog = new PositioningDialog(app, owner);
+    // Below the main window and right of the tools panel: no caption is covered.
+    PlaceFrameBelowOwner(dialog, owner, QPoint(0, 0));
     dialog->show();
     QTimer pulse;  // keeps the loop passing about a hundred times a second
     pulse.start(10);

@@ -1,9 +1,11 @@
 #include "desktop/dialogs/positioning_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,9 +70,20 @@ PositioningPane::PositioningPane(App& app, PositioningDialog& dialog, QWidget* p
     setLineWidth(1);
     SetBack(this, QColor(0, 0, 0));
     setCursor(Qt::SizeAllCursor);
-    const bool portrait = Portrait(app_);
-    stretched_ = StretchedPicture(app_.decoded.image, portrait ? 480 : 640, portrait ? 640 : 480);
+    // The picture keeps its own aspect: scaled by 1/Scale() along both axes and centred in the
+    // drawing area, with black bands where it is narrower or shorter than the area.
+    const PixelImage& picture = app_.decoded.image;
+    if (picture.width > 0 && picture.height > 0) {
+        const double s = Scale();
+        const int w = std::max(1, static_cast<int>(std::lround(picture.width / s)));
+        const int h = std::max(1, static_cast<int>(std::lround(picture.height / s)));
+        const QSize area = Area();
+        stretched_ = StretchedPicture(picture, std::min(w, area.width()), std::min(h, area.height()));
+        origin_ = QPoint((area.width() - stretched_.width()) / 2, (area.height() - stretched_.height()) / 2);
+    }
 }
+
+QSize PositioningPane::Area() const { return Portrait(app_) ? QSize(480, 640) : QSize(640, 480); }
 
 // The square's side: the picture's height as stored (the shown width in portrait mode).
 int32_t PositioningPane::Side() const {
@@ -78,7 +91,20 @@ int32_t PositioningPane::Side() const {
     return Portrait(app_) ? shown.width : shown.height;
 }
 
-float PositioningPane::Scale() const { return static_cast<float>(Side()) / 480.0f; }
+// The square is 480 pixels on the screen unless the picture's long side would then exceed
+// the area's 640: then the long side fills 640 and the square is smaller in proportion.
+int32_t PositioningPane::SquarePixels() const {
+    const PixelImage& shown = app_.decoded.image;
+    const int64_t side = Side();
+    const int64_t longSide = Portrait(app_) ? shown.height : shown.width;
+    if (side <= 0 || longSide <= 0 || 640 * side >= 480 * longSide) return 480;
+    return static_cast<int32_t>(std::max<int64_t>(1, (640 * side + longSide / 2) / longSide));
+}
+
+float PositioningPane::Scale() const {
+    const int32_t side = Side();
+    return side > 0 ? static_cast<float>(side) / static_cast<float>(SquarePixels()) : 1.0f;
+}
 
 QPoint PositioningPane::SquareCorner() {
     const float s = Scale();
@@ -87,8 +113,9 @@ QPoint PositioningPane::SquareCorner() {
         const SquareWindow w = WindowOnDetectedCentre(app_.detectedX, app_.detectedY, H, Side());
         app_.shiftX = w.shiftX;
         app_.shiftY = w.shiftY;
-        return QPoint(nint(double(app_.detectedX) / double(s) - 240.0),
-                      nint(double(H - app_.detectedY) / double(s) - 240.0));
+        const double half = SquarePixels() / 2.0;
+        return QPoint(nint(double(app_.detectedX) / double(s) - half),
+                      nint(double(H - app_.detectedY) / double(s) - half));
     }
     return QPoint(nintf(static_cast<float>(app_.shiftX) / s), nintf(static_cast<float>(app_.shiftY) / s));
 }
@@ -101,10 +128,11 @@ bool PositioningPane::event(QEvent* e) {
 
 void PositioningPane::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() != Qt::LeftButton || event->modifiers() != Qt::NoModifier) return;
-    const QPoint at = event->position().toPoint() - contentsRect().topLeft();
+    const QPoint at = event->position().toPoint() - contentsRect().topLeft() - origin_;
     const float s = Scale();
-    app_.shiftX = nintf(static_cast<float>(at.x() - 240) * s);
-    app_.shiftY = nintf(static_cast<float>(at.y() - 240) * s);
+    const float half = static_cast<float>(SquarePixels()) / 2.0f;
+    app_.shiftX = nintf((static_cast<float>(at.x()) - half) * s);
+    app_.shiftY = nintf((static_cast<float>(at.y()) - half) * s);
     update();
 }
 
@@ -113,13 +141,15 @@ void PositioningPane::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.translate(contentsRect().topLeft());
     painter.setClipRect(QRect(QPoint(0, 0), contentsRect().size()));
-    if (!stretched_.isNull()) painter.drawImage(0, 0, stretched_);
+    if (!stretched_.isNull()) painter.drawImage(origin_, stretched_);
+    painter.translate(origin_);  // the square and its circle in picture-aligned pixels
 
     const QPoint corner = SquareCorner();
     const int32_t p = corner.x(), q = corner.y();
+    const int32_t side = SquarePixels(), half = side / 2;
     const float zoom = app_.zoom;
-    const float diameter = 480.0f * zoom;
-    const int32_t f = nintf(480.0f - diameter);
+    const float diameter = static_cast<float>(side) * zoom;
+    const int32_t f = nintf(static_cast<float>(side) - diameter);
     const int32_t m = static_cast<int32_t>(std::floor(f / 2.0));
     const int32_t right = nintf(static_cast<float>(p + m) + diameter);
     const int32_t bottom = nintf(static_cast<float>(q + m) + diameter);
@@ -134,11 +164,11 @@ void PositioningPane::paintEvent(QPaintEvent* event) {
     painter.drawEllipse(box.adjusted(-1, -1, 1, 1));
     painter.setBackgroundMode(Qt::TransparentMode);
 
-    // One-pixel grey frame from (p - 1, q - 1) to (p + 480, q + 480), then the cross lines.
+    // One-pixel grey frame from (p - 1, q - 1) to (p + side, q + side), then the cross lines.
     painter.setPen(QPen(QColor(128, 128, 128), 1));
-    painter.drawRect(p - 1, q - 1, 480, 480);
-    painter.drawLine(p + 240, q, p + 240, q + 479);
-    painter.drawLine(p, q + 240, p + 479, q + 240);
+    painter.drawRect(p - 1, q - 1, side, side);
+    painter.drawLine(p + half, q, p + half, q + side - 1);
+    painter.drawLine(p, q + half, p + side - 1, q + half);
 
     dialog_.WritePositionLabels();
 }
@@ -242,6 +272,10 @@ PositioningDialog::PositioningDialog(App& app, QWidget* owner) : QDialog(owner),
     saveButton->setAutoDefault(false);
     saveButton->setGeometry(QRect(QPoint(paneRect.left() + DluX(210), belowY + DluY(6)), DluSize(50, 14)));
     connect(saveButton, &QPushButton::clicked, this, [this] { Click(kPosSave); });
+
+    // The keyboard reaches the dialog whichever of its controls has the focus.
+    setFocusPolicy(Qt::StrongFocus);
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
     InstallTooltips(app_, this, PositioningTooltips(),
                     [this](int32_t id) { return findChild<QWidget*>(QString::number(id)); });
@@ -364,13 +398,52 @@ void PositioningDialog::Click(int32_t id) {
     }
 }
 
+bool PositioningDialog::Key(int key, Qt::KeyboardModifiers modifiers) {
+    int32_t id = 0;
+    switch (key) {
+        case Qt::Key_Left: id = kPosLeft; break;
+        case Qt::Key_Right: id = kPosRight; break;
+        case Qt::Key_Up: id = kPosUp; break;
+        case Qt::Key_Down: id = kPosDown; break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: id = kPosZoomMore; break;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore: id = kPosZoomLess; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: id = kPosStop; break;
+        case Qt::Key_Escape: reject(); return true;
+        default: return false;
+    }
+    // Shift moves the window ten pixels at once; the zoom and STOP take it as one press.
+    const bool arrow = id == kPosLeft || id == kPosRight || id == kPosUp || id == kPosDown;
+    const int times = arrow && (modifiers & Qt::ShiftModifier) ? 10 : 1;
+    for (int k = 0; k < times; ++k) Click(id);
+    return true;
+}
+
+void PositioningDialog::keyPressEvent(QKeyEvent* event) {
+    if (!Key(event->key(), event->modifiers())) QDialog::keyPressEvent(event);
+}
+
+bool PositioningDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && result == 0) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (Key(key->key(), key->modifiers())) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void PositioningDialog::closeEvent(QCloseEvent* event) {
     PlaySound(app_, "mouse");
     result = -1;
     event->ignore();  // PositionFisheye's loop ends and destroys the dialog
 }
 
-// Escape is not a close command of this dialog.
-void PositioningDialog::reject() {}
+// Escape cancels as the close command does.
+void PositioningDialog::reject() {
+    if (result != 0) return;
+    PlaySound(app_, "mouse");
+    result = -1;
+}
 
 }  // namespace rr

@@ -34,16 +34,25 @@ QString FishNumber(int32_t value);
 
 class PositioningDialog;
 
-/// The preview pane: the picture stretched to 640 x 480 pixels (480 x 640 in portrait mode),
-/// the square window with its circle, dragged with the left mouse button.
+/// The preview pane: the picture in its own aspect, as large as fits 640 x 480 pixels (480 x
+/// 640 in portrait mode) and centred there, with the square window and its circle on the
+/// same scale, dragged with the left mouse button.
 class PositioningPane : public QFrame {
 public:
     PositioningPane(App& app, PositioningDialog& dialog, QWidget* parent);
     /// The side of the square window in picture pixels.
     int32_t Side() const;
-    /// s: picture pixels per preview pixel.
+    /// The side of the square window in preview pixels: 480 unless the picture is wider than
+    /// 4:3 (taller in portrait mode), then less in proportion.
+    int32_t SquarePixels() const;
+    /// s: picture pixels per preview pixel, along both axes.
     float Scale() const;
-    /// Top-left corner of the square in pane pixels; moves the window onto the detected centre
+    /// The drawing area: 640 x 480 (480 x 640 in portrait mode).
+    QSize Area() const;
+    /// Where the picture's top-left corner lies in the drawing area, and its size there.
+    QPoint PictureOrigin() const { return origin_; }
+    QSize PictureSize() const { return stretched_.size(); }
+    /// Top-left corner of the square in preview pixels from the picture's corner; moves the window onto the detected centre
     /// first while Auto Lock is on.
     QPoint SquareCorner();
 
@@ -56,6 +65,7 @@ private:
     App& app_;
     PositioningDialog& dialog_;
     QImage stretched_;
+    QPoint origin_;
 };
 
 /// The dialog ` Correct positions of "fisheyes"`. Controls carry their identifiers as object
@@ -73,6 +83,9 @@ public:
     void WriteAutoLockLabel();
     void WritePositionLabels();
     void WriteClock();
+    /// The keyboard: the arrows move the window (ten pixels with Shift), + and - change the
+    /// zoom, Enter is STOP and Escape the close command. False for any other key.
+    bool Key(int key, Qt::KeyboardModifiers modifiers);
 
     PositioningPane* pane = nullptr;
     QLabel* clockLabel = nullptr;       // 3200
@@ -85,6 +98,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 
 private:

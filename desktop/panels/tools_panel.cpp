@@ -23,6 +23,7 @@
 #include "desktop/ids.h"
 #include "desktop/panels/tools_panel_widget.h"
 #include "desktop/platform/dialog_units.h"
+#include "desktop/platform/window_layout.h"
 #include "desktop/tooltips.h"
 
 // Resources of a static library must be registered by hand.
@@ -265,11 +266,16 @@ ToolsPanel::ToolsPanel(App& app, int32_t index, QWidget* owner)
 namespace {
 
 // A trackbar 0..255 starting at 127; its scroll actions become the panel's trackbar codes.
+// A lower brightness value is a brighter Sorvi and a lower colour value more of that colour, so
+// the bars are drawn and steered the other way round: right (and Right, Page Up) means
+// brighter or more colour, while the values and their scroll codes keep their meaning.
 QSlider* MakeTrackbar(QWidget* panel, App* app, int32_t index, int32_t id) {
     auto* s = new PanelSlider(panel);
     s->setRange(0, 255);
     s->setPageStep(1);
     s->setValue(127);
+    s->setInvertedAppearance(true);
+    s->setInvertedControls(true);
     QObject::connect(s, &QSlider::actionTriggered, panel, [app, index, id, s](int action) {
         switch (action) {
             case QAbstractSlider::SliderPageStepSub:
@@ -415,10 +421,11 @@ QComboBox* ToolsPanel::Combo(int32_t id) const { return qobject_cast<QComboBox*>
 
 void ToolsPanel::ShowInPlaceOf(ToolsPanel* previous) {
     if (previous && previous != this) previous->hide();
-    resize(150, 670);
-    PlaceFrameAt(this, QPoint(0, 40));
+    resize(kToolsPanelClientSize);
+    // At the screen's left edge below the main window, so that neither covers the other.
+    PlaceToolsPanel(this, app_.windows[kMainWindow].window);
     show();
-    // The panel lies over the main window's left end (beside its toolbar): keep it above.
+    // Where a small screen makes it lie over the main window's left end: keep it above.
     raise();
 }
 
@@ -466,10 +473,11 @@ void RecolourMultipliers(App& app) {
     ForEachPanel(app, [&](ToolsPanel* p) {
         for (int32_t id : {kPanelMultiplier1, kPanelMultiplier3, kPanelMultiplier5}) {
             if (QLabel* l = p->Label(id)) {
+                // Green on dark grey and dark blue on khaki: both read at 4.5:1 or better.
                 if (id == selected)
-                    SetColours(l, QColor(0, 255, 0), QColor(128, 128, 128));
+                    SetColours(l, QColor(0, 255, 0), QColor(64, 64, 64));
                 else
-                    SetColours(l, QColor(0, 0, 255), QColor(170, 170, 120));
+                    SetColours(l, QColor(0, 0, 170), QColor(170, 170, 120));
                 // Bright green on mid grey reads poorly in thin strokes: the selected one is bold.
                 QFont face = l->font();
                 face.setBold(id == selected);

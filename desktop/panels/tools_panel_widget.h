@@ -68,6 +68,9 @@ private:
 void PanelCommand(App& app, int32_t index, int32_t id);
 /// A trackbar message of trackbar `id` on panel `index`; `position` is the thumb position.
 void PanelTrackbar(App& app, int32_t index, int32_t id, TrackbarCode code, int32_t position);
+/// Undo of the previews (the placed copies := the masters), then every trackbar shows the value
+/// now in force: a brightness of 128 (no offset) for each Sorvi, the colour values unchanged.
+void UndoPreviews(App& app);
 /// A confirmed selection of entry `row` (counted from 0) of drop-down list `id` on panel `index`.
 void PanelListChosen(App& app, int32_t index, int32_t id, int32_t row);
 

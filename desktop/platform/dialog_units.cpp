@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "desktop/platform/window_layout.h"
+
 namespace rr {
 namespace {
 
@@ -153,7 +155,14 @@ void KeepFrameOnScreen(QWidget* w) {
 }
 
 void PlaceFrameFromClient(QWidget* w, const QWidget* owner, QPoint offset) {
-    PlaceFrameAt(w, ClientOrigin(owner) + offset);
+    // Right of the tools panel, whose caption would otherwise lie under the window's frame.
+    // Nor over another window's caption (the strip window's, below the main window).
+    QPoint place = ClientOrigin(owner) + offset;
+    if (owner != nullptr) {
+        const QMargins m = FrameMarginsLike(owner);
+        place = ClearOfCaptions(ClearOfToolsPanel(place, m), w->size().grownBy(m), w);
+    }
+    PlaceFrameAt(w, place);
     KeepFrameOnScreen(w);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/settings/settings.h"
 #include "desktop/app.h"
+#include "desktop/platform/window_layout.h"
 
 namespace rr {
 
@@ -24,6 +25,7 @@ void ShowFailure(QWidget* owner, const QString& what, const QString& file, const
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProductTitle), FailureText(what, file, reason),
                     QMessageBox::Ok, owner);
     box.setObjectName(QLatin1String(kFailureBoxName));
+    PlaceOverOwnerWhenShown(&box);
     box.exec();
 }
 

@@ -247,7 +247,9 @@ void MainWindow::BuildControls() {
     progress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     labels_.insert(kMainProgressLabel, progress);
 
-    QLabel* size = MakeLabel(client_, QStringLiteral(" Size of fisheye:"), 440, 0, 101, 10, true, true, true);
+    // Wide enough (the free room up to the date) for " Size of fisheye:6000 x 4000 pixel" in the
+    // dialog font's own size.
+    QLabel* size = MakeLabel(client_, QStringLiteral(" Size of fisheye:"), 440, 0, 186, 10, true, true, true);
     ColourLabel(size, {255, 220, 20}, {0, 0, 0});
     labels_.insert(kMainSizeLabel, size);
 

@@ -6,11 +6,14 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +26,7 @@
 #include "desktop/dialogs/logo_dialog.h"
 #include "desktop/ids.h"
 #include "desktop/platform/dialog_units.h"
+#include "desktop/platform/window_layout.h"
 #include "desktop/windows/viewer_window.h"
 
 namespace rr {
@@ -125,7 +129,9 @@ StripWindow::StripWindow(App& app, QWidget* owner)
     connect(vbar_, &QScrollBar::actionTriggered, this, [this](int a) { ScrollAction(vbar_, scrollY, a); });
 
     resize(DluSize(576, 370));
-    PlaceFrameFromClient(this, owner, DluPoint(98, 19));
+    // The frame starts below the main window's frame, so that raising the main window never
+    // covers this caption, and right of the tools panel.
+    PlaceFrameBelowOwner(this, owner, DluPoint(98, 19));
 }
 
 void StripWindow::MeasureClient() {
@@ -165,7 +171,36 @@ void StripWindow::ScrollAction(QScrollBar* bar, int32_t& scroll, int action) {
 
 void StripWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
 
-void StripWindow::resizeEvent(QResizeEvent* event) { QDialog::resizeEvent(event); }
+void StripWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // The canvas has its new size already (the layout runs first): the panorama fits it.
+    if (refitOnResize_ && app_.stripWindow == this) {
+        refitOnResize_ = false;
+        FitStripZoom(app_);
+        RedrawStripWindow(app_);
+    }
+}
+
+void StripWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMaximized())
+        QTimer::singleShot(0, this, [this] { FillBelowOwner(); });
+}
+
+void StripWindow::FillBelowOwner() {
+    if (!isMaximized()) return;
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    const QMargins m = FrameMarginsLike(this);
+    const QWidget* owner = parentWidget();
+    const int top = owner != nullptr ? std::max(area.top(), owner->frameGeometry().bottom() + 1) : area.top();
+    const int left = std::max(area.left(), ToolsPanelFrameWidth(m));
+    const QRect frame(QPoint(left, top), area.bottomRight());
+    showNormal();
+    refitOnResize_ = true;
+    setGeometry(frame.marginsRemoved(m));
+}
 
 bool StripWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && !app_.engine.busy) ShowSelectedValues(app_, kStripWindow);

@@ -74,6 +74,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     // Enter and Escape do not close the window either.
     void accept() override {}
@@ -81,6 +82,11 @@ protected:
 
 private:
     void ScrollAction(QScrollBar* bar, int32_t& scroll, int action);
+    /// Maximising would cover the main window's menu and toolbar: the window fills the screen
+    /// below the main window's frame and right of the tools panel instead, and the panorama
+    /// is fitted to its new width.
+    void FillBelowOwner();
+    bool refitOnResize_ = false;
 
     App& app_;
     QWidget* canvas_ = nullptr;

@@ -57,9 +57,11 @@ ViewerWindow::ViewerWindow(App& app, QWidget* owner)
     heldKeyTimer_ = new QTimer(this);
     heldKeyTimer_->setInterval(80);
     connect(heldKeyTimer_, &QTimer::timeout, this, [this] { RepeatHeldKey(); });
-    PlaceFrameFromClient(this, owner, DluPoint(98, 130));
     // The client area is the picture: a fixed size, changed only by the viewer size command.
     setFixedSize(app.viewerWidth, app.viewerHeight);
+    // Beside the strip window when that is its owner (the commands lay the two out); else
+    // below the owner's client area.
+    PlaceFrameFromClient(this, owner, DluPoint(98, 130));
 }
 
 void ViewerWindow::RepeatHeldKey() {
@@ -104,8 +106,10 @@ void ViewerWindow::paintEvent(QPaintEvent*) {
     p.drawImage(QPoint(0, 0), frame);
 }
 
+// The close box hides the viewer; the tools panel's viewer button shows it again.
 void ViewerWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
+    hide();
     if (QWidget* strip = app_.windows[kStripWindow].window) {
         strip->activateWindow();
         strip->setFocus();

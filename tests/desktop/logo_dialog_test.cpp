@@ -85,6 +85,19 @@ TEST_F(LogoDialogTest, ListsPicturesLowerCasedAndShowsTheirSize) {
     EXPECT_EQ(size, QStringLiteral("Size of Image : 300x150"));
 }
 
+// Every control, the picture list included, lies wholly inside the dialog.
+TEST_F(LogoDialogTest, EveryControlLiesInsideTheDialog) {
+    RunDialog(app(), [&](QDialog* d) {
+        const QRect inside = d->rect();
+        for (QWidget* w : d->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->isWindow()) continue;
+            EXPECT_TRUE(inside.contains(w->geometry())) << w->objectName().toStdString() << " at " << w->geometry().y()
+                                                        << "+" << w->geometry().height() << " in " << inside.height();
+        }
+        Click(d, "exit");
+    });
+}
+
 // A picture that is not a banner shows the refusal text black on a white box whose top edge
 // is row 25 of the pane's client area.
 TEST_F(LogoDialogTest, NonBannerShowsTheRefusalTextOnAWhiteBox) {

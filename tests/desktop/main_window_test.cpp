@@ -128,6 +128,14 @@ TEST(MainWindow, StatusLabelsCarryTheirTextsColoursAndPlaces) {
     EXPECT_EQ(mw.Label(kMainProgressLabel)->width(), 0);
     EXPECT_EQ(mw.Label(kMainSizeLabel)->text(), QStringLiteral(" Size of fisheye:"));
     EXPECT_EQ(mw.Label(kMainSizeLabel)->palette().color(QPalette::WindowText), QColor(255, 220, 20));
+    // A large picture's size is written in the label's own face, without shrinking it, and
+    // the label ends before the date.
+    {
+        QLabel* size = mw.Label(kMainSizeLabel);
+        const QString large = QStringLiteral(" Size of fisheye:6000 x 4000 pixel");
+        EXPECT_LE(QFontMetrics(size->font()).horizontalAdvance(large), size->contentsRect().width() - 2);
+        EXPECT_LT(size->geometry().right(), mw.Label(kMainDateLabel)->geometry().left());
+    }
     EXPECT_EQ(mw.Label(kMainDateLabel)->text(), QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy")));
     EXPECT_EQ(mw.Client()->size(), DluSize(678, 30));
     EXPECT_EQ(mw.ToolButton(kCmdEmblemer)->geometry(), DluRect(207, 1, 16, 16));
@@ -312,7 +320,7 @@ TEST(MainWindow, GenericTooltipsCutLongTextsAndTakeTheFirstMatch) {
     InstallTooltips(app, &window, table, [&](int32_t id) -> QWidget* { return id == 1 ? &a : &b; });
     EXPECT_EQ(TooltipText(app, &window, &a), QStringLiteral("first"));
     EXPECT_EQ(TooltipText(app, &window, &b).size(), 79);
-    EXPECT_EQ(ToolsPanelTooltips().size(), 48u);
+    EXPECT_EQ(ToolsPanelTooltips().size(), 52u);
     EXPECT_EQ(PositioningTooltips().size(), 12u);
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 
@@ -165,6 +167,8 @@ TEST(WholeOpen, BadPictureLeavesTheOpenSetAlone) {
         EXPECT_TRUE(message.startsWith("Reriradi|")) << message.toStdString();
         EXPECT_TRUE(message.contains(c.badFile)) << message.toStdString();
         EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(QFileInfo(bad.path()).absoluteFilePath())))
+            << message.toStdString();
 
         EXPECT_EQ(app.engine.N, 216);
         EXPECT_TRUE(app.engine.panorama.pixels == panorama);

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -140,6 +142,26 @@ TEST_F(OptionsTest, OkStoresConvertedAndLimitedValues) {
     EXPECT_EQ(r.soundOff, 1);
     EXPECT_EQ(std::string(r.loadDir.data()), std::string(259, 'a'));
     EXPECT_EQ(app_->settings.currentLoadDir, std::string(259, 'a'));
+}
+
+// The help texts beside the distance boxes name the range the boxes take: a number below it is
+// stored as its lower end, one above as its upper end, and both ends are kept as typed.
+TEST_F(OptionsTest, DistanceHelpTextsNameTheRangeTheBoxesTake) {
+    WithDialog([](QDialog* d) {
+        for (int id : {3503, 3504}) {
+            auto* help = d->findChild<QLabel*>(QString::number(id));
+            ASSERT_NE(help, nullptr) << id;
+            const QRegularExpressionMatch range =
+                QRegularExpression(QStringLiteral("\\[([0-9.]+) to ([0-9.]+)\\]")).match(help->text());
+            ASSERT_TRUE(range.hasMatch()) << help->text().toStdString();
+            const float low = range.captured(1).toFloat(), high = range.captured(2).toFloat();
+            EXPECT_FLOAT_EQ(ReadDistance(range.captured(1)), low);
+            EXPECT_FLOAT_EQ(ReadDistance(range.captured(2)), high);
+            EXPECT_FLOAT_EQ(ReadDistance(QString::number(low - 0.05)), low);
+            EXPECT_FLOAT_EQ(ReadDistance(QString::number(high + 0.05)), high);
+        }
+        d->reject();
+    });
 }
 
 TEST_F(OptionsTest, OpeningPlaysConfigAndEveryButtonMouse) {

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "core/engine/pipeline.h"
@@ -57,6 +59,17 @@ struct PositioningFixture : ::testing::Test {
         app->detectedZoom = 0.913f;
     }
     void Build() { dialog = std::make_unique<PositioningDialog>(*app, nullptr); }
+    // The picture: black with a white disc of diameter 0.9 times its short side in the middle.
+    void UseDiscPicture(int32_t width, int32_t height) {
+        PixelImage& pic = app->decoded.image;
+        pic.Allocate(width, height, 3);
+        const double r = 0.45 * std::min(width, height), cx = width / 2.0, cy = height / 2.0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                pic.At(x, y) = dx * dx + dy * dy <= r * r ? PackBGR(255, 255, 255) : PackBGR(0, 0, 0);
+            }
+    }
     QToolButton* Key(int id) { return dialog->findChild<QToolButton*>(QString::number(id)); }
 };
 
@@ -178,6 +191,92 @@ TEST_F(PositioningFixture, TooltipsComeFromThePositioningTable) {
     EXPECT_TRUE(TooltipText(*app, dialog.get(), Key(kPosLeft)).isNull());
 }
 
+// The picture keeps its own aspect in the preview, as large as the 640 x 480 area (480 x 640 in
+// portrait mode) allows and centred there; the square is 480 pixels unless the picture is wider
+// than 4:3, and picture and square share one scale.
+TEST_F(PositioningFixture, PictureKeepsItsAspectAndSharesTheSquaresScale) {
+    const struct {
+        int32_t width, height, mode;
+        int32_t square;
+        QPoint origin;
+        QSize shown;
+    } cases[] = {
+        {960, 720, 0, 480, {0, 0}, {640, 480}},    // 4:3 fills the area
+        {1440, 960, 0, 427, {0, 26}, {640, 427}},  // 3:2: bands above and below
+        {720, 720, 0, 480, {80, 0}, {480, 480}},   // square: bands left and right
+        {960, 1440, 1, 427, {26, 0}, {427, 640}},  // portrait 2:3
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " mode " << c.mode);
+        app->settings.live.fisheyeMode = c.mode;
+        app->decoded.image.Allocate(c.width, c.height, 3);
+        Build();
+        PositioningPane* pane = dialog->pane;
+        EXPECT_EQ(pane->SquarePixels(), c.square);
+        EXPECT_EQ(pane->PictureOrigin(), c.origin);
+        EXPECT_EQ(pane->PictureSize(), c.shown);
+        // One scale for both axes and for the square.
+        const float s = pane->Scale();
+        EXPECT_NEAR(pane->PictureSize().width() * s, c.width, s);
+        EXPECT_NEAR(pane->PictureSize().height() * s, c.height, s);
+        EXPECT_NEAR(pane->SquarePixels() * s, pane->Side(), 0.5);
+    }
+}
+
+// A 3:2 picture's round disc is drawn round (the old preview stretched every picture to 4:3,
+// which made it an upright ellipse).
+TEST_F(PositioningFixture, RoundDiscOfAWidePictureShowsRound) {
+    UseDiscPicture(1440, 960);
+    Build();
+    const QImage shot = dialog->pane->grab().toImage();
+    QRect lit;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 200 && c.blue() > 200) lit |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(lit.isEmpty());
+    EXPECT_NEAR(lit.width(), 0.9 * 427, 3);
+    EXPECT_LE(std::abs(lit.width() - lit.height()), 2) << lit.width() << " x " << lit.height();
+}
+
+// The keyboard works whichever control has the focus: the arrows move the window one pixel
+// (ten with Shift), + and - step the zoom, Enter is STOP and Escape the close command.
+TEST_F(PositioningFixture, KeyboardMovesZoomsStopsAndCancels) {
+    Build();
+    QWidget* focused = dialog->stepButtons[0];
+    app->shiftX = 100;
+    app->shiftY = 50;
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int32_t x, y;
+    } moves[] = {{Qt::Key_Right, Qt::NoModifier, 101, 50},
+                 {Qt::Key_Left, Qt::ShiftModifier, 91, 50},
+                 {Qt::Key_Down, Qt::NoModifier, 91, 51},
+                 {Qt::Key_Up, Qt::ShiftModifier, 91, 41},
+                 {Qt::Key_Right, Qt::ShiftModifier, 101, 41}};
+    for (const auto& m : moves) {
+        QTest::keyClick(focused, m.key, m.mods);
+        EXPECT_EQ(app->shiftX, m.x) << m.key;
+        EXPECT_EQ(app->shiftY, m.y) << m.key;
+    }
+    EXPECT_EQ(dialog->xLabel->text(), "X fish =+139");  // 101 - 240
+    QTest::keyClick(focused, Qt::Key_Plus);
+    EXPECT_EQ(app->zoom, 0.967f + 0.001f);
+    EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.968");
+    QTest::keyClick(focused, Qt::Key_Minus);
+    EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.967");
+    EXPECT_EQ(dialog->result, 0);
+    testing::SoundLog sounds;
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_EQ(dialog->result, 1);
+    dialog->result = 0;
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(dialog->result, -1);
+    EXPECT_EQ(sounds.names, (QStringList{"load", "mouse"}));
+}
+
 // Dragging with the left button centres the window on the pointer; with Shift it does not.
 TEST_F(PositioningFixture, DraggingMovesTheWindowWithoutModifiers) {
     Build();
@@ -194,6 +293,22 @@ TEST_F(PositioningFixture, DraggingMovesTheWindowWithoutModifiers) {
     drag(QPoint(100, 100), Qt::ShiftModifier);
     EXPECT_EQ(app->shiftX, 90);
     EXPECT_EQ(app->shiftY, 15);
+}
+
+// In a letterboxed 3:2 picture the window's centre still lands under the pointer.
+TEST_F(PositioningFixture, DraggingInAWidePictureCentresTheWindowOnThePointer) {
+    app->decoded.image.Allocate(1440, 960, 3);
+    Build();
+    PositioningPane* pane = dialog->pane;
+    const QPoint origin = pane->contentsRect().topLeft() + pane->PictureOrigin();
+    for (const QPoint at : {QPoint(300, 250), QPoint(20, 400), QPoint(600, 10)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(origin + at), pane->mapToGlobal(QPointF(origin + at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pane, &move);
+        const float s = pane->Scale();
+        EXPECT_NEAR(app->shiftX + 480, at.x() * s, s) << at.x();
+        EXPECT_NEAR(app->shiftY + 480, at.y() * s, s) << at.y();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -123,6 +124,12 @@ TEST_F(SaveCommands, WriteFailureIsSaidOnceAndWritesNothing) {
         EXPECT_EQ(box.buttons, 1);
         EXPECT_TRUE(box.text.contains(Path(c.name))) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QStringLiteral("Not a directory"))) << box.text.toStdString();
+        // The reason names the folder that cannot take the file.
+        if (c.mode == 0) {
+            EXPECT_TRUE(box.text.contains(QStringLiteral("The folder ") + Path("notafolder") +
+                                          QStringLiteral(" cannot be written")))
+                << box.text.toStdString();
+        }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("notafolder")});
         EXPECT_EQ(app().engine.panorama.pixels, before);
     }
@@ -198,6 +205,33 @@ TEST_F(SaveCommands, MetadataCheckItemDecidesThe360Description) {
 
     item->trigger();
     EXPECT_TRUE(app().panoMetadata);
+    app().mainWindow = nullptr;
+}
+
+// A finished save says so in the main window, " Saved NAME" across the progress bar's frame; a
+// failed one does not.
+TEST_F(SaveCommands, FinishedSaveLeavesASavedNotice) {
+    app().engine.viewsExist = 1;
+    MainWindow mw(app());
+    app().mainWindow = &mw;
+    QLabel* notice = mw.Label(kMainProgressLabel);
+    ASSERT_NE(notice, nullptr);
+    AnswerFileDialog(Path("done.bmp"));
+    SaveImage(app(), dir.path(), 0);
+    EXPECT_EQ(notice->text(), QStringLiteral(" Saved done.bmp"));
+    EXPECT_GT(notice->width(), notice->fontMetrics().horizontalAdvance(notice->text()));
+
+    notice->setText(QStringLiteral(" transform"));
+    QFile blocker(Path("notafolder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    {
+        testing::FailureBoxCatcher boxes;
+        AnswerFileDialog(Path("notafolder/pano.jpg"));
+        SaveImage(app(), dir.path(), 0);
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+    }
+    EXPECT_EQ(notice->text(), QStringLiteral(" transform"));
     app().mainWindow = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLayout>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -44,6 +45,33 @@ TEST(StripWindow, CaptionAndZoomBeforeTheWindowExists) {
     EXPECT_EQ(strip->palette().color(QPalette::Window), QColor(180, 180, 160));
     EXPECT_EQ(app.windows[kStripWindow].window, strip);
     delete strip;
+}
+
+// Maximising keeps the owner's menu and toolbar in sight: the window fills the screen below the
+// owner's frame and right of the tools panel instead, and the panorama is fitted to the new
+// width.
+TEST(StripWindow, MaximisingFillsTheRoomBelowTheOwner) {
+    App app;
+    app.engine.N = 2000;
+    QWidget owner;
+    owner.setGeometry(0, 0, 800, 60);
+    owner.show();
+    auto* strip = static_cast<StripWindow*>(CreateStripWindow(app, &owner));
+    strip->show();
+    strip->resize(500, 400);
+    QCoreApplication::processEvents();
+    app.stripZoom = 7.0f;
+    strip->setWindowState(Qt::WindowMaximized);
+    QTRY_VERIFY(!strip->isMaximized());
+    QTRY_VERIFY(strip->frameGeometry().top() > owner.frameGeometry().bottom());
+    const QRect area = strip->screen()->availableGeometry();
+    EXPECT_GE(strip->frameGeometry().left(), 150);
+    EXPECT_EQ(strip->frameGeometry().right(), area.right());
+    EXPECT_EQ(strip->frameGeometry().bottom(), area.bottom());
+    EXPECT_FLOAT_EQ(app.stripZoom, 4000.0f / float(strip->Canvas()->width()));
+    delete strip;
+    app.stripWindow = nullptr;
+    app.windows[kStripWindow].window = nullptr;
 }
 
 TEST(StripWindow, FittingAndZoomLimits) {

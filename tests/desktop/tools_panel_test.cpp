@@ -9,11 +9,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -32,6 +36,20 @@
 
 namespace rr {
 namespace {
+
+// The contrast ratio of two colours as legibility guidelines define it: (L1 + 0.05) / (L2 +
+// 0.05) of their relative luminances, the lighter one first.
+double Contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 // Three real windows with their panels, the views existing, the engine's label hooks pointing
 // at the panels as in the program.
@@ -106,6 +124,14 @@ TEST_F(PanelTest, EachWindowHasItsPanelAndTheLastActivatedOneShows) {
     EXPECT_EQ(Panel(1)->Label(kPanelTitle)->text(), QStringLiteral("Tools:"));
     EXPECT_EQ(Panel(2)->Label(kPanelTitle)->text(), QStringLiteral("Tools: Main rect window"));
     EXPECT_EQ(Panel(3)->Label(kPanelTitle)->text(), QStringLiteral("Tools: [360] pano"));
+    // Each title fits its label whole, in width and in height.
+    for (int i = 1; i <= 3; ++i) {
+        QLabel* title = Panel(i)->Label(kPanelTitle);
+        const QRect room = title->contentsRect();
+        const QFontMetrics metrics(title->font());
+        EXPECT_LE(metrics.horizontalAdvance(title->text()), room.width()) << i;
+        EXPECT_LE(metrics.height(), room.height()) << i;
+    }
     // The panel built last is the one shown.
     EXPECT_EQ(app_->activePanel, 3);
     EXPECT_TRUE(Panel(3)->isVisible());
@@ -145,13 +171,16 @@ TEST_F(PanelTest, BuiltPanelsStartFromTheSettingsAndNeutralValues) {
         EXPECT_EQ(Panel(1)->Slider(id)->maximum(), 255);
         EXPECT_EQ(SliderEverywhere(id), 127);
     }
-    // Multiplier 5 is selected: green on grey; the others blue on (170, 170, 120).
+    // Multiplier 5 is selected: green on dark grey; the others dark blue on (170, 170, 120);
+    // each legible (a contrast of 4.5:1 at least).
     const QPalette sel = Panel(2)->Label(kPanelMultiplier5)->palette(),
                    other = Panel(2)->Label(kPanelMultiplier1)->palette();
     EXPECT_EQ(sel.color(QPalette::WindowText), QColor(0, 255, 0));
-    EXPECT_EQ(sel.color(QPalette::Window), QColor(128, 128, 128));
-    EXPECT_EQ(other.color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(other.color(QPalette::WindowText), QColor(0, 0, 170));
     EXPECT_EQ(other.color(QPalette::Window), QColor(170, 170, 120));
+    for (const QPalette& p : {sel, other})
+        EXPECT_GE(Contrast(p.color(QPalette::WindowText), p.color(QPalette::Window)), 4.5)
+            << p.color(QPalette::Window).name().toStdString();
     // Every picture button carries its bitmap.
     auto* up = qobject_cast<QToolButton*>(Panel(1)->Control(kPanelUp));
     ASSERT_NE(up, nullptr);
@@ -212,7 +241,7 @@ TEST_F(PanelTest, MultiplierLabelsAreRecolouredInAllPanels) {
     EXPECT_EQ(app_->stepMultiplier, 3);
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(Panel(i)->Label(kPanelMultiplier3)->palette().color(QPalette::WindowText), QColor(0, 255, 0)) << i;
-        EXPECT_EQ(Panel(i)->Label(kPanelMultiplier5)->palette().color(QPalette::WindowText), QColor(0, 0, 255)) << i;
+        EXPECT_EQ(Panel(i)->Label(kPanelMultiplier5)->palette().color(QPalette::WindowText), QColor(0, 0, 170)) << i;
     }
 }
 
@@ -300,6 +329,73 @@ TEST_F(PanelTest, BrightnessDragChangesNothingUntilReleased) {
     Click(1, kPanelResetBrightness1);
     EXPECT_EQ(e.brightness[0], 127);
     EXPECT_EQ(SliderEverywhere(kPanelBrightness1), 127);
+}
+
+// Right means brighter and more of the colour (a lower value): a click right of the thumb steps
+// the value down, one left of it steps it up, and the thumb sits right of the middle for a value
+// below 127. The arrow keys keep the value, and the bar stays on it.
+TEST_F(PanelTest, TrackbarsGrowBrighterAndMoreColourfulToTheRight) {
+    Engine& e = app_->engine;
+    app_->settings.live.compileMode = 2;
+    const struct {
+        int id;
+        int32_t* value;
+        int32_t step;
+    } cases[] = {{kPanelBrightness1, &e.brightness[0], 5}, {kPanelRed, &e.colourRed, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        QSlider* s = Panel(2)->Slider(c.id);
+        QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(s->width() - 2, s->height() / 2));
+        EXPECT_EQ(*c.value, 127 - c.step);
+        EXPECT_EQ(SliderEverywhere(c.id), 127 - c.step);
+        QStyleOptionSlider option;
+        option.initFrom(s);
+        option.orientation = s->orientation();
+        option.minimum = s->minimum();
+        option.maximum = s->maximum();
+        option.sliderPosition = option.sliderValue = s->value();
+        option.upsideDown = s->invertedAppearance();
+        const QRect thumb = s->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, s);
+        EXPECT_GT(thumb.center().x(), s->width() / 2);
+        QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(1, s->height() / 2));
+        EXPECT_EQ(*c.value, 127);
+        for (Qt::Key key : {Qt::Key_Right, Qt::Key_Left}) {
+            QTest::keyClick(s, key);
+            EXPECT_EQ(*c.value, 127);
+            EXPECT_EQ(SliderEverywhere(c.id), 127);
+        }
+    }
+}
+
+// Undo throws the brightness previews away: every brightness bar then shows 128, the value in
+// force (no offset), and the next step moves the picture one step from what it shows. The
+// colour values stay in force and on their bars.
+TEST_F(PanelTest, UndoLeavesEveryTrackbarOnTheValueInForce) {
+    LoadSet();
+    Engine& e = app_->engine;
+    app_->settings.live.compileMode = 2;
+    Panel(1)->Slider(kPanelBrightness2)->triggerAction(QAbstractSlider::SliderPageStepSub);  // 122
+    Panel(1)->Slider(kPanelBrightness2)->triggerAction(QAbstractSlider::SliderPageStepSub);  // 117
+    Panel(3)->Slider(kPanelRed)->triggerAction(QAbstractSlider::SliderPageStepAdd);          // 142
+    EXPECT_FALSE(PlacedEqualsMaster(1));
+    UndoPreviews(*app_);
+    EXPECT_TRUE(PlacedEqualsMaster(1));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(e.brightness[k], 128) << k;
+        EXPECT_EQ(SliderEverywhere(kPanelBrightness1 + k), 128) << k;
+    }
+    EXPECT_EQ(e.colourRed, 142);
+    EXPECT_EQ(SliderEverywhere(kPanelRed), 142);
+    Panel(2)->Slider(kPanelBrightness2)->triggerAction(QAbstractSlider::SliderPageStepSub);  // 123: +5
+    EXPECT_EQ(e.brightness[1], 123);
+    int checked = 0;
+    for (size_t i = 0; i < e.master[1].pixels.size() && checked < 100; ++i) {
+        const uint32_t m = e.master[1].pixels[i], p = e.placed[1].pixels[i];
+        if ((m & 0xFF) > 250 || ((m >> 8) & 0xFF) > 250 || ((m >> 16) & 0xFF) > 250) continue;
+        ASSERT_EQ(p & 0xFFFFFF, (m & 0xFFFFFF) + 0x050505) << i;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 100);
 }
 
 TEST_F(PanelTest, RotationStepsTheSelectedSorvi) {
@@ -484,6 +580,9 @@ TEST_F(PanelTest, TooltipsAnswerFromTheToolsPanelTexts) {
     EXPECT_EQ(TooltipText(*app_, p, p->Control(kPanelHorzMore)),
               QStringLiteral("[add] Horizontal \"distance\" corrections "));
     EXPECT_EQ(TooltipText(*app_, p, p->Control(kPanelClearMask)), QStringLiteral(" Full clear imposition areas"));
+    // SET and the multipliers say what they do.
+    for (int id : {kPanelSaveDistances, kPanelMultiplier1, kPanelMultiplier3, kPanelMultiplier5})
+        EXPECT_FALSE(TooltipText(*app_, p, p->Control(id)).trimmed().isEmpty()) << id;
     EXPECT_EQ(TooltipText(*app_, p, p->Control(8800)), QString(""));  // a label without a tip
     app_->tooltipsOff = 8;
     EXPECT_TRUE(TooltipText(*app_, p, p->Control(kPanelAcceptDistances)).isNull());

@@ -1,5 +1,5 @@
 // The viewer window on the offscreen platform: creation, rendering a flat panorama, keys,
-// the tools panel's motion commands with the timer, the busy flag and the refused close.
+// the tools panel's motion commands with the timer, the busy flag and the close box.
 
 #include <gtest/gtest.h>
 
@@ -163,16 +163,24 @@ TEST(ViewerWindow, PanelCommandRunsOnTheTimerUntilStopped) {
     EXPECT_FALSE(f.viewer->Timer()->isActive());
 }
 
-TEST(ViewerWindow, CloseIsRefusedAndTheStripTakesTheFocus) {
+// Escape does nothing; the close box hides the viewer (the window and its state stay) and
+// the tools panel's viewer button shows it again.
+TEST(ViewerWindow, CloseBoxHidesTheViewerAndThePanelShowsItAgain) {
     ViewerFixture f;
     QWidget* strip = CreateStripWindow(*f.app, nullptr);
     strip->show();
     f.viewer->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.viewer));
-    f.viewer->close();
-    EXPECT_TRUE(f.viewer->isVisible());
     QTest::keyClick(f.viewer, Qt::Key_Escape);
     EXPECT_TRUE(f.viewer->isVisible());
+    f.v().yaw = 12.0f;
+    f.viewer->close();
+    EXPECT_FALSE(f.viewer->isVisible());
+    EXPECT_EQ(f.app->windows[kViewerWindow].window, f.viewer);
+    f.app->engine.viewsExist = 1;
+    PanelCommand(*f.app, kViewerWindow, kPanelFocusViewer);
+    EXPECT_TRUE(f.viewer->isVisible());
+    EXPECT_EQ(f.v().yaw, 12.0f);
     delete strip;
     f.app->stripWindow = nullptr;
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The desktop program used as a person uses it, on a virtual X display with a window manager
 # (openbox): splash -> Open -> positioning -> STOP -> strip window -> save a JPEG -> viewer,
-# -> Auto align and Undo -> Level and Undo, then the logo and options dialogs. It checks what the person sees:
-# every window's frame (caption included) on screen, the strip window below the main window's
-# toolbar, the saved JPEG a 2:1 fine render, a save that cannot be written told in a message
-# box with nothing written, Auto align's outcome in a box, and Undo taking it back. A picture of the screen is taken at each step.
+# -> Auto align and Undo -> Level and Undo, then the logo and options dialogs. It checks what
+# the person sees: every window's frame (caption included) on screen, no window over another's
+# caption, the strip window below the main window's frame, the viewer beside it and visible
+# once the set is compiled, a 3:2 picture's fisheye circle round in the positioning dialog, the
+# saved JPEG a 2:1 fine render, a save that cannot be written told in a message box with
+# nothing written, Auto align's outcome in a box, and Undo taking it back. A picture of the
+# screen is taken at each step.
 #
 # Usage: walkthrough_test.sh BUILD_DIR [OUT_DIR]   (pictures go to OUT_DIR, default
 # BUILD_DIR/walkthrough). Needs Xvfb, openbox, xdotool, x11-utils and imagemagick.
@@ -114,6 +117,55 @@ expect_all_on_screen() {
   done
 }
 
+# The program's visible windows, bottom to top as the window manager stacks them.
+stacked_windows() {
+  local visible w
+  visible=" $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | tr '\n' ' ') "
+  for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do
+    case "$visible" in *" $((w)) "*) echo $((w)) ;; esac
+  done
+}
+
+# Checks that no window of the program lies over the caption of a window stacked below it
+# (the band of the frame above the client area: title, buttons). $1 names the moment; windows
+# given after it may be covered.
+expect_captions_free() {
+  local ids i j fx fy fw fh cx cy cw ch ox oy ow oh spared=" ${*:2} "
+  mapfile -t ids < <(stacked_windows)
+  for ((i = 0; i < ${#ids[@]}; i++)); do
+    case "$spared" in *" ${ids[i]} "*) continue ;; esac
+    read -r fx fy fw fh <<<"$(frame_of "${ids[i]}")"
+    read -r cx cy cw ch <<<"$(client_of "${ids[i]}")"
+    for ((j = i + 1; j < ${#ids[@]}; j++)); do
+      read -r ox oy ow oh <<<"$(frame_of "${ids[j]}")"
+      if [ "$ox" -lt $((fx + fw)) ] && [ $((ox + ow)) -gt "$fx" ] && [ "$oy" -lt "$cy" ] && [ $((oy + oh)) -gt "$fy" ]; then
+        fail "$1: \"$(xdotool getwindowname "${ids[j]}")\" at ($ox, $oy) ${ow}x${oh} covers the caption of \"$(xdotool getwindowname "${ids[i]}")\" (rows $fy to $((cy - 1)), columns $fx to $((fx + fw - 1)))"
+      fi
+    done
+  done
+}
+
+# Checks that window $1 (named $2) is mapped and that windows above it cover at most a tenth
+# of its frame and nothing of its caption.
+expect_visible() {
+  local ids k at=-1 fx fy fw fh ox oy ow oh covered=0 w h
+  mapfile -t ids < <(stacked_windows)
+  for ((k = 0; k < ${#ids[@]}; k++)); do [ "${ids[k]}" -eq "$1" ] && at=$k; done
+  [ "$at" -ge 0 ] || { fail "$2 is not shown"; return; }
+  read -r fx fy fw fh <<<"$(frame_of "$1")"
+  for ((k = at + 1; k < ${#ids[@]}; k++)); do
+    read -r ox oy ow oh <<<"$(frame_of "${ids[k]}")"
+    w=$(( (ox + ow < fx + fw ? ox + ow : fx + fw) - (ox > fx ? ox : fx) ))
+    h=$(( (oy + oh < fy + fh ? oy + oh : fy + fh) - (oy > fy ? oy : fy) ))
+    [ "$w" -gt 0 ] && [ "$h" -gt 0 ] && covered=$((covered + w * h))
+  done
+  if [ $((covered * 10)) -gt $((fw * fh)) ]; then
+    fail "$2: $covered of its $((fw * fh)) frame pixels lie under other windows"
+  else
+    echo "   $2: frame at ($fx, $fy) ${fw}x${fh}, $covered pixels of it covered"
+  fi
+}
+
 # Clicks at (x, y) of the client area of window $1.
 click_in() {
   local x y w h
@@ -133,8 +185,8 @@ save_as() {
   xdotool key Return
 }
 
-step "start: the program in a folder prepared with the sample set"
-"$build/reriradi-cli" sample "$work" >/dev/null
+step "start: the program in a folder prepared with a 3:2 sample set"
+"$build/reriradi-cli" sample --size 1440x960 "$work" >/dev/null
 # Picture 2 placed one and a half degrees off (the camera values beside HV_ST.INI): the set
 # opens a little misaligned, for Auto align to mend.
 printf 'shot1 = 0 0 0 1\nshot2 = 121.5 0 0 1\nshot3 = 240 0 0 1\n' >"$work/HV_ST.CAM"
@@ -169,7 +221,10 @@ if [ -n "${panel:-}" ]; then
   done
   [ "$panel_at" -gt "$main_at" ] || fail "the tools panel is stacked below the main window"
 fi
+expect_captions_free "start"
 read -r mx my mw mh <<<"$(client_of "$main")"
+read -r _ main_frame_y _ main_frame_h <<<"$(frame_of "$main")"
+main_frame_bottom=$((main_frame_y + main_frame_h))
 # The toolbar buttons end 17 dialog units (28 pixels) below the top of the 30-unit (49-pixel)
 # client area at the bottom of the main window.
 toolbar_bottom=$((my + mh - 49 + 28))
@@ -184,6 +239,7 @@ crop set-dialog "$set"
 expect_on_screen "$set" "set dialog"
 read -r sx sy sw sh <<<"$(frame_of "$set")"
 [ "$sy" -ge "$toolbar_bottom" ] || fail "set dialog frame at y $sy covers the toolbar (ends at $toolbar_bottom)"
+expect_captions_free "set dialog"
 # Its Open button, centred at (230, 227) of the 300 x 288 dialog units.
 read -r cx cy cw ch <<<"$(client_of "$set")"
 click_in "$set" $((cw * 230 / 300)) $((ch * 227 / 288))
@@ -194,8 +250,20 @@ sleep 2
 shot 04-positioning
 crop positioning "$pos"
 expect_on_screen "$pos" "positioning dialog"
-# STOP (" Run process of stitching "): the red sign in the right-hand column of the dialog.
+expect_captions_free "positioning"
+# The picture keeps its aspect: the fisheye circle of the 3:2 pictures is as wide as it is high
+# on the screen. Measured in the preview (6, 7 to 648, 489 of the client area) as the box
+# around the picture's lit pixels, once the drawn square, cross and circle are painted out.
 read -r px py pw ph <<<"$(client_of "$pos")"
+disc=$(convert "$out/04-positioning.png" -crop "638x478+$((px + 8))+$((py + 9))" +repage \
+  -fuzz 4% -fill black -opaque '#808080' -opaque '#00ff00' -opaque '#006400' -opaque '#0000ff' \
+  -fuzz 12% -format '%@' info:)
+disc_w=${disc%%x*} disc_h=${disc#*x}; disc_h=${disc_h%%+*}
+echo "   fisheye circle in the preview: ${disc_w} x ${disc_h} pixels"
+if [ -z "$disc_w" ] || [ "$disc_w" -lt 100 ] || [ $(( (disc_w - disc_h) * (disc_w - disc_h) )) -gt 9 ]; then
+  fail "the fisheye circle shows as ${disc_w} x ${disc_h} pixels, not round"
+fi
+# STOP (" Run process of stitching "): the red sign in the right-hand column of the dialog.
 colx=$((px + pw * 705 / 764))
 stop_y=$(convert "$out/04-positioning.png" -crop "1x${ph}+${colx}+${py}" +repage txt:- |
   sed -n 's/^0,\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3 \4/p' |
@@ -203,7 +271,9 @@ stop_y=$(convert "$out/04-positioning.png" -crop "1x${ph}+${colx}+${py}" +repage
     [ "$r" -gt 180 ] && [ "$g" -lt 60 ] && [ "$b" -lt 60 ] && { echo "$row"; break; }
   done || true)
 [ -n "$stop_y" ] || { fail "no STOP sign found in the positioning dialog"; exit 1; }
-xdotool mousemove "$colx" $((py + stop_y + 4)) click 1
+# Enter is the red sign.
+xdotool windowactivate --sync "$pos" 2>/dev/null || true
+xdotool key Return
 
 step "compiling: the strip window and the viewer"
 strip=$(wait_window "^Main rect window$|^Sorvi" 240) || { fail "no strip window"; exit 1; }
@@ -225,8 +295,14 @@ crop strip "$strip"
 panel=$(xdotool search --onlyvisible --name "^Tools$" 2>/dev/null | tail -1 || true)
 [ -n "$panel" ] && crop tools-panel "$panel"
 read -r tx ty tw th <<<"$(frame_of "$strip")"
-[ "$ty" -ge "$toolbar_bottom" ] || fail "strip window frame at y $ty covers the toolbar (ends at $toolbar_bottom)"
+[ "$ty" -ge "$main_frame_bottom" ] || fail "strip window frame at y $ty overlaps the main window's frame (ends at $main_frame_bottom)"
 expect_all_on_screen
+expect_visible "$viewer" "viewer after the compile"
+expect_captions_free "compiled"
+# Raising the main window (as any toolbar use does) leaves the strip window's caption free.
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+sleep 0.5
+expect_captions_free "main window raised"
 
 step "save the panorama as a JPEG"
 xdotool windowactivate --sync "$main" 2>/dev/null || true
@@ -259,6 +335,14 @@ if [ -n "$box" ]; then
   shot 06-save-failed
   crop save-failed "$box"
   expect_on_screen "$box" "failure message"
+  # Over the window worked in (the strip window), not at the screen's top over the main window.
+  read -r bx by bw bh <<<"$(frame_of "$box")"
+  read -r tx ty tw th <<<"$(frame_of "$strip")"
+  cx=$((bx + bw / 2)) cy=$((by + bh / 2))
+  if [ "$by" -lt "$main_frame_bottom" ] || [ "$cx" -lt "$tx" ] || [ "$cx" -ge $((tx + tw)) ] ||
+     [ "$cy" -lt "$ty" ] || [ "$cy" -ge $((ty + th)) ]; then
+    fail "the failure message at ($bx, $by) ${bw}x${bh} is not over the strip window at ($tx, $ty) ${tw}x${th}"
+  fi
   xdotool windowactivate --sync "$box" 2>/dev/null || true
   xdotool key Return
 else
@@ -370,6 +454,7 @@ if [ -n "${logo:-}" ]; then
   shot 09-logo-dialog
   crop logo-dialog "$logo"
   expect_on_screen "$logo" "logo dialog"
+  expect_captions_free "logo dialog"
   xdotool key Escape
 fi
 
@@ -383,8 +468,32 @@ if [ -n "${options:-}" ]; then
   shot 10-options
   crop options "$options"
   expect_on_screen "$options" "options dialog"
+  expect_captions_free "options dialog"
   xdotool key Escape
 fi
+
+step "the strip window maximised keeps the main window in sight"
+read -r tx ty tw th <<<"$(frame_of "$strip")"
+xdotool mousemove $((tx + tw / 2)) $((ty + 6)) click --repeat 2 --delay 80 1  # the caption, twice
+sleep 1.5
+shot 12-strip-maximised
+read -r tx ty tw th <<<"$(frame_of "$strip")"
+echo "   strip window: frame at ($tx, $ty) ${tw}x${th}"
+[ "$ty" -ge "$main_frame_bottom" ] || fail "the maximised strip window at y $ty covers the main window (ends at $main_frame_bottom)"
+[ $((ty + th)) -ge $((screen_h - 2)) ] && [ $((tx + tw)) -ge $((screen_w - 2)) ] ||
+  fail "the maximised strip window at ($tx, $ty) ${tw}x${th} does not fill the room below the main window"
+expect_captions_free "strip window maximised" "$viewer"  # it may hide the viewer, not the main window
+
+step "the viewer's close box hides it"
+xdotool windowactivate --sync "$viewer" 2>/dev/null || true
+sleep 0.5
+xdotool key alt+F4
+sleep 1
+if xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -qx "$viewer"; then
+  fail "the viewer is still shown after its close box"
+fi
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended with the viewer's close box"
+shot 11-viewer-closed
 
 kill "$app_pid" 2>/dev/null || true
 echo "pictures in $out"
