@@ -8,6 +8,7 @@
 #include "cli/camera_option.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/compile_project.h"
 #include "cli/compile_set.h"
 #include "core/fisheye/set_naming.h"
 
@@ -22,8 +23,13 @@ const char kUsage[] =
     "                            [--level scene] [--report]\n"
     "                            [--render fine|exact] [--width W|native] [--no-metadata]\n"
     "                            [--dump DIR] -o OUT PICTURE1 [PICTURE2 PICTURE3]\n"
+    "       reriradi-cli compile --project FILE [--render fine|exact] [--width W|native]\n"
+    "                            [--no-metadata] -o OUT\n"
     "\n"
     "Compiles one fisheye set into a 360 x 180 degree panorama.\n"
+    "  --project FILE  a project saved by the desktop program (File > Save project...): its\n"
+    "                  pictures, window, values, painted mask and logo, as the program shows\n"
+    "                  them; `--render exact` writes the panorama the project holds\n"
     "  PICTURE1..3     the three pictures; when only PICTURE1 is given, pictures 2 and 3 are\n"
     "                  the next two numbers (img_0041.jpg -> img_0042.jpg, img_0043.jpg)\n"
     "  -o OUT          the panorama: OUT ending in .jpg is written as JPEG (quality\n"
@@ -63,7 +69,7 @@ int RunCompile(int argc, char** argv, int first) {
         std::fputs(kUsage, stdout);
         return kExitOk;
     }
-    std::string settingsFile, cameraFile, dumpDir, output, renderName = "fine", widthText, levelName;
+    std::string settingsFile, cameraFile, dumpDir, output, renderName = "fine", widthText, levelName, project;
     bool autoLock = false, metadata = true, autoAlign = false, report = false;
     std::vector<std::string> pictures;
     while (!args.Done()) {
@@ -75,6 +81,8 @@ int RunCompile(int argc, char** argv, int first) {
         };
         if (a == "--settings") {
             if (!value(settingsFile)) return Fail("compile", "--settings needs a file name", kExitUsage);
+        } else if (a == "--project") {
+            if (!value(project)) return Fail("compile", "--project needs a file name", kExitUsage);
         } else if (a == "--camera") {
             if (!value(cameraFile)) return Fail("compile", "--camera needs a file name", kExitUsage);
         } else if (a == "--render") {
@@ -104,7 +112,12 @@ int RunCompile(int argc, char** argv, int first) {
     if (output.empty()) return Fail("compile", "missing -o OUT (try --help)", kExitUsage);
     if (report && !autoAlign && levelName.empty())
         return Fail("compile", "--report goes with --auto-align or --level", kExitUsage);
-    if (pictures.size() != 1 && pictures.size() != 3)
+    if (!project.empty()) {
+        if (!pictures.empty()) return Fail("compile", "--project names its own pictures; give none", kExitUsage);
+        if (!settingsFile.empty() || !cameraFile.empty() || autoLock || autoAlign || !levelName.empty() ||
+            !dumpDir.empty())
+            return Fail("compile", "--project goes only with --render, --width, --no-metadata and -o", kExitUsage);
+    } else if (pictures.size() != 1 && pictures.size() != 3)
         return Fail("compile", "give one picture or three, not " + std::to_string(pictures.size()), kExitUsage);
     if (OutputKindOf(output) == OutputKind::Unknown)
         return Fail(output, "unknown output type (the name must end in .jpg, .bmp or .tif)", kExitUsage);
@@ -123,6 +136,18 @@ int RunCompile(int argc, char** argv, int first) {
         else
             return Fail("compile", "--width takes an even number from 16 to 65534 or native", kExitUsage);
         if (job.render == RenderKind::Exact) return Fail("compile", "--width goes with the fine render", kExitUsage);
+    }
+    if (!project.empty()) {
+        ProjectJob pj;
+        pj.project = project;
+        pj.output = output;
+        pj.metadata = metadata;
+        pj.render = job.render;
+        pj.width = job.width;
+        const CompileOutcome outcome = CompileProjectToFile(pj);
+        if (!outcome.ok) return Fail(outcome.subject, outcome.reason);
+        if (!outcome.warning.empty()) Warn(project, outcome.warning);
+        return kExitOk;
     }
     std::string subject, reason;
     if (!LoadCliSettings(settingsFile, job.settings, subject, reason)) return Fail(subject, reason);
