@@ -15,6 +15,7 @@
 #include "desktop/app.h"
 #include "desktop/commands/auto_align_command.h"
 #include "desktop/commands/open_command.h"
+#include "desktop/commands/project_commands.h"
 #include "desktop/commands/publish_command.h"
 #include "desktop/commands/save_commands.h"
 #include "desktop/dialogs/logo_dialog.h"
@@ -89,6 +90,14 @@ void ShowAbout(App& app) {
 }
 
 void AskExit(App& app) {
+    if (WorkModified(app)) {
+        // Unsaved work: the question is whether to save it, which replaces "Are you sure?".
+        app.asking = 1;
+        const bool go = AskSaveChanges(app);
+        app.asking = 0;
+        if (go) ExitSequence(app);
+        return;
+    }
     app.asking = 1;
     app.exiting = 1;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Exit IDE"), QStringLiteral("Are you sure?"),
@@ -133,7 +142,12 @@ namespace {
 // The File menu: open, info, undo, logo, save, publish, exit.
 bool FileCommand(App& app, int32_t command) {
     switch (command & 0xFFFF) {
-        case kCmdOpen: OpenFisheyes(app); return true;
+        case kCmdOpen:
+            // Unsaved work is asked about first (while the set dialog is up, Open only raises it).
+            if (app.loading || AskSaveChanges(app)) OpenFisheyes(app);
+            return true;
+        case kCmdSaveProject: SaveProjectCommand(app); return true;
+        case kCmdOpenProject: OpenProjectCommand(app); return true;
         case kCmdInfo:
             if (!app.infoGuard) {
                 app.infoGuard = 1;
@@ -300,8 +314,8 @@ void EnableLoadedCommands(App& app) {
     MainWindow* mw = app.mainWindow;
     if (!mw) return;
     mw->Menu(Popup::ViewerSize)->menuAction()->setEnabled(true);
-    for (int32_t c : {kCmdUndo, kCmdAddLogo, kCmdSave, kCmdPublishWeb, kCmdSharpen, kCmdGaussian, kCmdAutoAlign,
-                      kCmdLoadUserIni, kCmdSaveUserIni})
+    for (int32_t c : {kCmdUndo, kCmdAddLogo, kCmdSave, kCmdPublishWeb, kCmdSaveProject, kCmdSharpen, kCmdGaussian,
+                      kCmdAutoAlign, kCmdLoadUserIni, kCmdSaveUserIni})
         mw->CommandAction(c)->setEnabled(true);
     for (int32_t b : {kCmdSave, kCmdUndo, kCmdAddLogo, kCmdSharpen}) mw->ToolButton(b)->setEnabled(true);
 }

@@ -10,6 +10,7 @@
 #include "core/settings/settings.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/commands/project_commands.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/platform/failure_message.h"
 #include "desktop/platform/sound.h"
@@ -112,6 +113,7 @@ void SaveImage(App& app, const QString& initialDir, int32_t settingsMode) {
         error = "the name must end in .jpg (a JPEG picture) or .bmp (a BMP picture)";
     }
     if (!written) ShowFailure(OwnerOf(app), kNotSaved, name, QString::fromLocal8Bit(error));
+    if (written) NoteWorkSaved(app);
 }
 
 void LoadSettingsFile(App& app, const QString& initialDir) {
