@@ -25,6 +25,7 @@
 #include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/platform/dialog_units.h"
+#include "desktop/platform/program_files.h"
 #include "desktop/platform/shell_open.h"
 #include "desktop/platform/sound.h"
 #include "desktop/windows/main_window.h"
@@ -36,10 +37,6 @@ namespace {
 
 // The maker's web page (the web page command).
 constexpr const char* kWebPage = "https://reriradi.example.org/";
-
-QString ProgramFile(const App& app, const char* name) {
-    return QString::fromStdString(app.settings.programDir) + QLatin1Char('/') + QLatin1String(name);
-}
 
 void ShowInfo(App& app) {
     // Lines end in CR LF.
@@ -188,15 +185,15 @@ bool FileCommand(App& app, int32_t command) {
 // The Help menu and the programs beside this one.
 bool HelpCommand(App& app, int32_t command) {
     switch (command & 0xFFFF) {
-        case kCmdHelpContents: OpenDocument(ProgramFile(app, "hv_st.pdf")); return true;
-        case kCmdEquipmentDocument: OpenDocument(ProgramFile(app, "equipment.pdf")); return true;
-        case kCmdQuickStart: OpenDocument(ProgramFile(app, "quickstart.pdf")); return true;
+        case kCmdHelpContents: OpenProgramDocument(app, QStringLiteral("hv_st.pdf")); return true;
+        case kCmdEquipmentDocument: OpenProgramDocument(app, QStringLiteral("equipment.pdf")); return true;
+        case kCmdQuickStart: OpenProgramDocument(app, QStringLiteral("quickstart.pdf")); return true;
         case kCmdWebPage:
             PlaySound(app, "join");
             OpenWebPage(QString::fromLatin1(kWebPage));
             return true;
         case kCmdAbout: ShowAbout(app); return true;
-        case kCmdEmblemer: StartProgram(ProgramFile(app, "Emblemer")); return true;
+        case kCmdEmblemer: StartProgramFile(app, QStringLiteral("Emblemer")); return true;
         default: return false;
     }
 }

@@ -21,6 +21,7 @@
 #include "desktop/platform/dialog_units.h"
 #include "desktop/tooltips.h"
 #include "desktop/windows/strip_window.h"
+#include "failure_box_support.h"
 #include "shell_fixture.h"
 
 namespace rr {
@@ -445,10 +446,21 @@ TEST(MainWindow, InfoExitAndAboutBoxesCarryTheirTexts) {
     EXPECT_EQ(aboutSize, DluSize(220, 210));
 }
 
-TEST(MainWindow, HelpEntriesIgnoreMissingDocuments) {
+// A document or program that is not there is told in one box naming it; the program goes on.
+TEST(MainWindow, HelpEntriesTellMissingDocuments) {
     ShellFixture f;
-    for (int32_t c : {kCmdHelpContents, kCmdEquipmentDocument, kCmdQuickStart, kCmdEmblemer})
-        Dispatch(*f.app, c);  // nothing there: nothing happens
+    struct Case {
+        int32_t command;
+        const char* named;
+    };
+    for (const Case c : {Case{kCmdHelpContents, "hv_st.pdf"}, Case{kCmdEquipmentDocument, "equipment.pdf"},
+                         Case{kCmdQuickStart, "quickstart.pdf"}, Case{kCmdEmblemer, "Emblemer"}}) {
+        testing::FailureBoxCatcher boxes;
+        Dispatch(*f.app, c.command);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << c.named;
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QLatin1String(c.named))) << boxes.boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes.boxes[0].text.contains(f.dir.path())) << boxes.boxes[0].text.toStdString();
+    }
     EXPECT_TRUE(f.window->isVisible());
 }
 

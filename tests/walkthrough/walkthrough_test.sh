@@ -309,6 +309,9 @@ if [ -n "${options:-}" ]; then
   xdotool key Escape
 fi
 
+# Nothing lost, and a project to come back to.
+source "$(dirname "${BASH_SOURCE[0]}")/project_steps.sh"
+
 kill "$app_pid" 2>/dev/null || true
 echo "pictures in $out"
 if [ $failures -gt 0 ]; then
