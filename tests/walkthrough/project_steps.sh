@@ -57,10 +57,16 @@ if dialog=$(wait_window "^Save HV frame$" 10); then
   xdotool windowfocus --sync "$dialog" 2>/dev/null || true
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 20 "$work/out/panob"
-  # From the name: the Save and Cancel buttons, then the type list; its second entry is *.bmp.
-  xdotool key Tab Tab Tab Down
+  # The type list lies under the name, 24 pixels above the dialog's bottom edge: opened with a
+  # click, its second entry (*.bmp) chosen with the keyboard.
+  read -r _ _ _ dh <<<"$(client_of "$dialog")"
+  click_in "$dialog" 150 $((dh - 24))
+  sleep 0.5
+  xdotool key Down Return
   sleep 0.5
   shot 12-save-bmp-chosen
+  crop save-bmp-chosen "$dialog"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
   xdotool key Return
   for _ in $(seq 100); do [ -s "$work/out/panob.bmp" ] && break; sleep 0.2; done
   sleep 1

@@ -9,6 +9,7 @@
 # Usage: walkthrough_test.sh BUILD_DIR [OUT_DIR]   (pictures go to OUT_DIR, default
 # BUILD_DIR/walkthrough). Needs Xvfb, openbox, xdotool, x11-utils and imagemagick.
 set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "${1:?build folder}" && pwd)"
 out="${2:-}"; out="${out:-$build/walkthrough}"
 mkdir -p "$out"
@@ -310,7 +311,7 @@ if [ -n "${options:-}" ]; then
 fi
 
 # Nothing lost, and a project to come back to.
-source "$(dirname "${BASH_SOURCE[0]}")/project_steps.sh"
+source "$here/project_steps.sh"
 
 kill "$app_pid" 2>/dev/null || true
 echo "pictures in $out"
