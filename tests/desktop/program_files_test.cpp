@@ -38,11 +38,7 @@ TEST(ProgramFiles, LookedForInTheWorkingFolderBesideTheProgramAndTheInstall) {
         QString found;
     };
     const Case cases[] = {
-        {{}, QString()},
-        {{docs}, docs},
-        {{libexec}, libexec},
-        {{bin, docs}, bin},
-        {{work, bin}, work},
+        {{}, QString()}, {{docs}, docs}, {{libexec}, libexec}, {{bin, docs}, bin}, {{work, bin}, work},
     };
     for (const Case& c : cases) {
         for (const QString& f : folders) QFile::remove(QDir(f).filePath("hv_st.pdf"));

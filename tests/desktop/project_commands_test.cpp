@@ -107,6 +107,26 @@ TEST_F(ProjectCommands, CancelKeepsTheWorkAndDiscardGoesOn) {
     EXPECT_EQ(discard.texts.size(), 1);
 }
 
+// Exit and the close box ask about unsaved work instead of "Are you sure?"; Cancel stays,
+// Discard leaves.
+TEST_F(ProjectCommands, ExitAsksAboutUnsavedWork) {
+    Edit();
+    {
+        QuestionAnswerer answer(QMessageBox::Cancel);
+        Dispatch(app(), kCmdExit);
+        shell.window->close();
+        EXPECT_EQ(answer.texts.size(), 2);
+    }
+    EXPECT_TRUE(shell.window->isVisible());
+    EXPECT_EQ(app().asking, 0);
+    EXPECT_NE(app().exiting, 1);  // (the set dialog leaves its own marks in it)
+    QuestionAnswerer discard(QMessageBox::Discard);
+    Dispatch(app(), kCmdExit);
+    EXPECT_EQ(discard.texts.size(), 1);
+    EXPECT_EQ(app().exiting, 1);
+    EXPECT_FALSE(shell.window->isVisible());
+}
+
 TEST_F(ProjectCommands, SaveAnswerWritesTheProjectBesideThePictures) {
     Edit();
     const QString path = QFileInfo(QString::fromStdString(app().setFileNames[0])).absolutePath() + "/pano.rrproj";
