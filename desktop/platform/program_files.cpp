@@ -59,11 +59,11 @@ QString MissingPdfViewer() {
         return QStringLiteral("no program to open documents (xdg-open) is installed");
     // The viewer the desktop names for PDF documents, or one of the common ones it falls back on.
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                              QStringLiteral("application/pdf")});
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
     if (query.waitForFinished(3000) && !query.readAllStandardOutput().trimmed().isEmpty()) return QString();
-    for (const char* viewer : {"evince", "okular", "atril", "qpdfview", "zathura", "mupdf", "xpdf", "firefox",
-                               "chromium", "google-chrome"})
+    for (const char* viewer :
+         {"evince", "okular", "atril", "qpdfview", "zathura", "mupdf", "xpdf", "firefox", "chromium", "google-chrome"})
         if (!QStandardPaths::findExecutable(QString::fromLatin1(viewer)).isEmpty()) return QString();
     return QStringLiteral("no PDF viewer is installed (such as evince or okular)");
 }
@@ -73,7 +73,8 @@ void OpenProgramDocument(App& app, const QString& name) {
     const QStringList folders = ProgramFileFolders(app);
     const QString path = FindProgramFile(name, folders);
     if (path.isEmpty()) {
-        ShowFailure(OwnerOf(app), what, name, QStringLiteral("it is in none of the folders %1").arg(FolderList(folders)));
+        ShowFailure(OwnerOf(app), what, name,
+                    QStringLiteral("it is in none of the folders %1").arg(FolderList(folders)));
         return;
     }
     const QString missing = MissingPdfViewer();
@@ -90,7 +91,8 @@ void StartProgramFile(App& app, const QString& name) {
     const QStringList folders = ProgramFileFolders(app);
     const QString path = FindProgramFile(name, folders);
     if (path.isEmpty()) {
-        ShowFailure(OwnerOf(app), what, name, QStringLiteral("it is in none of the folders %1").arg(FolderList(folders)));
+        ShowFailure(OwnerOf(app), what, name,
+                    QStringLiteral("it is in none of the folders %1").arg(FolderList(folders)));
         return;
     }
     const QFileInfo info(path);
