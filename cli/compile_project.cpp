@@ -34,9 +34,12 @@ CompileOutcome CompileProjectUnguarded(const ProjectJob& job) {
     const std::array<std::string, 3> names = project.pictures;
     const SquareFrame frame = project.frame;
     RestoreProject(project, *engine, settings, logo);
+    // The sizes SetWorkingSize would give, without its working images: the project brings its own.
     engine->N = frame.N;
+    engine->half = frame.N / 2;
     engine->W = 2 * frame.N;
     engine->H = frame.N;
+    engine->wrapColumn = engine->W - engine->half;
 
     CompileOutcome out;
     const std::string* shot = job.metadata ? &names[0] : nullptr;
