@@ -9,6 +9,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/compile_choices.h"
+#include "cli/compile_project.h"
 #include "cli/compile_set.h"
 #include "core/fisheye/set_naming.h"
 
@@ -23,8 +24,13 @@ const char kUsage[] =
     "                            [--level scene] [--report]\n"
     "                            [--render fine|exact] [--width W|native] [--no-metadata]\n"
     "                            [--dump DIR] -o OUT PICTURE1 [PICTURE2 PICTURE3]\n"
+    "       reriradi-cli compile --project FILE [--render fine|exact] [--width W|native]\n"
+    "                            [--no-metadata] -o OUT\n"
     "\n"
     "Compiles one fisheye set into a 360 x 180 degree panorama.\n"
+    "  --project FILE  a project saved by the desktop program (File > Save project...): its\n"
+    "                  pictures, window, values, painted mask and logo, as the program shows\n"
+    "                  them; `--render exact` writes the panorama the project holds\n"
     "  PICTURE1..3     the three pictures; when only PICTURE1 is given, pictures 2 and 3 are\n"
     "                  the next two numbers (img_0041.jpg -> img_0042.jpg, img_0043.jpg)\n"
     "  -o OUT          the panorama: OUT ending in .jpg is written as JPEG (quality\n"
@@ -64,7 +70,7 @@ int RunCompile(int argc, char** argv, int first) {
         std::fputs(kUsage, stdout);
         return kExitOk;
     }
-    std::string settingsFile, dumpDir, output;
+    std::string settingsFile, dumpDir, output, project;
     CompileChoices choices;
     bool autoLock = false, metadata = true, autoAlign = false, report = false;
     std::vector<std::string> pictures;
@@ -79,6 +85,8 @@ int RunCompile(int argc, char** argv, int first) {
             if (taken < 0) return kExitUsage;
         } else if (a == "--settings") {
             if (!value(settingsFile)) return Fail("compile", "--settings needs a file name", kExitUsage);
+        } else if (a == "--project") {
+            if (!value(project)) return Fail("compile", "--project needs a file name", kExitUsage);
         } else if (a == "--dump") {
             if (!value(dumpDir)) return Fail("compile", "--dump needs a folder", kExitUsage);
         } else if (a == "-o") {
@@ -100,13 +108,30 @@ int RunCompile(int argc, char** argv, int first) {
     if (output.empty()) return Fail("compile", "missing -o OUT (try --help)", kExitUsage);
     if (report && !autoAlign && choices.level.empty())
         return Fail("compile", "--report goes with --auto-align or --level", kExitUsage);
-    if (pictures.size() != 1 && pictures.size() != 3)
+    if (!project.empty()) {
+        if (!pictures.empty()) return Fail("compile", "--project names its own pictures; give none", kExitUsage);
+        if (!settingsFile.empty() || !choices.camera.empty() || autoLock || autoAlign || !choices.level.empty() ||
+            !dumpDir.empty())
+            return Fail("compile", "--project goes only with --render, --width, --no-metadata and -o", kExitUsage);
+    } else if (pictures.size() != 1 && pictures.size() != 3)
         return Fail("compile", "give one picture or three, not " + std::to_string(pictures.size()), kExitUsage);
     if (OutputKindOf(output) == OutputKind::Unknown)
         return Fail(output, "unknown output type (the name must end in .jpg, .bmp or .tif)", kExitUsage);
 
     CompileJob job;
     if (!ApplyCompileChoices(choices, job, "compile")) return kExitUsage;
+    if (!project.empty()) {
+        ProjectJob pj;
+        pj.project = project;
+        pj.output = output;
+        pj.metadata = metadata;
+        pj.render = job.render;
+        pj.width = job.width;
+        const CompileOutcome outcome = CompileProjectToFile(pj);
+        if (!outcome.ok) return Fail(outcome.subject, outcome.reason);
+        if (!outcome.warning.empty()) Warn(project, outcome.warning);
+        return kExitOk;
+    }
     std::string subject, reason;
     if (!LoadCliSettings(settingsFile, job.settings, subject, reason)) return Fail(subject, reason);
     if (!LoadCliCamera(choices.camera, settingsFile, job.settings, subject, reason)) return Fail(subject, reason);

@@ -118,6 +118,14 @@ struct App {
     int32_t viewerWidth = 400, viewerHeight = 300;
     ViewerState viewer;  ///< the 360-degree viewer's view, motion, tables and frame buffer
 
+    /// The folder the Help documents and Emblemer are looked for beside (platform/program_files.h);
+    /// empty: the running program's folder.
+    QString executableDir;
+
+    // ---- the work and its project file ----
+    QString projectPath;            ///< the project file last saved or opened; empty for none
+    uint64_t savedFingerprint = 0;  ///< WorkFingerprint when the work was last saved or opened
+
     // ---- logo ----
     QString logoFolder;  ///< with exactly one trailing separator
     LogoState logo;      ///< the picked logo picture and the band applied

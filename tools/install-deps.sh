@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
-  libexiv2-dev libimage-exiftool-perl libtiff-dev
+  libexiv2-dev libimage-exiftool-perl libtiff-dev zlib1g-dev
   fonts-dejavu-core clang-format
   # the walkthrough test: the program under Xvfb with a window manager
   xvfb xauth openbox xdotool x11-utils imagemagick

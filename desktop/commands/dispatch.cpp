@@ -17,6 +17,7 @@
 #include "desktop/commands/camera_step.h"
 #include "desktop/commands/level_command.h"
 #include "desktop/commands/open_command.h"
+#include "desktop/commands/project_commands.h"
 #include "desktop/commands/publish_command.h"
 #include "desktop/commands/save_commands.h"
 #include "desktop/dialogs/logo_dialog.h"
@@ -27,6 +28,7 @@
 #include "desktop/panels/tools_panel.h"
 #include "desktop/panels/tools_panel_widget.h"
 #include "desktop/platform/dialog_units.h"
+#include "desktop/platform/program_files.h"
 #include "desktop/platform/shell_open.h"
 #include "desktop/platform/sound.h"
 #include "desktop/platform/window_layout.h"
@@ -39,10 +41,6 @@ namespace {
 
 // The maker's web page (the web page command).
 constexpr const char* kWebPage = "https://reriradi.example.org/";
-
-QString ProgramFile(const App& app, const char* name) {
-    return QString::fromStdString(app.settings.programDir) + QLatin1Char('/') + QLatin1String(name);
-}
 
 void ShowInfo(App& app) {
     // Lines end in CR LF.
@@ -94,6 +92,14 @@ void ShowAbout(App& app) {
 }
 
 void AskExit(App& app) {
+    if (WorkModified(app)) {
+        // Unsaved work: the question is whether to save it, which replaces "Are you sure?".
+        app.asking = 1;
+        const bool go = AskSaveChanges(app);
+        app.asking = 0;
+        if (go) ExitSequence(app);
+        return;
+    }
     app.asking = 1;
     app.exiting = 1;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Exit IDE"), QStringLiteral("Are you sure?"),
@@ -138,7 +144,12 @@ namespace {
 // The File menu: open, info, undo, logo, save, publish, exit.
 bool FileCommand(App& app, int32_t command) {
     switch (command & 0xFFFF) {
-        case kCmdOpen: OpenFisheyes(app); return true;
+        case kCmdOpen:
+            // Unsaved work is asked about first (while the set dialog is up, Open only raises it).
+            if (app.loading || AskSaveChanges(app)) OpenFisheyes(app);
+            return true;
+        case kCmdSaveProject: SaveProjectCommand(app); return true;
+        case kCmdOpenProject: OpenProjectCommand(app); return true;
         case kCmdInfo:
             if (!app.infoGuard) {
                 app.infoGuard = 1;
@@ -179,15 +190,15 @@ bool FileCommand(App& app, int32_t command) {
 // The Help menu and the programs beside this one.
 bool HelpCommand(App& app, int32_t command) {
     switch (command & 0xFFFF) {
-        case kCmdHelpContents: OpenDocument(ProgramFile(app, "hv_st.pdf")); return true;
-        case kCmdEquipmentDocument: OpenDocument(ProgramFile(app, "equipment.pdf")); return true;
-        case kCmdQuickStart: OpenDocument(ProgramFile(app, "quickstart.pdf")); return true;
+        case kCmdHelpContents: OpenProgramDocument(app, QStringLiteral("hv_st.pdf")); return true;
+        case kCmdEquipmentDocument: OpenProgramDocument(app, QStringLiteral("equipment.pdf")); return true;
+        case kCmdQuickStart: OpenProgramDocument(app, QStringLiteral("quickstart.pdf")); return true;
         case kCmdWebPage:
             PlaySound(app, "join");
             OpenWebPage(QString::fromLatin1(kWebPage));
             return true;
         case kCmdAbout: ShowAbout(app); return true;
-        case kCmdEmblemer: StartProgram(ProgramFile(app, "Emblemer")); return true;
+        case kCmdEmblemer: StartProgramFile(app, QStringLiteral("Emblemer")); return true;
         default: return false;
     }
 }
@@ -306,8 +317,8 @@ void EnableLoadedCommands(App& app) {
     MainWindow* mw = app.mainWindow;
     if (!mw) return;
     mw->Menu(Popup::ViewerSize)->menuAction()->setEnabled(true);
-    for (int32_t c : {kCmdUndo, kCmdAddLogo, kCmdSave, kCmdPublishWeb, kCmdSharpen, kCmdGaussian, kCmdAutoAlign,
-                      kCmdLevel, kCmdLoadUserIni, kCmdSaveUserIni})
+    for (int32_t c : {kCmdUndo, kCmdAddLogo, kCmdSave, kCmdPublishWeb, kCmdSaveProject, kCmdSharpen, kCmdGaussian,
+                      kCmdAutoAlign, kCmdLevel, kCmdLoadUserIni, kCmdSaveUserIni})
         mw->CommandAction(c)->setEnabled(true);
     for (int32_t b : {kCmdSave, kCmdUndo, kCmdAddLogo, kCmdSharpen}) mw->ToolButton(b)->setEnabled(true);
 }

@@ -15,6 +15,7 @@
 #include "core/fisheye/set_naming.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/commands/project_commands.h"
 #include "desktop/dialogs/positioning_dialog.h"
 #include "desktop/dialogs/set_dialog.h"
 #include "desktop/ids.h"
@@ -119,6 +120,12 @@ OpenSetResult OpenChosenSet(App& app, const std::array<std::string, 3>& pictures
 
 }  // namespace
 
+void EnsureViews(App& app) {
+    if (!app.engine.viewsExist) CreateViews(app);
+}
+
+void ShowSetSize(App& app, int width, int height) { ShowNewSize(app, width, height); }
+
 void OpenFisheyes(App& app) {
     if (app.loading) {
         if (app.setDialog) {
@@ -163,6 +170,9 @@ void OpenFisheyes(App& app) {
         if (QWidget* main = app.windows[kMainWindow].window)
             main->setWindowTitle(QStringLiteral(" Sorvi ") + QString::fromStdString(setName));
     EnableLoadedCommands(app);
+    // A new set is no project yet, and nothing of it needs saving.
+    app.projectPath.clear();
+    NoteWorkSaved(app);
     if (app.mainWindow) app.mainWindow->SyncBusyCursor();
     PlaySound(app, "mouse");
     FocusStrip(app);

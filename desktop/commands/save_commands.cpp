@@ -1,5 +1,6 @@
 #include "desktop/commands/save_commands.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include "desktop/app.h"
 #include "desktop/commands/background_task.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/commands/project_commands.h"
 #include "desktop/commands/saved_notice.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/platform/failure_message.h"
@@ -49,6 +51,15 @@ QString AskFileName(App& app, const QString& initialDir, const QStringList& filt
 
 QWidget* OwnerOf(App& app) { return app.windows[kMainWindow].window; }
 
+// The ending of a name filter's first pattern: "Halvane Files (*.bmp)" gives "bmp".
+QString FilterEnding(const QString& filter) {
+    const int star = filter.indexOf(QLatin1String("*."));
+    if (star < 0) return QString();
+    QString ending;
+    for (int i = star + 2; i < filter.size() && filter[i].isLetterOrNumber(); ++i) ending += filter[i];
+    return ending;
+}
+
 const QString kNotSaved = QStringLiteral("The panorama was not saved.");
 
 }  // namespace
@@ -63,6 +74,19 @@ int32_t FileDialog(QWidget* owner, const QString& title, QString& fileName, cons
     // A name typed without any ending gets the default one before the dialog asks whether to
     // replace an existing file, so the question names the file that will be written.
     dialog.setDefaultSuffix(defaultSuffix);
+    // With a default ending, the type chosen in the dialog gives it: "*.bmp" chosen and "pano"
+    // typed is pano.bmp.
+    // (The dialog's own signal answers the person's choice only; its type list tells a
+    // choice made in code as well.)
+    if (!defaultSuffix.isEmpty()) {
+        auto follow = [&dialog, defaultSuffix](const QString& f) {
+            const QString ending = FilterEnding(f);
+            dialog.setDefaultSuffix(ending.isEmpty() ? defaultSuffix : ending);
+        };
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+        if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            QObject::connect(types, &QComboBox::currentTextChanged, &dialog, follow);
+    }
     if (!fileName.isEmpty()) dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted) return 0;
     const QStringList chosen = dialog.selectedFiles();
@@ -159,28 +183,31 @@ void SaveImage(App& app, const QString& initialDir, int32_t settingsMode) {
     }
     // A name without any ending is a JPEG.
     if (QFileInfo(name).suffix().isEmpty()) name += name.endsWith(QLatin1Char('.')) ? "jpg" : ".jpg";
-    const QString ending = name.toLower().right(4);
+    const QString ending = QFileInfo(name).suffix().toLower();
     bool written = false;
-    const bool known =
-        ending == QStringLiteral(".jpg") || ending == QStringLiteral(".bmp") || ending == QStringLiteral(".tif");
-    if (known && FineRenderPossible(app)) {
+    const bool jpeg = ending == QStringLiteral("jpg") || ending == QStringLiteral("jpeg");
+    const bool tiff = ending == QStringLiteral("tif") || ending == QStringLiteral("tiff");
+    if ((jpeg || tiff || ending == QStringLiteral("bmp")) && FineRenderPossible(app)) {
         const int32_t r = SaveFineRender(app, name, &error);
         if (r < 0) return;  // cancelled: nothing written, nothing to say
         written = r == 1;
-    } else if (ending == QStringLiteral(".jpg")) {
+    } else if (jpeg) {
         written = SaveJpeg(app, name, &error) != 0;
-    } else if (ending == QStringLiteral(".bmp")) {
+    } else if (ending == QStringLiteral("bmp")) {
         written = SaveBmp(app.engine, name.toLocal8Bit().toStdString(), &error) != 0;
         PlaySound(app, "ok");
-    } else if (ending == QStringLiteral(".tif")) {
+    } else if (tiff) {
         PanoramaFileOptions options;
         written = WritePanoramaFile(app.engine.panorama, name.toLocal8Bit().toStdString(), options, error);
         PlaySound(app, "ok");
     } else {
-        error = "the name must end in .jpg (a JPEG picture), .bmp (a BMP picture) or .tif (a 16-bit TIFF)";
+        error = "the name must end in .jpg or .jpeg (a JPEG picture), .bmp (a BMP picture) or .tif (a 16-bit TIFF)";
     }
     if (!written) ShowFailure(OwnerOf(app), kNotSaved, name, QString::fromLocal8Bit(error));
-    if (written) ShowSavedNotice(app, name);
+    if (written) {
+        ShowSavedNotice(app, name);
+        NoteWorkSaved(app);
+    }
 }
 
 void LoadSettingsFile(App& app, const QString& initialDir) {

@@ -156,6 +156,10 @@ void MainWindow::BuildMenus() {
     QAction* publish = AddCommand(file, Popup::File, "&Publish for the web...", kCmdPublishWeb);
     publish->setText(QStringLiteral("&Publish for the web\u2026"));
     publish->setEnabled(false);
+    AddCommand(file, Popup::File, "Save pro&ject...", kCmdSaveProject)->setEnabled(false);
+    commands_.value(kCmdSaveProject)->setText(QStringLiteral("Save pro&ject\u2026"));
+    AddCommand(file, Popup::File, "Open p&roject...", kCmdOpenProject);
+    commands_.value(kCmdOpenProject)->setText(QStringLiteral("Open p&roject\u2026"));
     AddSeparator(file, Popup::File);
     AddCommand(file, Popup::File, "&Exit", kCmdExit, "Alt+F4");
 

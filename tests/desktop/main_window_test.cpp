@@ -21,6 +21,7 @@
 #include "desktop/platform/dialog_units.h"
 #include "desktop/tooltips.h"
 #include "desktop/windows/strip_window.h"
+#include "failure_box_support.h"
 #include "shell_fixture.h"
 
 namespace rr {
@@ -29,8 +30,8 @@ namespace {
 using testing::ShellFixture;
 
 // The commands that need a loaded set: grayed menu entries and disabled toolbar buttons.
-constexpr int32_t kLoadedEntries[] = {kCmdUndo,     kCmdAddLogo,   kCmdSave,        kCmdPublishWeb, kCmdSharpen,
-                                      kCmdGaussian, kCmdAutoAlign, kCmdLoadUserIni, kCmdSaveUserIni};
+constexpr int32_t kLoadedEntries[] = {kCmdUndo,    kCmdAddLogo,  kCmdSave,      kCmdPublishWeb,  kCmdSaveProject,
+                                      kCmdSharpen, kCmdGaussian, kCmdAutoAlign, kCmdLoadUserIni, kCmdSaveUserIni};
 constexpr int32_t kLoadedButtons[] = {kCmdSave, kCmdUndo, kCmdAddLogo, kCmdSharpen};
 
 TEST(MainWindow, StartsWithLoadedCommandsGrayedAndTheRestEnabled) {
@@ -40,7 +41,7 @@ TEST(MainWindow, StartsWithLoadedCommandsGrayedAndTheRestEnabled) {
     EXPECT_FALSE(mw.Menu(Popup::ViewerSize)->menuAction()->isEnabled());
     for (int32_t c : {kCmdOpen, kCmdInfo, kCmdExit, kCmdPortrait, kCmdLandscape, kCmdCompileAutomatic,
                       kCmdCompileManual, kCmdEmblemer, kCmdOptions, kCmdTooltips, kCmdSeamLine, kCmdSoundOff,
-                      kCmdHelpContents, kCmdEquipmentDocument, kCmdQuickStart, kCmdWebPage, kCmdAbout})
+                      kCmdHelpContents, kCmdEquipmentDocument, kCmdQuickStart, kCmdWebPage, kCmdAbout, kCmdOpenProject})
         EXPECT_TRUE(mw.CommandAction(c)->isEnabled()) << c;
     for (int32_t b : kLoadedButtons) EXPECT_FALSE(mw.ToolButton(b)->isEnabled()) << b;
     for (int32_t b : {kCmdOpen, kCmdOptions, kCmdEmblemer, kCmdHelpContents})
@@ -94,7 +95,9 @@ TEST(MainWindow, EntriesAreAddressedByPositionCountingSeparators) {
         {Popup::File, 3, kCmdInfo},
         {Popup::File, 7, kCmdSave},
         {Popup::File, 8, kCmdPublishWeb},
-        {Popup::File, 10, kCmdExit},
+        {Popup::File, 9, kCmdSaveProject},
+        {Popup::File, 10, kCmdOpenProject},
+        {Popup::File, 12, kCmdExit},
         {Popup::Options, 3, kCmdTooltips},
         {Popup::Options, 4, kCmdSeamLine},
         {Popup::Options, 9, kCmdSoundOff},
@@ -111,7 +114,7 @@ TEST(MainWindow, EntriesAreAddressedByPositionCountingSeparators) {
     for (const Case& c : cases) EXPECT_EQ(mw.Entry(c.popup, c.position), mw.CommandAction(c.command)) << c.command;
     EXPECT_TRUE(mw.Entry(Popup::File, 2)->isSeparator());
     EXPECT_EQ(mw.Entry(Popup::Modes, 2), mw.Menu(Popup::ViewerSize)->menuAction());
-    EXPECT_EQ(mw.Entry(Popup::File, 11), nullptr);
+    EXPECT_EQ(mw.Entry(Popup::File, 13), nullptr);
     EXPECT_EQ(mw.CommandAction(kCmdPublishWeb)->text(), QStringLiteral("&Publish for the web\u2026"));
     EXPECT_EQ(mw.CommandAction(kCmdSoundOff)->text(), QStringLiteral("&Sound support OFF"));
     EXPECT_EQ(mw.CommandAction(kCmdSoundOff)->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
@@ -453,10 +456,21 @@ TEST(MainWindow, InfoExitAndAboutBoxesCarryTheirTexts) {
     EXPECT_EQ(aboutSize, DluSize(220, 210));
 }
 
-TEST(MainWindow, HelpEntriesIgnoreMissingDocuments) {
+// A document or program that is not there is told in one box naming it; the program goes on.
+TEST(MainWindow, HelpEntriesTellMissingDocuments) {
     ShellFixture f;
-    for (int32_t c : {kCmdHelpContents, kCmdEquipmentDocument, kCmdQuickStart, kCmdEmblemer})
-        Dispatch(*f.app, c);  // nothing there: nothing happens
+    struct Case {
+        int32_t command;
+        const char* named;
+    };
+    for (const Case c : {Case{kCmdHelpContents, "hv_st.pdf"}, Case{kCmdEquipmentDocument, "equipment.pdf"},
+                         Case{kCmdQuickStart, "quickstart.pdf"}, Case{kCmdEmblemer, "Emblemer"}}) {
+        testing::FailureBoxCatcher boxes;
+        Dispatch(*f.app, c.command);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << c.named;
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QLatin1String(c.named))) << boxes.boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes.boxes[0].text.contains(f.dir.path())) << boxes.boxes[0].text.toStdString();
+    }
     EXPECT_TRUE(f.window->isVisible());
 }
 

@@ -61,8 +61,8 @@ TEST_F(SaveCommands, NothingHappensBeforeTheViewsExist) {
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
-// The name's ending chooses the writer regardless of case; a name without any ending is a
-// JPEG; another ending writes nothing and says so once.
+// The name's ending chooses the writer regardless of case (.jpeg is a JPEG too); a name
+// without any ending is a JPEG; another ending writes nothing and says so once.
 TEST_F(SaveCommands, EndingChoosesTheWriter) {
     app().engine.viewsExist = 1;
     struct Case {
@@ -74,7 +74,8 @@ TEST_F(SaveCommands, EndingChoosesTheWriter) {
                           {"pano.jpg", "pano.jpg", "jpeg"},
                           {"pano.Bmp", "pano.Bmp", "bmp"},
                           {"pano", "pano.jpg", "jpeg"},
-                          {"pano.jpeg", "", ""},
+                          {"pano.jpeg", "pano.jpeg", "jpeg"},
+                          {"Pano.JPEG", "Pano.JPEG", "jpeg"},
                           {"pano.png", "", ""}};
     for (const auto& c : cases) {
         testing::FailureBoxCatcher boxes;

@@ -32,6 +32,7 @@ struct ShellFixture {
         window.reset(BuildMainWindow(*app));
         // Documents and programs are looked for in the scratch folder, which has none.
         app->settings.programDir = dir.path().toStdString();
+        app->executableDir = dir.path();
         window->show();
     }
     ~ShellFixture() {

@@ -7,7 +7,7 @@ set -euo pipefail
 cli="$1"
 seeds="$2"
 rm -rf "$seeds"
-mkdir -p "$seeds"/{fuzz_tiff,fuzz_bmp,fuzz_jpeg,fuzz_settings,fuzz_naming,fuzz_detect,fuzz_encode}
+mkdir -p "$seeds"/{fuzz_tiff,fuzz_bmp,fuzz_jpeg,fuzz_settings,fuzz_naming,fuzz_detect,fuzz_encode,fuzz_project}
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 

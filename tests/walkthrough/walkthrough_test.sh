@@ -12,6 +12,7 @@
 # Usage: walkthrough_test.sh BUILD_DIR [OUT_DIR]   (pictures go to OUT_DIR, default
 # BUILD_DIR/walkthrough). Needs Xvfb, openbox, xdotool, x11-utils and imagemagick.
 set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "${1:?build folder}" && pwd)"
 out="${2:-}"; out="${out:-$build/walkthrough}"
 mkdir -p "$out"
@@ -494,6 +495,9 @@ if xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -qx "$viewer
 fi
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended with the viewer's close box"
 shot 11-viewer-closed
+
+# Nothing lost, and a project to come back to.
+source "$here/project_steps.sh"
 
 kill "$app_pid" 2>/dev/null || true
 echo "pictures in $out"
