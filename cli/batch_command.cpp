@@ -174,6 +174,13 @@ std::vector<BatchEntry> FindSets(const BatchOptions& o, const Settings& settings
             ++failedFolders;
             continue;
         }
+        if (fs::directory_iterator(dir, ec); ec) {  // a folder that cannot be listed is no empty one
+            std::string why = "cannot be read: ";   // built in steps: GCC 12's -Wrestrict misfires
+            why += ec.message();
+            Fail(dir, why);
+            ++failedFolders;
+            continue;
+        }
         for (const FolderSet& set : FindSetsInFolder(dir)) {
             BatchEntry e;
             e.name = set.pictures[0];
@@ -268,7 +275,7 @@ SetStatus StatusOf(const BatchEntry& e) {
 // Names every failed set and warning, prints the summary line; true when no set failed.
 bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, double seconds, int signal) {
     for (const BatchEntry* e : entries)
-        if (!e->alignReport.empty()) std::printf("auto-align %s:\n%s", e->name.c_str(), e->alignReport.c_str());
+        if (!e->alignReport.empty()) std::printf("auto-align %s:\n%s", Shown(e->name).c_str(), e->alignReport.c_str());
     std::vector<std::string> failedNames;
     for (const BatchEntry* e : entries) {
         if (!e->warning.empty()) Warn(e->name, e->warning);
@@ -289,8 +296,9 @@ bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, doub
     if (!o.shard.Whole())
         summary += "shard " + std::to_string(o.shard.index) + "/" + std::to_string(o.shard.count) + ": ";
     if (signal != 0) summary += std::string("interrupted (") + SignalName(signal) + "): ";
-    summary += std::to_string(compiled) + " of " + std::to_string(total) + (total == 1 ? " set" : " sets") +
-               " compiled into " + o.outDir;
+    summary +=
+        std::to_string(compiled) + " of " + std::to_string(total) + (total == 1 ? " set" : " sets") + " compiled into ";
+    summary += Shown(o.outDir);
     if (o.skipExisting || signal != 0) {
         summary += " (";
         if (o.skipExisting) summary += std::to_string(skipped) + " skipped: up to date";
@@ -303,7 +311,10 @@ bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, doub
     summary += timing;
     if (!failedNames.empty()) {
         summary += "; failed:";
-        for (const std::string& n : failedNames) summary += " " + n;
+        for (const std::string& n : failedNames) {
+            summary += ' ';
+            summary += Shown(n);
+        }
     }
     std::printf("%s\n", summary.c_str());
     std::fflush(stdout);
@@ -414,7 +425,7 @@ int RunBatch(int argc, char** argv, int first) {
         if (o.shard.Takes(i)) mine.push_back(&all[i]);
 
     if (o.list) {
-        for (const BatchEntry* e : mine) std::printf("%s\n", e->name.c_str());
+        for (const BatchEntry* e : mine) std::printf("%s\n", Shown(e->name).c_str());
         std::fflush(stdout);
         return failedFolders == 0 ? kExitOk : kExitFailure;
     }

@@ -414,7 +414,7 @@ bool SavePanoramaJpeg(const PixelImage& image, const std::string& fileName, int3
     }
     const std::vector<uint8_t> file = EncodeJpeg(image.pixels.data(), image.width, image.height, 32, quality);
     if (file.empty()) {
-        if (error != nullptr) *error = "the picture cannot be encoded";
+        if (error != nullptr) *error = JpegEncodeFailure(image.width, image.height);
         return false;
     }
     PanoDescription pano;
