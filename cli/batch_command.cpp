@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/batch_memory.h"
 #include "cli/batch_report.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
@@ -98,6 +99,7 @@ struct BatchEntry {
     double seconds = 0.0;     // wall time of its compile
     bool aligned = false;     // the automatic alignment ran; `align` holds what it found
     AlignOutcome align;
+    uint64_t estimate = 0;  // its expected peak memory, bytes (batch_memory.h)
 };
 
 // --skip-existing and --report-json belong to a batch that compiles; a sharded batch's report
@@ -211,6 +213,7 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
     std::atomic<size_t> next{0};
     std::atomic<int> finished{0};
     const int total = int(entries.size());
+    MemoryAdmission admission(AvailableMemory());
     auto show = [&](bool force) {
         double sum = 0;
         {
@@ -223,8 +226,13 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
         for (size_t i = next++; i < entries.size(); i = next++) {
             if (InterruptSignal() != 0) break;  // Ctrl-C or SIGTERM: no new set; the rest stay undone
             BatchEntry& e = *entries[i];
+            const bool compiles = e.failure.empty() && !e.skipped;
+            if (compiles) {  // waits until the set fits beside the running ones
+                e.estimate = EstimateSetPeak(e.job.pictures);
+                if (!admission.Enter(e.estimate, [] { return InterruptSignal() != 0; })) break;
+            }
             e.done = true;
-            if (e.failure.empty() && !e.skipped) {
+            if (compiles) {
                 e.job.progress = [&](double f) {
                     {
                         std::lock_guard<std::mutex> lock(mutex);
@@ -243,6 +251,7 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
                     e.failure = outcome.reason;
                 }
                 e.warning = outcome.warning;
+                admission.Leave(e.estimate);
             }
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -262,6 +271,23 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
     worker();
     for (std::thread& t : pool) t.join();
     bar.Clear();
+}
+
+// Sets that failed for lack of memory while others ran beside them get one more try, each
+// alone, once the others are done.
+void RetryAloneForMemory(std::vector<BatchEntry*>& entries, int jobs, bool report) {
+    if (jobs < 2 || entries.size() < 2 || InterruptSignal() != 0) return;
+    std::vector<BatchEntry*> again;
+    for (BatchEntry* e : entries) {
+        if (!e->done || e->skipped || !FailedForMemory(e->failure)) continue;
+        e->failure.clear();
+        e->failSubject.clear();
+        e->warning.clear();
+        e->progress = 0.0;
+        e->done = false;
+        again.push_back(e);
+    }
+    if (!again.empty()) CompileSets(again, 1, report);
 }
 
 // What became of a set: failed whenever its failure is known, even when the batch stopped
@@ -431,7 +457,9 @@ int RunBatch(int argc, char** argv, int first) {
     }
     const auto start = std::chrono::steady_clock::now();
     if (o.skipExisting) MarkUpToDate(mine, SettingsSource(o));
+    LimitAllocationArenas();
     if (!mine.empty()) CompileSets(mine, o.jobs, o.report);
+    RetryAloneForMemory(mine, o.jobs, o.report);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int signal = InterruptSignal();
     const bool noneFailed = Report(mine, o, seconds, signal);

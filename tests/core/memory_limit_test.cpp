@@ -258,5 +258,30 @@ TEST_F(MemoryLimit, EveryCommandEndsWithOneLine) {
     }
 }
 
+// Two sets that each fit the limit alone but not together: the batch starts the second only
+// when its estimated peak fits beside the first (or retries a set that failed for memory alone
+// at the end), so both are written whatever the number of jobs.
+TEST_F(MemoryLimit, SetsThatFitAloneAreAllWritten) {
+    TempDir dir;
+    const fs::path cwd = dir.path;
+    ASSERT_EQ(
+        std::system(("cd '" + cwd.string() + "' && '" RERIRADI_CLI "' sample --size 3000x2000 a >/dev/null").c_str()),
+        0);
+    fs::create_directories(cwd / "sets");
+    for (int k = 1; k <= 3; ++k) {
+        const std::string n = std::to_string(k);
+        fs::copy_file(cwd / "a" / ("fish_000" + n + ".jpg"), cwd / "sets" / ("fish_000" + n + ".jpg"));
+        fs::copy_file(cwd / "a" / ("fish_000" + n + ".jpg"), cwd / "sets" / ("fosh_000" + n + ".jpg"));
+    }
+    for (const char* jobs : {"2", "4"}) {
+        fs::remove_all(cwd / "out");
+        const ChildRun r = LimitedCli(cwd, 500, std::string("batch --no-metadata --jobs ") + jobs + " -o out sets");
+        EXPECT_EQ(r.code, 0) << jobs << ": " << r.err;
+        EXPECT_NE(r.out.find("2 of 2 sets compiled"), std::string::npos) << jobs << ": " << r.out << r.err;
+        EXPECT_TRUE(fs::exists(cwd / "out" / "fish_0001.jpg"));
+        EXPECT_TRUE(fs::exists(cwd / "out" / "fosh_0001.jpg"));
+    }
+}
+
 }  // namespace
 }  // namespace rr
