@@ -13,9 +13,11 @@
 namespace rr::cli {
 
 /// Bytes a compile takes at its peak for each pixel of its three pictures together, and the
-/// bytes of the program around it (measured with bench/set_peak.sh: the fine render, the
-/// engine's exact path and the automatic alignment all stay under these).
-inline constexpr uint64_t kPeakBytesPerSetPixel = 14;
+/// bytes of the program around it. Measured with bench/set_peak.sh on a set at the pixel
+/// budget (three 10920 x 8192 pictures): the fine render to JPEG peaks at 8.9 bytes a pixel,
+/// the engine's exact render at 12.9, a 16-bit TIFF at 14.9 (4.0 GB); small sets add the
+/// program's own 30 to 60 MB.
+inline constexpr uint64_t kPeakBytesPerSetPixel = 15;
 inline constexpr uint64_t kPeakBaseBytes = uint64_t(64) << 20;
 
 /// The estimated peak memory of compiling the set of `pictures`, from the sizes their headers
