@@ -279,6 +279,9 @@ bool WriteFileReplacing(const std::string& fileName, const std::vector<ByteSpan>
         return false;
     }
     const std::string target = FinalTarget(fileName);
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode))  // a loop, or too many links
+        return Fail(error, "cannot write", ELOOP);
     // Only a regular file is ever replaced: a rename over a device node, a FIFO or a socket
     // would put a plain file in its place (as root, over /dev/null).
     struct stat existing {};

@@ -42,11 +42,14 @@ TEST(CliHostileFiles, OutputsAndInputsThatAreNotWhatTheySeem) {
     ASSERT_EQ(Cli("compile -o pic.bmp fish_0001.jpg", set).code, 0);
     fs::copy_file(set / "pic.bmp", set / "same.jpg");  // a BMP under a JPEG name
     fs::create_symlink("pic.bmp", set / "link.jpg");
-    fs::create_symlink("/dev/null", set / "dev.jpg");
+    ASSERT_TRUE(testing::MakeDeviceNode(set / "device"));
+    fs::create_symlink("device", set / "dev.jpg");
     ASSERT_EQ(::mkfifo((set / "fifo.jpg").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((set / "fifo.bmp").c_str(), 0600), 0);
     fs::copy_file(set / "fish_0001.jpg", set / "shot.jpg");
     const std::string longName = std::string(247, 'p') + ".jpg";  // 251 bytes
+    fs::create_directories(set / "web");                          // a folder whose publish marker is a FIFO
+    ASSERT_EQ(::mkfifo((set / "web" / "reriradi-publish.txt").c_str(), 0600), 0);
 
     const std::vector<std::string> kept = {"pic.bmp",       "same.jpg",      "shot.jpg", "fish_0001.jpg",
                                            "fish_0002.jpg", "fish_0003.jpg", "HV_ST.INI"};
@@ -80,6 +83,8 @@ TEST(CliHostileFiles, OutputsAndInputsThatAreNotWhatTheySeem) {
         {"compile -o out.jpg fifo.jpg fish_0002.jpg fish_0003.jpg", 1, "fifo.jpg: not a regular file"},
         {"detect fifo.jpg fish_0002.jpg fish_0003.jpg", 1, "fifo.jpg: not a regular file"},
         {"compile --settings fifo.bmp -o out.jpg fish_0001.jpg", 1, "fifo.bmp: not a file"},
+        {"compile --width 512 -o pano.jpg fish_0001.jpg", 0, ""},
+        {"publish -o web pano.jpg", 1, "web: "},
         // The longest names the system allows are written (the temporary name stays short).
         {"encode pic.bmp " + longName, 0, ""},
         {"compile -o " + longName + " fish_0001.jpg", 0, ""},
@@ -92,7 +97,7 @@ TEST(CliHostileFiles, OutputsAndInputsThatAreNotWhatTheySeem) {
         EXPECT_NE(r.err.find("reriradi-cli: " + c.error), std::string::npos) << c.args << ": " << r.err;
     }
     for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(ReadBytes((set / kept[i]).string()), before[i]) << kept[i];
-    EXPECT_TRUE(IsKind("/dev/null", S_IFCHR));
+    EXPECT_TRUE(IsKind(set / "device", ::geteuid() == 0 ? S_IFCHR : S_IFLNK));
     EXPECT_TRUE(IsKind(set / "dev.jpg", S_IFLNK));
     EXPECT_TRUE(IsKind(set / "link.jpg", S_IFLNK));
     EXPECT_TRUE(IsKind(set / "fifo.jpg", S_IFIFO));

@@ -119,22 +119,24 @@ TEST(WriteFileReplacing, OnlyRegularFilesAreReplaced) {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.File("fifo.jpg").c_str(), 0600), 0);
     fs::create_directories(dir.path / "folder.jpg");
-    fs::create_symlink("/dev/null", dir.path / "null.jpg");
+    ASSERT_TRUE(testing::MakeDeviceNode(dir.path / "device"));
+    fs::create_symlink("device", dir.path / "null.jpg");
     fs::create_symlink("fifo.jpg", dir.path / "to_fifo.jpg");
     const std::vector<uint8_t> bytes(100, 7);
-    for (const char* name : {"fifo.jpg", "folder.jpg", "null.jpg", "to_fifo.jpg"}) {
+    for (const char* name : {"fifo.jpg", "folder.jpg", "device", "null.jpg", "to_fifo.jpg"}) {
         std::string error;
         EXPECT_FALSE(WriteFileReplacing(dir.File(name), bytes.data(), bytes.size(), &error)) << name;
         EXPECT_EQ(error, "not a regular file") << name;
         EXPECT_EQ(OutputRefusal(dir.File(name), {}), "not a regular file") << name;
     }
     struct stat st {};
-    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    ASSERT_EQ(::stat(dir.File("device").c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     ASSERT_EQ(::lstat(dir.File("fifo.jpg").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_TRUE(fs::is_directory(dir.path / "folder.jpg"));
-    EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"fifo.jpg", "folder.jpg", "null.jpg", "to_fifo.jpg"}));
+    EXPECT_EQ(Names(dir.path),
+              (std::vector<std::string>{"device", "fifo.jpg", "folder.jpg", "null.jpg", "to_fifo.jpg"}));
 }
 
 // An output is never one of the inputs, by whatever name it is given: the same name, a link,
