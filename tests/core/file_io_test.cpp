@@ -114,7 +114,7 @@ TEST(OutputLock, OneWriterPerOutputName) {
 }
 
 // Targets that are not regular files are refused and left exactly as they are: a rename over
-// them would put a plain file in place of a device, a FIFO or a folder.
+// them would put a plain file in place of a device, a FIFO, a folder or a link loop.
 TEST(WriteFileReplacing, OnlyRegularFilesAreReplaced) {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.File("fifo.jpg").c_str(), 0600), 0);
@@ -122,7 +122,14 @@ TEST(WriteFileReplacing, OnlyRegularFilesAreReplaced) {
     ASSERT_TRUE(testing::MakeDeviceNode(dir.path / "device"));
     fs::create_symlink("device", dir.path / "null.jpg");
     fs::create_symlink("fifo.jpg", dir.path / "to_fifo.jpg");
+    fs::create_symlink("loop.jpg", dir.path / "loop.jpg");  // no file at its end: never replaced
     const std::vector<uint8_t> bytes(100, 7);
+    {
+        std::string error;
+        EXPECT_FALSE(WriteFileReplacing(dir.File("loop.jpg"), bytes.data(), bytes.size(), &error));
+        EXPECT_NE(error.find("symbolic links"), std::string::npos) << error;
+        EXPECT_TRUE(fs::is_symlink(dir.path / "loop.jpg"));
+    }
     for (const char* name : {"fifo.jpg", "folder.jpg", "device", "null.jpg", "to_fifo.jpg"}) {
         std::string error;
         EXPECT_FALSE(WriteFileReplacing(dir.File(name), bytes.data(), bytes.size(), &error)) << name;
@@ -136,7 +143,7 @@ TEST(WriteFileReplacing, OnlyRegularFilesAreReplaced) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_TRUE(fs::is_directory(dir.path / "folder.jpg"));
     EXPECT_EQ(Names(dir.path),
-              (std::vector<std::string>{"device", "fifo.jpg", "folder.jpg", "null.jpg", "to_fifo.jpg"}));
+              (std::vector<std::string>{"device", "fifo.jpg", "folder.jpg", "loop.jpg", "null.jpg", "to_fifo.jpg"}));
 }
 
 // An output is never one of the inputs, by whatever name it is given: the same name, a link,
