@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <vector>
 
@@ -54,9 +55,8 @@ uint64_t CgroupNumber(const char* file) {
     return std::strtoull(text.c_str(), nullptr, 10);
 }
 
-}  // namespace
-
-uint64_t EstimateSetPeak(const std::array<std::string, 3>& pictures) {
+// The estimate from the pictures' headers (may throw std::bad_alloc).
+uint64_t EstimateFromHeaders(const std::array<std::string, 3>& pictures) {
     uint64_t pixels = 0;
     for (const std::string& name : pictures) {
         std::string real;
@@ -72,6 +72,16 @@ uint64_t EstimateSetPeak(const std::array<std::string, 3>& pictures) {
         pixels += uint64_t(width) * uint64_t(height);
     }
     return kPeakBaseBytes + kPeakBytesPerSetPixel * pixels;
+}
+
+}  // namespace
+
+uint64_t EstimateSetPeak(const std::array<std::string, 3>& pictures) {
+    try {
+        return EstimateFromHeaders(pictures);
+    } catch (const std::exception&) {  // no memory even for the headers: the compile will say so
+        return 0;
+    }
 }
 
 uint64_t AvailableMemory() {
