@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/batch_memory.h"
 #include "cli/batch_report.h"
 #include "cli/camera_option.h"
 #include "cli/cli_common.h"
@@ -107,6 +108,7 @@ struct BatchEntry {
     double seconds = 0.0;     // wall time of its compile
     bool aligned = false;     // the automatic alignment ran; `align` holds what it found
     AlignOutcome align;
+    uint64_t estimate = 0;  // its expected peak memory, bytes (batch_memory.h)
 };
 
 // --skip-existing and --report-json belong to a batch that compiles; a sharded batch's report
@@ -187,6 +189,13 @@ std::vector<BatchEntry> FindSets(const BatchOptions& o, const Settings& settings
             ++failedFolders;
             continue;
         }
+        if (fs::directory_iterator(dir, ec); ec) {  // a folder that cannot be listed is no empty one
+            std::string why = "cannot be read: ";   // built in steps: GCC 12's -Wrestrict misfires
+            why += ec.message();
+            Fail(dir, why);
+            ++failedFolders;
+            continue;
+        }
         for (const FolderSet& set : FindSetsInFolder(dir)) {
             BatchEntry e;
             e.name = set.pictures[0];
@@ -218,6 +227,7 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
     std::atomic<size_t> next{0};
     std::atomic<int> finished{0};
     const int total = int(entries.size());
+    MemoryAdmission admission(AvailableMemory());
     auto show = [&](bool force) {
         double sum = 0;
         {
@@ -230,8 +240,13 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
         for (size_t i = next++; i < entries.size(); i = next++) {
             if (InterruptSignal() != 0) break;  // Ctrl-C or SIGTERM: no new set; the rest stay undone
             BatchEntry& e = *entries[i];
+            const bool compiles = e.failure.empty() && !e.skipped;
+            if (compiles) {  // waits until the set fits beside the running ones
+                e.estimate = EstimateSetPeak(e.job.pictures);
+                if (!admission.Enter(e.estimate, [] { return InterruptSignal() != 0; })) break;
+            }
             e.done = true;
-            if (e.failure.empty() && !e.skipped) {
+            if (compiles) {
                 e.job.progress = [&](double f) {
                     {
                         std::lock_guard<std::mutex> lock(mutex);
@@ -251,6 +266,7 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
                     e.failure = outcome.reason;
                 }
                 e.warning = outcome.warning;
+                admission.Leave(e.estimate);
             }
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -272,6 +288,23 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
     bar.Clear();
 }
 
+// Sets that failed for lack of memory while others ran beside them get one more try, each
+// alone, once the others are done.
+void RetryAloneForMemory(std::vector<BatchEntry*>& entries, int jobs, bool report) {
+    if (jobs < 2 || entries.size() < 2 || InterruptSignal() != 0) return;
+    std::vector<BatchEntry*> again;
+    for (BatchEntry* e : entries) {
+        if (!e->done || e->skipped || !FailedForMemory(e->failure)) continue;
+        e->failure.clear();
+        e->failSubject.clear();
+        e->warning.clear();
+        e->progress = 0.0;
+        e->done = false;
+        again.push_back(e);
+    }
+    if (!again.empty()) CompileSets(again, 1, report);
+}
+
 // What became of a set: failed whenever its failure is known, even when the batch stopped
 // before its turn.
 SetStatus StatusOf(const BatchEntry& e) {
@@ -284,7 +317,7 @@ SetStatus StatusOf(const BatchEntry& e) {
 bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, double seconds, int signal) {
     for (const BatchEntry* e : entries)
         if (!e->alignReport.empty())
-            std::printf("%s %s:\n%s", e->job.autoAlign ? "auto-align" : "level", e->name.c_str(),
+            std::printf("%s %s:\n%s", e->job.autoAlign ? "auto-align" : "level", Shown(e->name).c_str(),
                         e->alignReport.c_str());
     std::vector<std::string> failedNames;
     for (const BatchEntry* e : entries) {
@@ -306,8 +339,9 @@ bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, doub
     if (!o.shard.Whole())
         summary += "shard " + std::to_string(o.shard.index) + "/" + std::to_string(o.shard.count) + ": ";
     if (signal != 0) summary += std::string("interrupted (") + SignalName(signal) + "): ";
-    summary += std::to_string(compiled) + " of " + std::to_string(total) + (total == 1 ? " set" : " sets") +
-               " compiled into " + o.outDir;
+    summary +=
+        std::to_string(compiled) + " of " + std::to_string(total) + (total == 1 ? " set" : " sets") + " compiled into ";
+    summary += Shown(o.outDir);
     if (o.skipExisting || signal != 0) {
         summary += " (";
         if (o.skipExisting) summary += std::to_string(skipped) + " skipped: up to date";
@@ -320,7 +354,10 @@ bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, doub
     summary += timing;
     if (!failedNames.empty()) {
         summary += "; failed:";
-        for (const std::string& n : failedNames) summary += " " + n;
+        for (const std::string& n : failedNames) {
+            summary += ' ';
+            summary += Shown(n);
+        }
     }
     std::printf("%s\n", summary.c_str());
     std::fflush(stdout);
@@ -432,13 +469,15 @@ int RunBatch(int argc, char** argv, int first) {
         if (o.shard.Takes(i)) mine.push_back(&all[i]);
 
     if (o.list) {
-        for (const BatchEntry* e : mine) std::printf("%s\n", e->name.c_str());
+        for (const BatchEntry* e : mine) std::printf("%s\n", Shown(e->name).c_str());
         std::fflush(stdout);
         return failedFolders == 0 ? kExitOk : kExitFailure;
     }
     const auto start = std::chrono::steady_clock::now();
     if (o.skipExisting) MarkUpToDate(mine, SettingsSource(o));
+    LimitAllocationArenas();
     if (!mine.empty()) CompileSets(mine, o.jobs, o.report);
+    RetryAloneForMemory(mine, o.jobs, o.report);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int signal = InterruptSignal();
     const bool noneFailed = Report(mine, o, seconds, signal);

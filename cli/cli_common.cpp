@@ -1,5 +1,7 @@
 #include "cli/cli_common.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,14 +15,43 @@ namespace fs = std::filesystem;
 
 namespace rr::cli {
 
+std::string Shown(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
 void Warn(const std::string& subject, const std::string& text) {
-    std::fprintf(stderr, "reriradi-cli: %s: %s\n", subject.c_str(), text.c_str());
+    std::fprintf(stderr, "reriradi-cli: %s: %s\n", Shown(subject).c_str(), Shown(text).c_str());
     std::fflush(stderr);
 }
 
 int Fail(const std::string& subject, const std::string& reason, int code) {
-    std::fprintf(stderr, "reriradi-cli: %s: %s\n", subject.c_str(), reason.c_str());
+    std::fprintf(stderr, "reriradi-cli: %s: %s\n", Shown(subject).c_str(), Shown(reason).c_str());
     return code;
+}
+
+int RefuseOutput(const std::string& output, const std::vector<std::string>& inputs) {
+    const std::string refusal = OutputRefusal(output, inputs);
+    if (refusal.empty()) return -1;
+    return Fail(output, refusal, refusal == "not a regular file" ? kExitFailure : kExitUsage);
 }
 
 bool Args::WantsHelp() const {
@@ -51,31 +82,35 @@ bool LoadCliSettings(const std::string& settingsFile, Settings& settings, std::s
         const fs::file_status status = fs::status(file, ec);
         if (!fs::exists(status)) return true;  // no HV_ST.INI: the defaults
         if (!fs::is_regular_file(status)) {    // a folder, a FIFO, a device: never opened
-            std::fprintf(stderr, "reriradi-cli: %s: not a settings record (not a regular file); using the defaults\n",
-                         file.c_str());
+            Warn(file, "not a settings record (not a regular file); using the defaults");
             return true;
         }
     }
+    // The length is checked before a byte is read: a stray file of any size costs nothing.
+    uint64_t size = 0;
+    std::string why;
+    const int fd = OpenRegularFile(file, size, &why);
+    if (fd < 0) {
+        subject = file;
+        reason = why == "not a regular file" ? "not a file" : why;
+        return false;
+    }
+    ::close(fd);
     std::vector<uint8_t> bytes;
-    if (!fs::is_regular_file(file, ec)) {
-        subject = file;
-        reason = fs::exists(file, ec) ? "not a file" : "no such file";
-        return false;
-    }
-    if (!ReadWholeFile(file, bytes)) {
-        subject = file;
-        reason = "cannot be read";
-        return false;
-    }
-    if (bytes.size() != kSettingsFileSize) {
-        const std::string why = "not a settings record (" + std::to_string(bytes.size()) + " bytes, 608 expected)";
+    if (size != kSettingsFileSize) {
+        why = "not a settings record (" + std::to_string(size) + " bytes, 608 expected)";
         if (!settingsFile.empty()) {
             subject = file;
             reason = why;
             return false;
         }
-        std::fprintf(stderr, "reriradi-cli: %s: %s; using the defaults\n", file.c_str(), why.c_str());
+        Warn(file, why + "; using the defaults");
         return true;
+    }
+    if (!ReadWholeFile(file, bytes, kSettingsFileSize, &why) || bytes.size() != kSettingsFileSize) {
+        subject = file;
+        reason = why.empty() ? "cannot be read" : why;
+        return false;
     }
     settings.live = DeserializeSettings(bytes.data());
     ApplyLoadDirectory(settings);

@@ -14,7 +14,12 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  ///< a picture, a set or an output failed
 inline constexpr int kExitUsage = 2;    ///< bad arguments
 
-/// Prints "reriradi-cli: <subject>: <reason>" as one line on standard error; returns `code`.
+/// `text` as it is shown on a terminal line: control characters (a newline in a file name)
+/// written as \n, \r, \t or \xNN, so that every message and listed name stays one line.
+std::string Shown(const std::string& text);
+
+/// Prints "reriradi-cli: <subject>: <reason>" as one line on standard error (both Shown);
+/// returns `code`.
 int Fail(const std::string& subject, const std::string& reason, int code = kExitFailure);
 
 /// The arguments of one command, read from left to right.
@@ -55,6 +60,11 @@ OutputKind OutputKindOf(const std::string& path);
 bool WritePicture(const PixelImage& image, const std::string& path, const SettingsRecord& rec, std::string& reason,
                   const std::string* metadataShot = nullptr, std::string* warning = nullptr,
                   const std::vector<uint16_t>* deep = nullptr);
+
+/// The rule of every output (see OutputRefusal): -1 when `output` may be written by a command
+/// reading `inputs`, else the exit code after naming it with the reason (1 for an existing
+/// output that is not a regular file, 2 for an output that is one of the inputs).
+int RefuseOutput(const std::string& output, const std::vector<std::string>& inputs);
 
 /// Prints "reriradi-cli: <subject>: <text>" as one line on standard error (a warning: the
 /// command goes on).

@@ -138,13 +138,16 @@ int RunCompile(int argc, char** argv, int first) {
     if (autoLock) job.settings.live.autoLock = 1;
     job.pictures = pictures.size() == 3 ? std::array<std::string, 3>{pictures[0], pictures[1], pictures[2]}
                                         : SetPictureNames(pictures[0]);
-    // The output must not replace one of the pictures it is made from.
+    // The output must not replace one of the files it is made from, nor anything but a
+    // regular file.
+    std::vector<std::string> inputs;
     for (const std::string& picture : job.pictures) {
         std::string real;
-        std::error_code ec;
-        if (ResolveOnDisk(picture, real) && fs::equivalent(output, real, ec))
-            return Fail(output, "is one of the input pictures; give another output name", kExitUsage);
+        if (ResolveOnDisk(picture, real)) inputs.push_back(real);
     }
+    if (!settingsFile.empty()) inputs.push_back(settingsFile);
+    if (!cameraFile.empty()) inputs.push_back(cameraFile);
+    if (const int code = RefuseOutput(output, inputs); code >= 0) return code;
     job.output = output;
     job.dumpDir = dumpDir;
     job.metadata = metadata;
@@ -153,7 +156,7 @@ int RunCompile(int argc, char** argv, int first) {
     if (!outcome.ok) return Fail(outcome.subject, outcome.reason);
     if (!outcome.warning.empty()) Warn(job.pictures[0], outcome.warning);
     if (report && (outcome.aligned || outcome.levelled)) {
-        std::printf("%s %s:\n", outcome.aligned ? "auto-align" : "level", output.c_str());
+        std::printf("%s %s:\n", outcome.aligned ? "auto-align" : "level", Shown(output).c_str());
         if (outcome.aligned) std::fputs(AlignmentReport(outcome.align).c_str(), stdout);
         if (outcome.levelled) std::fputs(LevelReport(outcome.level).c_str(), stdout);
     }

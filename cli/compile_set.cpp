@@ -14,7 +14,9 @@
 #include "core/engine/set_plan.h"
 #include "core/fisheye/open_set.h"
 #include "core/fisheye/read_set.h"
+#include "core/fisheye/set_naming.h"
 #include "core/formats/bmp_writer.h"
+#include "core/formats/file_io.h"
 #include "core/formats/output_lock.h"
 #include "core/render/render.h"
 #include "core/render/render_file.h"
@@ -230,6 +232,18 @@ CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
     if (!lock.Take(job.output)) {
         out.subject = job.output;
         out.reason = "is being written by another run at the same time";
+        return out;
+    }
+    // The output is a regular file or a new one, and never one of the pictures it is made from
+    // (by any name: a link, another spelling, a picture found without regard to case).
+    std::vector<std::string> inputs;
+    for (const std::string& picture : job.pictures) {
+        std::string real;
+        if (ResolveOnDisk(picture, real)) inputs.push_back(real);
+    }
+    if (std::string refusal = OutputRefusal(job.output, inputs); !refusal.empty()) {
+        out.subject = job.output;
+        out.reason = std::move(refusal);
         return out;
     }
     if (job.render == RenderKind::Fine && job.dumpDir.empty()) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "cli/cli_common.h"
@@ -27,7 +29,9 @@ const char kUsage[] =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunCommand(int argc, char** argv) {
     using namespace rr::cli;
     if (argc < 2) {
         std::fputs(kUsage, stderr);
@@ -45,4 +49,19 @@ int main(int argc, char** argv) {
     if (command == "sample") return RunSample(argc, argv, 2);
     if (command == "publish") return RunPublish(argc, argv, 2);
     return Fail(command, "unknown command (try --help)", kExitUsage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace rr::cli;
+    // Every command names what ran out of memory where it happens; this is the last guard, so
+    // that a shortage found anywhere else still ends as one line and exit 1, never an abort.
+    try {
+        return RunCommand(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return Fail(argc > 1 ? argv[1] : "reriradi-cli", "not enough memory");
+    } catch (const std::length_error&) {
+        return Fail(argc > 1 ? argv[1] : "reriradi-cli", "not enough memory");
+    }
 }

@@ -93,8 +93,8 @@ int RunPublish(int argc, char** argv, int first) {
     const PublishResult result = PublishPanoramaFile(inputs[0], options, hooks);
     bar.Clear();
     if (!result.Ok()) return Fail(result.subject, result.reason);
-    std::printf("%s: %d levels of %d px tiles, cube faces of %d px, %lld tiles, %.1f MB (%s)\n", result.folder.c_str(),
-                result.levels.levels, result.levels.tileSize, result.levels.cubeSize,
+    std::printf("%s: %d levels of %d px tiles, cube faces of %d px, %lld tiles, %.1f MB (%s)\n",
+                Shown(result.folder).c_str(), result.levels.levels, result.levels.tileSize, result.levels.cubeSize,
                 static_cast<long long>(result.tiles), double(result.bytes) / 1e6, ViewerName());
     return kExitOk;
 }

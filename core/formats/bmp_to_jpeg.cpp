@@ -1,5 +1,7 @@
 #include "core/formats/bmp_to_jpeg.h"
 
+#include <new>
+
 #include "core/formats/bmp_reader.h"
 #include "core/formats/file_io.h"
 #include "core/formats/jpeg_encoder.h"
@@ -12,7 +14,7 @@ bool EncodeBmpFile(const std::string& in, const std::string& out, int32_t qualit
     if (inputFailed != nullptr) *inputFailed = true;
     MappedFile file;
     if (!file.Open(in)) {
-        if (error != nullptr) *error = "cannot read the file";
+        if (error != nullptr) *error = file.Reason();
         return false;
     }
     BmpPixels pixels;
@@ -26,7 +28,8 @@ bool EncodeBmpFile(const std::string& in, const std::string& out, int32_t qualit
     rows.height = pixels.height;
     const std::vector<uint8_t> jpeg = EncodeJpegRows(rows, quality);
     if (jpeg.empty()) {
-        if (error != nullptr) *error = "the picture cannot be encoded";
+        // Every size ParseBmp accepts can be encoded: only the memory for it was lacking.
+        if (error != nullptr) *error = kNotEnoughMemory;
         return false;
     }
     if (metadataShot == nullptr) return WriteFileReplacing(out, jpeg.data(), jpeg.size(), error);
@@ -35,7 +38,12 @@ bool EncodeBmpFile(const std::string& in, const std::string& out, int32_t qualit
     pano.height = rows.height;
     const PanoMetadata metadata = BuildPanoMetadata(pano, *metadataShot);
     if (warning != nullptr) *warning = metadata.warning;
-    return WriteJpegWithMetadata(out, jpeg, metadata.segments, error);
+    try {
+        return WriteJpegWithMetadata(out, jpeg, metadata.segments, error);
+    } catch (const std::bad_alloc&) {
+        if (error != nullptr) *error = kNotEnoughMemory;
+        return false;
+    }
 }
 
 }  // namespace rr

@@ -24,8 +24,10 @@ inline constexpr int32_t kMaxDecodeSide = 32767;
 /// decode under about 1 GiB). Checked against the size the file declares, before anything
 /// is allocated for its pixels.
 inline constexpr int64_t kMaxDecodePixels = int64_t(1) << 27;
-/// The pixel budget of a whole set: the three pictures together (their decoded blocks alone
-/// take 4 bytes a pixel, the working images of the set as much again).
+/// The pixel budget of a whole set: the three pictures together. Their decoded blocks alone
+/// take 4 bytes a pixel; the whole compile of a set at this budget peaks (bench/set_peak.sh)
+/// at 2.4 GB for the fine render to JPEG, 3.5 GB for the engine's exact render and 4.0 GB for
+/// a 16-bit TIFF.
 inline constexpr int64_t kMaxSetPixels = int64_t(1) << 28;
 
 /// The size a JPEG file held in memory declares in its header, without decoding it; false

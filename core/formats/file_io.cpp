@@ -1,29 +1,92 @@
 #include "core/formats/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace rr {
 
-bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (f == nullptr) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long length = ok ? std::ftell(f) : -1;
-    ok = ok && length >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(static_cast<size_t>(length));
-        ok = length == 0 || std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+int OpenRegularFile(const std::string& fileName, uint64_t& size, std::string* reason) {
+    size = 0;
+    auto refuse = [&](const std::string& why) {
+        if (reason != nullptr) *reason = why;
+        return -1;
+    };
+    struct stat st {};
+    if (fileName.empty() || ::stat(fileName.c_str(), &st) != 0)
+        return refuse(errno == ENOENT || errno == ENOTDIR || fileName.empty()
+                          ? "no such file"
+                          : std::string("cannot be read: ") + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
+    // O_NONBLOCK: should the name have become a FIFO since the check, the open does not wait
+    // for a writer (and the check after it refuses the FIFO).
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return refuse(std::string("cannot be read: ") + std::strerror(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse("not a regular file");
     }
-    std::fclose(f);
-    if (!ok) bytes.clear();
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    size = uint64_t(st.st_size);
+    return fd;
+}
+
+namespace {
+
+// Reads `size` bytes from the start of `fd` into `bytes` (allocated here); false with
+// `reason` on a read error, a file that changed length, or no memory.
+bool ReadDescriptor(int fd, uint64_t size, std::vector<uint8_t>& bytes, std::string* reason) {
+    auto refuse = [&](const std::string& why) {
+        if (reason != nullptr) *reason = why;
+        bytes = {};
+        return false;
+    };
+    if (size > uint64_t(PTRDIFF_MAX)) return refuse(kNotEnoughMemory);
+    try {
+        bytes.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        return refuse(kNotEnoughMemory);
+    } catch (const std::length_error&) {
+        return refuse(kNotEnoughMemory);
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refuse(std::string("cannot be read: ") + std::strerror(errno));
+        if (n == 0) return refuse("cannot be read: it became shorter while being read");
+        done += size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes, size_t maxSize, std::string* reason) {
+    bytes.clear();
+    uint64_t size = 0;
+    const int fd = OpenRegularFile(fileName, size, reason);
+    if (fd < 0) return false;
+    if (size > maxSize) {
+        ::close(fd);
+        if (reason != nullptr)
+            *reason = "too large (" + std::to_string(size) + " bytes, at most " + std::to_string(maxSize) + ")";
+        return false;
+    }
+    const bool ok = ReadDescriptor(fd, size, bytes, reason);
+    ::close(fd);
     return ok;
 }
 
@@ -32,14 +95,15 @@ MappedFile::~MappedFile() {
 }
 
 bool MappedFile::Open(const std::string& fileName) {
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    uint64_t length = 0;
+    const int fd = OpenRegularFile(fileName, length, &reason_);
     if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (length > uint64_t(PTRDIFF_MAX)) {
         ::close(fd);
+        reason_ = kNotEnoughMemory;
         return false;
     }
-    size_ = static_cast<size_t>(st.st_size);
+    size_ = size_t(length);
     if (size_ > 0) {
         void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
         if (p != MAP_FAILED) {
@@ -47,10 +111,18 @@ bool MappedFile::Open(const std::string& fileName) {
             data_ = static_cast<const uint8_t*>(p);
         }
     }
+    if (mapping_ != nullptr || size_ == 0) {
+        ::close(fd);
+        return true;
+    }
+    // No mapping: a file system without it (read the file instead), or no address space for
+    // it (and then no room to read it either: the read says "not enough memory").
+    const bool ok = ReadDescriptor(fd, length, copy_, &reason_);
     ::close(fd);
-    if (mapping_ != nullptr || size_ == 0) return true;
-    // No mapping (some file systems): read the file instead.
-    if (!ReadWholeFile(fileName, copy_)) return false;
+    if (!ok) {
+        size_ = 0;
+        return false;
+    }
     data_ = copy_.data();
     size_ = copy_.size();
     return true;
@@ -121,16 +193,82 @@ bool FillFile(int fd, const std::string& target, const std::vector<ByteSpan>& pi
     return true;
 }
 
+uint32_t Fnv1a32(const std::string& text) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// The start of every temporary name of the output `target`: its own name cut to 100 bytes (so
+// that the whole temporary name stays far below the system's 255), a hash of the whole name
+// (outputs whose names begin alike still differ), and ".tmp". The writer's process id and a
+// counter follow.
+std::string TempPrefix(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    char hash[16];
+    std::snprintf(hash, sizeof hash, ".%08x", Fnv1a32(name));
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    return folder + name.substr(0, 100) + hash + ".tmp";
+}
+
+}  // namespace
+
+std::string TemporaryName(const std::string& target, long pid, int n) {
+    return TempPrefix(target) + std::to_string(pid) + "_" + std::to_string(n);
+}
+
+namespace {
+
+// Removes the temporary files of `target` that a killed writer left: the names TempPrefix
+// gives followed by "<pid>_<n>", whose process no longer runs.
+void RemoveLeftovers(const std::string& target) {
+    const std::string prefix = TempPrefix(target);
+    const size_t slash = prefix.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : prefix.substr(0, slash));
+    const std::string start = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= start.size() || name.compare(0, start.size(), start) != 0) continue;
+        const char* rest = name.c_str() + start.size();
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(rest, &end, 10);
+        if (errno != 0 || end == rest || *end != '_' || pid <= 0 || pid == long(::getpid())) continue;
+        const char* counter = end + 1;
+        std::strtol(counter, &end, 10);
+        if (end == counter || *end != '\0') continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
 // Gives the unnamed file `fd` the name `temp` (a free name beside the target); false when the
 // system cannot link it (no /proc, a file system without the link call).
 bool NameUnnamedFile(int fd, const std::string& target, std::string& temp) {
     const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+        temp = TemporaryName(target, long(::getpid()), attempt);
         if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
         if (errno != EEXIST) return false;
     }
     return false;
+}
+
+// Creates a new named temporary file beside the target; -1 on failure (errno set).
+int CreateNamedTemp(const std::string& target, std::string& temp) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        temp = TemporaryName(target, long(::getpid()), attempt);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -141,9 +279,21 @@ bool WriteFileReplacing(const std::string& fileName, const std::vector<ByteSpan>
         return false;
     }
     const std::string target = FinalTarget(fileName);
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode))  // a loop, or too many links
+        return Fail(error, "cannot write", ELOOP);
+    // Only a regular file is ever replaced: a rename over a device node, a FIFO or a socket
+    // would put a plain file in its place (as root, over /dev/null).
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        if (error != nullptr) *error = "not a regular file";
+        return false;
+    }
+    RemoveLeftovers(target);
     // The new contents go first into an unnamed file in the target's folder (the rename stays
     // on one file system): a write killed half way leaves nothing behind. It is named only for
-    // the instant of the rename over the target. Where the system has no unnamed files, a
+    // the instant of the rename over the target (a kill in that instant leaves the name, which
+    // the next write of the same output removes). Where the system has no unnamed files, a
     // named temporary file beside the target is used instead.
     bool ok = false;
     int code = 0;
@@ -159,8 +309,7 @@ bool WriteFileReplacing(const std::string& fileName, const std::vector<ByteSpan>
         ::close(fd);
     }
     if (fd < 0 || code == -1) {
-        temp = target + ".tmpXXXXXX";
-        fd = ::mkstemp(temp.data());
+        fd = CreateNamedTemp(target, temp);
         if (fd < 0) {
             const int failed = errno;
             const std::string what = "the folder " + FolderOf(target) + " cannot be written";
@@ -186,6 +335,19 @@ bool WriteFileReplacing(const std::string& fileName, const std::vector<ByteSpan>
 
 bool WriteFileReplacing(const std::string& fileName, const void* data, size_t size, std::string* error) {
     return WriteFileReplacing(fileName, std::vector<ByteSpan>{{data, size}}, error);
+}
+
+std::string OutputRefusal(const std::string& output, const std::vector<std::string>& inputs) {
+    if (output.empty()) return "empty file name";
+    struct stat out {};
+    if (::stat(output.c_str(), &out) != 0) return {};  // a new file (or one the write will name)
+    if (!S_ISREG(out.st_mode)) return "not a regular file";
+    for (const std::string& input : inputs) {
+        struct stat in {};
+        if (!input.empty() && ::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            return "is one of the inputs (" + input + "); give another output name";
+    }
+    return {};
 }
 
 }  // namespace rr

@@ -128,6 +128,11 @@ std::vector<uint8_t> EncodeJpegRows(const jpeg::SourceRows& source, int32_t qual
     }
 }
 
+std::string JpegEncodeFailure(int32_t width, int32_t height) {
+    if (width > 65535 || height > 65535) return "too large for a JPEG file (at most 65535 pixels a side)";
+    return kNotEnoughMemory;
+}
+
 bool SaveJpeg(const PixelImage& image, const std::string& fileName, int32_t quality, std::string* error) {
     if (image.Empty() || image.pixels.size() < size_t(image.width) * size_t(image.height)) {
         if (error != nullptr) *error = "no picture to write";
@@ -135,7 +140,7 @@ bool SaveJpeg(const PixelImage& image, const std::string& fileName, int32_t qual
     }
     const std::vector<uint8_t> file = EncodeJpeg(image.pixels.data(), image.width, image.height, 32, quality);
     if (file.empty()) {
-        if (error != nullptr) *error = "the picture cannot be encoded";
+        if (error != nullptr) *error = JpegEncodeFailure(image.width, image.height);
         return false;
     }
     return WriteFileReplacing(fileName, file.data(), file.size(), error);

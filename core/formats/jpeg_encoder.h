@@ -25,6 +25,10 @@ inline constexpr const char kJpegComment[] =
 std::vector<uint8_t> EncodeJpeg(const void* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
                                 int32_t quality);
 
+/// Why EncodeJpeg gave nothing for a picture of `width` x `height` pixels that has them: too
+/// large for the format, else no memory (kNotEnoughMemory).
+std::string JpegEncodeFailure(int32_t width, int32_t height);
+
 /// The same for rows described by `source` (bottom row first; a negative stride walks a
 /// top-down picture).
 std::vector<uint8_t> EncodeJpegRows(const jpeg::SourceRows& source, int32_t quality);

@@ -35,8 +35,17 @@ std::mutex& LibraryLock() {
 // damaged. Only touched with LibraryLock held.
 std::string g_logged;
 
+// What the library says of sound EXIF blocks: XMP or IPTC packets stored in IFD0 (which it
+// leaves for their own readers). Not damage.
+bool IsInformational(const char* text) {
+    static const char* const kNotes[] = {"Ignoring XMP information encoded in the Exif data",
+                                         "Ignoring IPTC information encoded in the Exif data"};
+    return std::any_of(std::begin(kNotes), std::end(kNotes),
+                       [&](const char* note) { return std::strncmp(text, note, std::strlen(note)) == 0; });
+}
+
 void CollectLogMessage(int level, const char* text) {
-    if (level >= Exiv2::LogMsg::warn && g_logged.empty() && text != nullptr) {
+    if (level >= Exiv2::LogMsg::warn && g_logged.empty() && text != nullptr && !IsInformational(text)) {
         g_logged = text;
         while (!g_logged.empty() && (g_logged.back() == '\n' || g_logged.back() == ' ')) g_logged.pop_back();
     }
@@ -120,6 +129,12 @@ bool CarriedOver(const Exiv2::Exifdatum& datum) {
         "JPEGInterchangeFormatLength",
         "NewSubfileType",
         "SubfileType",
+        // A colour profile inside the EXIF is never copied as it stands: the profile travels as
+        // the panorama's own APP2 segments, and only when it is sound (ShotIccProfile).
+        "InterColorProfile",
+        // Packets of other metadata kept inside IFD0 belong to the shot, not the panorama.
+        "XMLPacket",
+        "IPTCNAA",
     };
     const std::string tag = datum.tagName();
     return std::none_of(std::begin(kPictureData), std::end(kPictureData), [&](const char* n) { return tag == n; });
@@ -162,6 +177,99 @@ SegmentPayload FindApp1(const uint8_t* p, size_t size, const char* header, size_
 
 SegmentPayload FindExifBlock(const uint8_t* p, size_t size) {
     return FindApp1(p, size, kExifHeader, sizeof kExifHeader);
+}
+
+constexpr const char kIccHeader[] = "ICC_PROFILE";  // with its zero: 12 bytes, then number and count
+constexpr size_t kIccChunkPayload = kMaxSegmentPayload - sizeof kIccHeader - 2;
+constexpr size_t kMaxIccProfile = size_t(4) << 20;  // far above any camera's or editor's profile
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+}  // namespace
+
+bool IsSoundIccProfile(const uint8_t* p, size_t size) {
+    // ICC.1 7.2: the header's first word is the profile's length, "acsp" at byte 36; then the
+    // tag count and a table of (signature, offset, length), every element inside the profile.
+    if (p == nullptr || size < 132 || size > kMaxIccProfile || BigEndian32(p) != size ||
+        std::memcmp(p + 36, "acsp", 4) != 0)
+        return false;
+    const uint32_t tags = BigEndian32(p + 128);
+    if (tags == 0 || tags > (size - 132) / 12) return false;
+    for (uint32_t t = 0; t < tags; ++t) {
+        const uint8_t* entry = p + 132 + 12 * size_t(t);
+        const uint64_t offset = BigEndian32(entry + 4), length = BigEndian32(entry + 8);
+        if (offset < 132 + 12 * uint64_t(tags) || length == 0 || offset + length > size) return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> ShotIccProfile(const uint8_t* p, size_t size) {
+    // The APP2 chunks before the scan, by number (ICC.1 annex B.4): every one from 1 to their
+    // count present once, all saying the same count.
+    std::vector<std::pair<const uint8_t*, size_t>> chunks;
+    size_t count = 0;
+    size_t at = 2;
+    while (p != nullptr && at + 4 <= size && p[at] == 0xFF) {
+        const uint8_t marker = p[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) break;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        const size_t length = (size_t(p[at + 2]) << 8) | p[at + 3];
+        if (length < 2 || at + 2 + length > size) break;
+        const uint8_t* payload = p + at + 4;
+        if (marker == 0xE2 && length >= 2 + sizeof kIccHeader + 2 &&
+            std::memcmp(payload, kIccHeader, sizeof kIccHeader) == 0) {
+            const size_t number = payload[sizeof kIccHeader], total = payload[sizeof kIccHeader + 1];
+            if (total == 0 || number == 0 || number > total || (count != 0 && total != count)) return {};
+            count = total;
+            if (chunks.size() < total) chunks.resize(total, {nullptr, 0});
+            if (chunks[number - 1].first != nullptr) return {};
+            chunks[number - 1] = {payload + sizeof kIccHeader + 2, length - 2 - sizeof kIccHeader - 2};
+        }
+        at += 2 + length;
+    }
+    std::vector<uint8_t> profile;
+    for (const auto& [data, length] : chunks) {
+        if (data == nullptr || profile.size() + length > kMaxIccProfile) return {};
+        profile.insert(profile.end(), data, data + length);
+    }
+    if (!IsSoundIccProfile(profile.data(), profile.size())) return {};
+    return profile;
+}
+
+namespace {
+
+// The profile as APP2 segments of at most a segment's payload each.
+void AppendIccSegments(std::vector<uint8_t>& out, const std::vector<uint8_t>& profile) {
+    const size_t count = (profile.size() + kIccChunkPayload - 1) / kIccChunkPayload;
+    for (size_t k = 0; k < count; ++k) {
+        const size_t from = k * kIccChunkPayload, n = std::min(kIccChunkPayload, profile.size() - from);
+        const size_t length = 2 + sizeof kIccHeader + 2 + n;
+        out.insert(out.end(), {0xFF, 0xE2, uint8_t(length >> 8), uint8_t(length)});
+        out.insert(out.end(), kIccHeader, kIccHeader + sizeof kIccHeader);
+        out.push_back(uint8_t(k + 1));
+        out.push_back(uint8_t(count));
+        out.insert(out.end(), profile.begin() + std::ptrdiff_t(from), profile.begin() + std::ptrdiff_t(from + n));
+    }
+}
+
+// The shot's colour profile for the panorama: its APP2 profile when sound, else none (an
+// unsound one is dropped, never copied).
+std::vector<uint8_t> CarriedIcc(const std::string& shot) {
+    MappedFile file;
+    if (!file.Open(shot) || IsTiff(file.Data(), file.Size())) return {};
+    std::vector<uint8_t> profile = ShotIccProfile(file.Data(), file.Size());
+    // 255 chunks at most (the count is one byte).
+    if (profile.size() > 255 * kIccChunkPayload) return {};
+    return profile;
 }
 
 // The shot's EXIF for the panorama as the payload of an APP1 segment (the TIFF structure), or
@@ -379,6 +487,7 @@ PanoMetadata BuildPanoMetadata(const PanoDescription& pano, const std::string& f
         if (!exif.empty()) AppendSegment(out.segments, kExifHeader, sizeof kExifHeader, exif.data(), exif.size());
         AppendSegment(out.segments, kXmpHeader, sizeof kXmpHeader, reinterpret_cast<const uint8_t*>(packet.data()),
                       packet.size());
+        if (!firstShot.empty()) AppendIccSegments(out.segments, CarriedIcc(firstShot));
     } catch (...) {
         out.segments.clear();
         out.warning = "the metadata cannot be made; the panorama is saved without it";
@@ -414,7 +523,7 @@ bool SavePanoramaJpeg(const PixelImage& image, const std::string& fileName, int3
     }
     const std::vector<uint8_t> file = EncodeJpeg(image.pixels.data(), image.width, image.height, 32, quality);
     if (file.empty()) {
-        if (error != nullptr) *error = "the picture cannot be encoded";
+        if (error != nullptr) *error = JpegEncodeFailure(image.width, image.height);
         return false;
     }
     PanoDescription pano;

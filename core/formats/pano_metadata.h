@@ -32,16 +32,26 @@ struct PanoDescription {
 
 /// The segments to insert into a JPEG file, and why the camera's metadata is missing from them.
 struct PanoMetadata {
-    std::vector<uint8_t> segments;  ///< APP1 EXIF (when carried) then APP1 XMP, complete with markers
+    std::vector<uint8_t> segments;  ///< APP1 EXIF (when carried), APP1 XMP, APP2 ICC (when carried), with markers
     std::string warning;            ///< not empty when `firstShot` was given but its EXIF was not carried
 };
+
+/// True when `size` bytes hold a sound ICC colour profile: its declared length, its "acsp"
+/// signature and a tag table whose every element lies inside it.
+bool IsSoundIccProfile(const uint8_t* profile, size_t size);
+
+/// The ICC colour profile a JPEG file held in memory carries in its APP2 "ICC_PROFILE" chunks
+/// (before the scan, put together by number); empty when it has none or when the chunks or the
+/// profile are not sound.
+std::vector<uint8_t> ShotIccProfile(const uint8_t* jpeg, size_t size);
 
 /// The metadata of a panorama described by `pano`. `firstShot`, when not empty, is the path of
 /// the set's first picture: when it is a JPEG with a readable EXIF block, its camera data
 /// (make, model, lens, dates, exposure, GPS, ...) is carried over with the orientation set to 1,
 /// the pixel dimensions set to the panorama's and the thumbnail and maker notes dropped.
 /// A TIFF shot, a shot without EXIF or with an unreadable one gives the XMP alone and a
-/// `warning`. Safe to call from several threads at once.
+/// `warning`. The shot's colour profile (its APP2 segments) follows as APP2 segments when it is
+/// sound; an EXIF-held profile is never copied. Safe to call from several threads at once.
 PanoMetadata BuildPanoMetadata(const PanoDescription& pano, const std::string& firstShot);
 
 /// Where metadata segments go in a file the encoder wrote: just after SOI and the JFIF APP0

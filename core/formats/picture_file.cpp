@@ -1,5 +1,8 @@
 #include "core/formats/picture_file.h"
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <utility>
 
 #include "core/fisheye/set_naming.h"
@@ -16,7 +19,11 @@ bool OpenPictureFile(const std::string& name, PictureFile& file, std::string& re
     file = PictureFile{};
     file.real = name;
     if (!ResolveOnDisk(name, file.real)) {
-        reason = "no such file";
+        // Only regular files are pictures; anything else by that name is named for what it is.
+        uint64_t size = 0;
+        const int fd = OpenRegularFile(name, size, &reason);
+        if (fd >= 0) ::close(fd);
+        if (fd >= 0 || reason.empty()) reason = "no such file";
         return false;
     }
     file.tif = IsTifName(file.real);
@@ -26,8 +33,8 @@ bool OpenPictureFile(const std::string& name, PictureFile& file, std::string& re
             return false;
         }
     } else {
-        if (!ReadWholeFile(file.real, file.bytes)) {
-            reason = "cannot be read";
+        if (!ReadWholeFile(file.real, file.bytes, SIZE_MAX, &reason)) {
+            if (reason.empty()) reason = "cannot be read";
             return false;
         }
         if (!JpegPictureSize(file.bytes.data(), file.bytes.size(), file.width, file.height)) {

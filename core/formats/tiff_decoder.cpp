@@ -1,12 +1,15 @@
 // Our own reader for uncompressed 8-bit RGB TIFF files: the first image file directory only,
 // one strip (or several strips, followed through their offset list), samples taken as R, G, B.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
 
 #include "core/formats/decoded_picture.h"
+#include "core/formats/file_io.h"
 
 namespace rr {
 
@@ -79,8 +82,15 @@ struct TiffLayout {
 // Opens the file and reads its header and first directory; false when they cannot be read or
 // name no picture.
 bool ReadTiffLayout(TiffFile& file, const std::string& fileName, TiffLayout& layout) {
-    file.f = std::fopen(fileName.c_str(), "rb");
-    if (file.f == nullptr) return false;
+    // Only a regular file, opened without waiting (a FIFO by that name is refused).
+    uint64_t size = 0;
+    const int fd = OpenRegularFile(fileName, size);
+    if (fd < 0) return false;
+    file.f = ::fdopen(fd, "rb");
+    if (file.f == nullptr) {
+        ::close(fd);
+        return false;
+    }
     if (std::fseek(file.f, 0, SEEK_END) != 0) return false;
     file.length = std::ftell(file.f);
     if (file.length < 0 || std::fseek(file.f, 0, SEEK_SET) != 0) return false;

@@ -129,7 +129,8 @@ bool WriteLevelTiles(Run& run, const PixelImage& face, CubeFace which, int32_t l
                 const std::vector<uint8_t> file = EncodeRegion(face, x, top, w, h, run.options.quality);
                 std::string reason;
                 const std::string name = TileName(level, which, row, column);
-                if (file.empty()) reason = name + " cannot be encoded";
+                // Every tile's size can be encoded: only the memory for it was lacking.
+                if (file.empty()) reason = "not enough memory to encode " + name;
                 if (file.empty() || !WriteNewFile(run.folder, name, file.data(), file.size(), reason)) {
                     std::lock_guard<std::mutex> guard(lock);
                     if (!failed.exchange(true)) run.reason = reason;
@@ -272,7 +273,7 @@ bool WriteFolder(Run& run, const PixelImage& panorama, const WebPage& page, cons
     const std::vector<uint8_t> preview =
         EncodePicture(AtMostWide(localPicture, kPreviewWidth, previewStore), run.options.quality);
     if (preview.empty() || local.empty()) {
-        run.reason = "the previews cannot be encoded";
+        run.reason = "not enough memory to encode the previews";  // both are of sizes that can be
         return false;
     }
     if (!run.Write(kPreviewFile, preview.data(), preview.size()) ||

@@ -12,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
+#include <vector>
+
+#include "core/formats/file_io.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +37,10 @@ fs::path Normalised(const std::string& folder) {
 
 // The files the marker lists, or false when `marker` is not a marker publish wrote.
 bool ReadMarker(const fs::path& marker, std::set<std::string>& listed) {
-    std::ifstream in(marker, std::ios::binary);
+    // Only a regular file of a marker's size is read (never a FIFO put in its place).
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(marker.string(), bytes, size_t(16) << 20)) return false;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line;
     if (!in || !std::getline(in, line) || line != kPublishMarkerLine) return false;
     while (std::getline(in, line))

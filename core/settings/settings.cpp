@@ -1,8 +1,11 @@
 #include "core/settings/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -52,15 +55,29 @@ std::string CurrentDirectory() {
     return ec ? std::string(".") : p.string();
 }
 
-// Reads up to `limit` bytes of a regular file; false when it cannot be opened.
+// Reads up to `limit` bytes of a regular file; false when it is not one or cannot be opened.
+// Opened without waiting (a name that became a FIFO after the check is refused, not waited on),
+// and only `limit` bytes are ever allocated, whatever the file's length.
 bool ReadPrefix(const std::string& path, size_t limit, std::vector<uint8_t>& out) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     out.assign(limit, 0);
-    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(limit));
-    out.resize(static_cast<size_t>(in.gcount()));
+    size_t done = 0;
+    while (done < limit) {
+        const ssize_t n = ::read(fd, out.data() + done, limit - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    out.resize(done);
     return true;
 }
 

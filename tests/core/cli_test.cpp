@@ -116,7 +116,7 @@ TEST(ReriradiCli, OutputsAndSettingsFilesThatAreNotWhatTheySeem) {
                              "compile -o fish_0003.jpg fish_0001.jpg fish_0002.jpg fish_0003.jpg"}) {
         const CliRun r = Cli(args, set);
         EXPECT_EQ(r.code, 2) << args;
-        EXPECT_NE(r.err.find("is one of the input pictures"), std::string::npos) << args << " -> " << r.err;
+        EXPECT_NE(r.err.find("is one of the inputs"), std::string::npos) << args << " -> " << r.err;
     }
     EXPECT_EQ(ReadBytes((set / "fish_0002.jpg").string()), second);
 

@@ -193,5 +193,95 @@ TEST_F(MemoryLimit, DeclaredSizesAreCheckedBeforeDecoding) {
     }
 }
 
+// A sparse file of `size` bytes (no disk used) beginning with `head`.
+void WriteSparse(const fs::path& file, const std::vector<uint8_t>& head, uint64_t size) {
+    WriteBytes(file.string(), head);
+    fs::resize_file(file, size);
+}
+
+// The header of an uncompressed BMP of width x height pixels at `bits` per pixel; the file is
+// made sparse to its full length.
+std::vector<uint8_t> BmpHeader(int32_t width, int32_t height, int bits) {
+    std::vector<uint8_t> h(54, 0);
+    auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) h[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    h[0] = 'B', h[1] = 'M';
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(width), 4);
+    put(22, uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, uint32_t(bits), 2);
+    return h;
+}
+
+// Every command under a memory limit ends with one line naming the file and the reason,
+// never with an abort: an encode of a BMP larger than the address space (it cannot be mapped
+// and must not be read whole) or one that maps but cannot be encoded, settings files of 4 GB
+// (their length is checked before a byte is read), a sample and a publish too large for the
+// limit.
+TEST_F(MemoryLimit, EveryCommandEndsWithOneLine) {
+    TempDir dir;
+    const fs::path cwd = dir.path;
+    ASSERT_EQ(
+        std::system(("cd '" + cwd.string() + "' && '" RERIRADI_CLI "' sample --size 400x300 s >/dev/null").c_str()), 0);
+    WriteSparse(cwd / "huge.bmp", BmpHeader(32767, 32767, 32), 54 + uint64_t(32767) * 32767 * 4);
+    WriteSparse(cwd / "wide.bmp", BmpHeader(12000, 12000, 24), 54 + uint64_t(12000) * 12000 * 3);
+    WriteSparse(cwd / "big.ini", {}, uint64_t(4) << 30);
+    WriteGreyJpeg(cwd / "pano.jpg", 8000, 4000);
+    struct Case {
+        const char* args;
+        int limitMb;
+        int code;
+        const char* expected;
+        bool withIni;  // a 4 GB HV_ST.INI in the current folder
+    } cases[] = {
+        {"encode huge.bmp out.jpg", 1000, 1, "huge.bmp: not enough memory", false},
+        {"encode wide.bmp out.jpg", 650, 1, "wide.bmp: not enough memory", false},
+        {"compile --settings big.ini -o out.jpg s/fish_0001.jpg", 200, 1,
+         "big.ini: not a settings record (4294967296 bytes, 608 expected)", false},
+        {"detect s/fish_0001.jpg s/fish_0002.jpg s/fish_0003.jpg", 200, 0,
+         "HV_ST.INI: not a settings record (4294967296 bytes, 608 expected); using the defaults", true},
+        {"sample --size 8000x6000 big", 250, 1, "not enough memory", false},
+        {"publish -o web pano.jpg", 200, 1, "not enough memory", false},
+    };
+    for (const Case& c : cases) {
+        std::error_code ec;
+        fs::remove(cwd / "HV_ST.INI", ec);
+        if (c.withIni) fs::copy_file(cwd / "big.ini", cwd / "HV_ST.INI");
+        const ChildRun r = LimitedCli(cwd, c.limitMb, c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << ": " << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_FALSE(fs::exists(cwd / "out.jpg")) << c.args;
+    }
+}
+
+// Two sets that each fit the limit alone but not together: the batch starts the second only
+// when its estimated peak fits beside the first (or retries a set that failed for memory alone
+// at the end), so both are written whatever the number of jobs.
+TEST_F(MemoryLimit, SetsThatFitAloneAreAllWritten) {
+    TempDir dir;
+    const fs::path cwd = dir.path;
+    ASSERT_EQ(
+        std::system(("cd '" + cwd.string() + "' && '" RERIRADI_CLI "' sample --size 3000x2000 a >/dev/null").c_str()),
+        0);
+    fs::create_directories(cwd / "sets");
+    for (int k = 1; k <= 3; ++k) {
+        const std::string n = std::to_string(k);
+        fs::copy_file(cwd / "a" / ("fish_000" + n + ".jpg"), cwd / "sets" / ("fish_000" + n + ".jpg"));
+        fs::copy_file(cwd / "a" / ("fish_000" + n + ".jpg"), cwd / "sets" / ("fosh_000" + n + ".jpg"));
+    }
+    for (const char* jobs : {"2", "4"}) {
+        fs::remove_all(cwd / "out");
+        const ChildRun r = LimitedCli(cwd, 500, std::string("batch --no-metadata --jobs ") + jobs + " -o out sets");
+        EXPECT_EQ(r.code, 0) << jobs << ": " << r.err;
+        EXPECT_NE(r.out.find("2 of 2 sets compiled"), std::string::npos) << jobs << ": " << r.out << r.err;
+        EXPECT_TRUE(fs::exists(cwd / "out" / "fish_0001.jpg"));
+        EXPECT_TRUE(fs::exists(cwd / "out" / "fosh_0001.jpg"));
+    }
+}
+
 }  // namespace
 }  // namespace rr

@@ -7,6 +7,7 @@
 #include <turbojpeg.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -294,6 +295,152 @@ TEST(PanoMetadata, EncodeWritesMetadataOnlyWhenAsked) {
     EXPECT_EQ(carried.at("IFD0:Make"), "Acme");
     EXPECT_EQ(carried.at("ExifIFD:ExifImageWidth"), "320");
     EXPECT_EQ(carried.count("XMP-GPano:ProjectionType"), 1u);
+}
+
+// An EXIF payload ("Exif\0\0" and a little-endian TIFF structure) whose IFD0 holds `entries`
+// (tag, type, count, value bytes), in tag order.
+struct IfdEntry {
+    uint16_t tag, type;
+    uint32_t count;
+    std::vector<uint8_t> bytes;
+};
+std::vector<uint8_t> ExifPayload(std::vector<IfdEntry> entries) {
+    auto put = [](std::vector<uint8_t>& v, uint32_t x, int bytes) {
+        for (int i = 0; i < bytes; ++i) v.push_back(uint8_t(x >> (8 * i)));
+    };
+    std::vector<uint8_t> t;
+    for (const char c : std::string("Exif\0\0II", 8)) t.push_back(uint8_t(c));
+    put(t, 42, 2);
+    put(t, 8, 4);
+    std::vector<uint8_t> data;
+    const uint32_t dataAt = 8 + 2 + 12 * uint32_t(entries.size()) + 4;
+    put(t, uint32_t(entries.size()), 2);
+    for (const IfdEntry& e : entries) {
+        put(t, e.tag, 2);
+        put(t, e.type, 2);
+        put(t, e.count, 4);
+        if (e.bytes.size() <= 4) {
+            for (size_t i = 0; i < 4; ++i) t.push_back(i < e.bytes.size() ? e.bytes[i] : 0);
+        } else {
+            put(t, dataAt + uint32_t(data.size()), 4);
+            for (const uint8_t b : e.bytes) data.push_back(b);
+            if (data.size() % 2) data.push_back(0);
+        }
+    }
+    put(t, 0, 4);
+    for (const uint8_t b : data) t.push_back(b);
+    return t;
+}
+
+// `jpeg` with a segment (`marker`, `payload`) put right after its SOI.
+std::vector<uint8_t> WithSegment(std::vector<uint8_t> jpeg, uint8_t marker, const std::vector<uint8_t>& payload) {
+    const size_t length = payload.size() + 2;
+    std::vector<uint8_t> segment = {0xFF, marker, uint8_t(length >> 8), uint8_t(length)};
+    segment.insert(segment.end(), payload.begin(), payload.end());
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
+// A small sound ICC profile: the header with its length and "acsp", one tag (a white point).
+std::vector<uint8_t> SmallProfile() {
+    std::vector<uint8_t> p(132 + 12 + 20, 0);
+    auto be = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) p[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    };
+    be(0, uint32_t(p.size()));
+    std::memcpy(&p[12], "mntrRGB XYZ ", 12);
+    std::memcpy(&p[36], "acsp", 4);
+    be(128, 1);
+    std::memcpy(&p[132], "wtpt", 4);
+    be(136, 144);
+    be(140, 20);
+    std::memcpy(&p[144], "XYZ ", 4);
+    return p;
+}
+
+// One APP2 chunk of a profile: "ICC_PROFILE\0", its number and the count, the bytes.
+std::vector<uint8_t> IccChunk(int number, int count, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> c;
+    for (const char ch : std::string("ICC_PROFILE", 12)) c.push_back(uint8_t(ch));
+    c.push_back(uint8_t(number));
+    c.push_back(uint8_t(count));
+    for (const uint8_t b : bytes) c.push_back(b);
+    return c;
+}
+
+// The camera data of a shot is carried whatever else its EXIF holds (an XMP packet, IPTC data:
+// the library's notes about them are no damage); a colour profile is carried as APP2 segments
+// when the shot's APP2 profile is sound, and a profile inside the EXIF or an unsound one never.
+TEST(PanoMetadata, ColourProfilesAndPacketsInsideTheExif) {
+    TempDir dir;
+    const fs::path set = SampleSet(dir);
+    const std::vector<uint8_t> shot = ReadBytes((set / "fish_0001.jpg").string());
+    const std::vector<uint8_t> make = {'A', 'c', 'm', 'e', 0};
+    const std::string xmpText =
+        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>image/jpeg</dc:format></rdf:Description></"
+        "rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    const std::vector<uint8_t> xmp(xmpText.begin(), xmpText.end());
+    const std::vector<uint8_t> iptc = {0x1C, 2, 0, 0, 2, 0, 4, 0x1C, 2, 5, 0, 5, 'T', 'i', 't', 'l', 'e', 0, 0, 0};
+    std::vector<uint8_t> garbage(200);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t("garbage!"[i % 8]);
+    const std::vector<uint8_t> profile = SmallProfile();
+    const std::vector<uint8_t> firstHalf(profile.begin(), profile.begin() + 80),
+        secondHalf(profile.begin() + 80, profile.end());
+    std::vector<uint8_t> wrongLength = profile;
+    wrongLength[3] ^= 1;
+
+    // IFD0 as a camera writes it (make, resolution, chroma siting), then `extra`, in tag order.
+    const std::vector<uint8_t> seventyTwo = {72, 0, 0, 0, 1, 0, 0, 0};
+    auto camera = [&](std::vector<IfdEntry> extra) {
+        std::vector<IfdEntry> ifd = {{0x010F, 2, 5, make},
+                                     {0x011A, 5, 1, seventyTwo},
+                                     {0x011B, 5, 1, seventyTwo},
+                                     {0x0128, 3, 1, {2, 0}},
+                                     {0x0213, 3, 1, {1, 0}}};
+        ifd.insert(ifd.end(), extra.begin(), extra.end());
+        return ExifPayload(ifd);
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::vector<uint8_t> profile;  // expected in the panorama; empty: none
+    } cases[] = {
+        {"an XMP packet inside the EXIF",
+         WithSegment(shot, 0xE1, camera({{0x02BC, 1, uint32_t(xmp.size()), xmp}})),
+         {}},
+        {"IPTC data inside the EXIF", WithSegment(shot, 0xE1, camera({{0x83BB, 4, 5, iptc}})), {}},
+        {"a garbage profile inside the EXIF", WithSegment(shot, 0xE1, camera({{0x8773, 7, 200, garbage}})), {}},
+        {"a sound profile in two APP2 chunks",
+         WithSegment(WithSegment(WithSegment(shot, 0xE2, IccChunk(2, 2, secondHalf)), 0xE2, IccChunk(1, 2, firstHalf)),
+                     0xE1, camera({})),
+         profile},
+        {"a profile whose length is wrong",
+         WithSegment(WithSegment(shot, 0xE2, IccChunk(1, 1, wrongLength)), 0xE1, camera({})),
+         {}},
+        {"a profile missing its second chunk",
+         WithSegment(WithSegment(shot, 0xE2, IccChunk(1, 2, firstHalf)), 0xE1, camera({})),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes((set / "fish_0001.jpg").string(), c.file);
+        fs::remove(set / "pano.jpg");
+        const CliRun r = Cli("compile -o pano.jpg fish_0001.jpg", set);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::vector<uint8_t> pano = ReadBytes((set / "pano.jpg").string());
+        EXPECT_EQ(ShotIccProfile(pano.data(), pano.size()), c.profile);
+        std::map<std::string, std::string> tags = Tags(set / "pano.jpg");
+        EXPECT_EQ(tags.count("IFD0:Make") ? tags.at("IFD0:Make") : "", "Acme");
+        EXPECT_EQ(tags.count("IFD0:ICC_Profile") + tags.count("IFD0:XMLPacket") + tags.count("IFD0:IPTC-NAA"), 0u);
+        EXPECT_EQ(tags.count("ExifTool:Warning"), 0u) << tags["ExifTool:Warning"];
+        EXPECT_EQ(tags.at("ExifTool:Validate"), "0 0 0");
+        EXPECT_EQ(HasGroup(tags, "ICC_Profile") || HasGroup(tags, "ICC-header"), !c.profile.empty());
+        int w = 0, h = 0;
+        EXPECT_FALSE(TurboDecode(pano, w, h).empty());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the picture-file tests.
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -33,6 +35,17 @@ struct TempDir {
         return n;
     }
 };
+
+/// A character device at `path` that a faulty write may replace without harm: as root a node
+/// of its own with the null device's numbers (never a link to the system's /dev/null, which a
+/// write as root would replace), otherwise a link to /dev/null (which only root can replace).
+/// False when neither can be made.
+inline bool MakeDeviceNode(const std::filesystem::path& path) {
+    if (::geteuid() == 0) return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    std::error_code ec;
+    std::filesystem::create_symlink("/dev/null", path, ec);
+    return !ec;
+}
 
 inline void WriteBytes(const std::string& file, const std::vector<uint8_t>& bytes) {
     std::ofstream out(file, std::ios::binary);

@@ -7,7 +7,7 @@ set -euo pipefail
 cli="$1"
 seeds="$2"
 rm -rf "$seeds"
-mkdir -p "$seeds"/{fuzz_tiff,fuzz_bmp,fuzz_jpeg,fuzz_settings,fuzz_naming,fuzz_detect,fuzz_encode,fuzz_project}
+mkdir -p "$seeds"/{fuzz_tiff,fuzz_bmp,fuzz_jpeg,fuzz_settings,fuzz_naming,fuzz_detect,fuzz_encode,fuzz_project,fuzz_metadata,fuzz_output_names,fuzz_args}
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -75,3 +75,32 @@ done
 printf '\x2c\x01\xc8\x00\x00\x00\xff\xff\xff\x00' > "$seeds/fuzz_detect/bright-300x200"
 printf '\x90\x01\x90\x01\x01\x01\x10\x80\xf0\x00\x20\x40' > "$seeds/fuzz_detect/portrait-400x400"
 head -c 2048 "$work"/s/fish_0001.jpg > "$seeds/fuzz_detect/jpeg-bytes"
+
+# Metadata: segments after a shot's SOI. An EXIF block whose IFD0 holds the camera's make; a
+# colour profile of one tag in one APP2 chunk; the two together.
+{ printf '\xff\xe1\x00\x22Exif\x00\x00II'; u16 42; u32 8; u16 1
+  u16 271; u16 2; u32 4; printf 'Acme'; u32 0; } > "$seeds/fuzz_metadata/exif-make"
+profile() {  # 164 bytes: the length, "acsp", one white-point tag (big-endian numbers)
+  printf '\x00\x00\x00\xa4'; head -c 8 /dev/zero; printf 'mntrRGB XYZ '; head -c 12 /dev/zero; printf 'acsp'
+  head -c $((128 - 40)) /dev/zero; printf '\x00\x00\x00\x01wtpt\x00\x00\x00\x90\x00\x00\x00\x14XYZ '
+  head -c 16 /dev/zero
+}
+{ printf '\xff\xe2\x00\xb4ICC_PROFILE\x00\x01\x01'; profile; } > "$seeds/fuzz_metadata/icc-one-chunk"
+cat "$seeds/fuzz_metadata/exif-make" "$seeds/fuzz_metadata/icc-one-chunk" > "$seeds/fuzz_metadata/exif-and-icc"
+
+# Output names: the input's number, then the name (see fuzz_output_names.cpp for the entries).
+printf '\x00pano.jpg' > "$seeds/fuzz_output_names/new"
+printf '\x00to_file' > "$seeds/fuzz_output_names/link-to-input"
+printf '\x01fifo' > "$seeds/fuzz_output_names/fifo"
+printf '\x02to_null' > "$seeds/fuzz_output_names/device"
+printf '\x00loop' > "$seeds/fuzz_output_names/loop"
+{ printf '\x00'; head -c 251 /dev/zero | tr '\0' 'n'; printf '.jpg'; } > "$seeds/fuzz_output_names/long"
+
+# Arguments: the command's number (compile, detect, batch, encode, publish), then the words.
+printf '\x00-o\x00out.jpg\x00--auto-align\x00--report\x00fish_0001.jpg' > "$seeds/fuzz_args/compile"
+printf '\x01--settings\x00HV_ST.INI\x00a_0001.jpg\x00a_0002.jpg\x00a_0003.jpg' > "$seeds/fuzz_args/detect"
+printf '\x02-o\x00out\x00--jobs\x002\x00--shard\x001/2\x00--report-json\x00r%%K.json\x00.' > "$seeds/fuzz_args/batch"
+printf '\x02--list\x00--shard\x00env:K/3:0\x00.' > "$seeds/fuzz_args/batch-list"
+printf '\x03in.bmp\x00out.jpg\x00--quality\x0090\x00--exif-from\x00shot.jpg' > "$seeds/fuzz_args/encode"
+printf '\x04-o\x00web\x00--tile\x00512\x00--title\x00T\x00pano.jpg' > "$seeds/fuzz_args/publish"
+
