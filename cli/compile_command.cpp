@@ -146,7 +146,7 @@ int RunCompile(int argc, char** argv, int first) {
         if (ResolveOnDisk(picture, real)) inputs.push_back(real);
     }
     if (!settingsFile.empty()) inputs.push_back(settingsFile);
-    if (!cameraFile.empty()) inputs.push_back(cameraFile);
+    if (!choices.camera.empty()) inputs.push_back(choices.camera);
     if (const int code = RefuseOutput(output, inputs); code >= 0) return code;
     job.output = output;
     job.dumpDir = dumpDir;

@@ -161,14 +161,13 @@ void PlaceFrameFromClient(QWidget* w, const QWidget* owner, QPoint offset) {
     if (owner != nullptr) {
         const QMargins m = FrameMarginsLike(owner);
         const QSize frame = w->size().grownBy(m);
-        place = ClearOfCaptions(ClearOfToolsPanel(place, m), frame, w);
-        // Wholly on the screen comes first: a tall dialog moves up over a caption rather than
-        // reach below the screen's edge (the place is kept until the frame exists).
-        if (const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen()) {
-            const QRect area = screen->geometry();
-            place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - frame.width())));
-            place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - frame.height())));
-        }
+        place = ClearOfToolsPanel(place, m);
+        // Wholly on the screen comes first; then clear of the other windows' captions, below
+        // them where the screen has room, else beside them.
+        if (const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen())
+            place = ClearOfCaptionsOnScreen(place, frame, w, screen->geometry());
+        else
+            place = ClearOfCaptions(place, frame, w);
     }
     PlaceFrameAt(w, place);
     KeepFrameOnScreen(w);

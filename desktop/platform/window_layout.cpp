@@ -1,6 +1,7 @@
 #include "desktop/platform/window_layout.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QApplication>
 #include <QEvent>
@@ -95,6 +96,51 @@ QPoint ClearOfCaptions(QPoint place, QSize frameSize, const QWidget* self) {
         if (!moved) break;
     }
     return place;
+}
+
+namespace {
+
+// The captions of the program's other shown windows.
+std::vector<QRect> OtherCaptions(const QWidget* self) {
+    std::vector<QRect> captions;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == self || !w->isVisible() || w->isMinimized()) continue;
+        const QRect frame = w->frameGeometry();
+        const QRect caption(frame.topLeft(), QPoint(frame.right(), w->geometry().top() - 1));
+        if (caption.height() > 0) captions.push_back(caption);
+    }
+    return captions;
+}
+
+QPoint OnScreen(QPoint place, QSize frameSize, const QRect& screen) {
+    place.setX(std::max(screen.left(), std::min(place.x(), screen.right() + 1 - frameSize.width())));
+    place.setY(std::max(screen.top(), std::min(place.y(), screen.bottom() + 1 - frameSize.height())));
+    return place;
+}
+
+}  // namespace
+
+QPoint ClearOfCaptionsOnScreen(QPoint place, QSize frameSize, const QWidget* self, const QRect& screen) {
+    const QPoint below = ClearOfCaptions(place, frameSize, self);
+    if (OnScreen(below, frameSize, screen) == below) return below;
+    QPoint at = OnScreen(below, frameSize, screen);
+    const std::vector<QRect> captions = OtherCaptions(self);
+    // Right of each caption it covers, as long as that still fits; else left of it.
+    for (int pass = 0; pass < 4; ++pass) {
+        bool moved = false;
+        for (const QRect& c : captions) {
+            if (!QRect(at, frameSize).intersects(c)) continue;
+            if (c.right() + 1 + frameSize.width() <= screen.right() + 1)
+                at.setX(c.right() + 1);
+            else if (c.left() - frameSize.width() >= screen.left())
+                at.setX(c.left() - frameSize.width());
+            else
+                continue;
+            moved = true;
+        }
+        if (!moved) break;
+    }
+    return OnScreen(at, frameSize, screen);
 }
 
 void PlaceFrameBelowOwner(QWidget* w, const QWidget* owner, QPoint offset) {

@@ -43,6 +43,11 @@ QPoint ClearOfToolsPanel(QPoint place, const QMargins& m);
 /// frame of `frameSize` there would lie over (`self` is the window to be placed).
 QPoint ClearOfCaptions(QPoint place, QSize frameSize, const QWidget* self);
 
+/// As ClearOfCaptions, but wholly within `screen`: where moving down would leave the screen,
+/// the frame goes as low as the screen lets it and then right of the captions it would cover
+/// (as far right as it fits); wholly on the screen comes first when nothing else serves.
+QPoint ClearOfCaptionsOnScreen(QPoint place, QSize frameSize, const QWidget* self, const QRect& screen);
+
 /// Places the top-level window `w` with its frame `offset` pixels from the client area of
 /// `owner` (as PlaceFrameFromClient), but not higher than just below the owner's frame and
 /// right of the tools panel, then keeps it on the screen.

@@ -33,6 +33,7 @@ step "an edit (Sharpen), then Open of another set: the question, and Cancel keep
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key F8
 sleep 1
+viewer_shown=$(xdotool search --onlyvisible --name "panoramic viewer" 2>/dev/null | head -1 || true)
 xdotool key ctrl+o
 if question=$(wait_question); then
   sleep 0.5
@@ -45,7 +46,12 @@ if question=$(wait_question); then
   if xdotool search --onlyvisible --name "^Load fisheye set$" >/dev/null 2>&1; then
     fail "the set dialog opened although the question was cancelled"
   fi
-  xdotool search --onlyvisible --name "panoramic viewer" >/dev/null 2>&1 || fail "the viewer went away after Cancel"
+  # The work stays: the viewer, when it was shown (an earlier step may have closed it), and the
+  # strip window.
+  if [ -n "$viewer_shown" ]; then
+    xdotool search --onlyvisible --name "panoramic viewer" >/dev/null 2>&1 || fail "the viewer went away after Cancel"
+  fi
+  xdotool search --onlyvisible --name "^Main rect window$|^Sorvi" >/dev/null 2>&1 || fail "the strip window went away after Cancel"
 else
   fail "no question about the unsaved work before Open"
 fi
