@@ -244,7 +244,8 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
                 e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 e.aligned = outcome.aligned;
                 e.align = outcome.align;
-                if (report && outcome.ok && outcome.aligned) e.alignReport = AlignmentReport(outcome.align);
+                if (report && outcome.ok && outcome.aligned)
+                    e.alignReport = LensReport(outcome) + AlignmentReport(outcome.align);
                 if (report && outcome.ok && outcome.levelled) e.alignReport += LevelReport(outcome.level);
                 if (!outcome.ok) {
                     e.failSubject = outcome.subject;

@@ -129,7 +129,7 @@ int RunCompile(int argc, char** argv, int first) {
     if (!outcome.warning.empty()) Warn(job.pictures[0], outcome.warning);
     if (report && (outcome.aligned || outcome.levelled)) {
         std::printf("%s %s:\n", outcome.aligned ? "auto-align" : "level", output.c_str());
-        if (outcome.aligned) std::fputs(AlignmentReport(outcome.align).c_str(), stdout);
+        if (outcome.aligned) std::fputs((LensReport(outcome) + AlignmentReport(outcome.align)).c_str(), stdout);
         if (outcome.levelled) std::fputs(LevelReport(outcome.level).c_str(), stdout);
     }
     return kExitOk;

@@ -103,16 +103,23 @@ TEST(AutoAlignCommand, NoticeNamesTheOutcome) {
         const AlignOutcome* outcome;
         bool applied;
         std::vector<const char*> words;
+        std::string lens = {};  // the lens the database named as the start
     } const cases[] = {
         {&ran, true, {"aligned", "4.00 % \u2192 1.50 %", "equisolid (was equidistant)", "0.010"}},
         {&ran, false, {"did not match better", "nothing changed"}},
         {&few, true, {"few comparable pixels"}},
         {&doubtful, false, {"doubtful", "pictures 2 and 3 are the same", "nothing changed"}},
         {&notRun, false, {"could not search", "the square is too small"}},
+        {&ran,
+         true,
+         {"aligned", "Lens from the database: Sigma 8mm f/3.5 EX DG Circular"},
+         "Sigma 8mm f/3.5 EX DG Circular"},
+        {&ran, false, {"nothing changed", "Lens from the database: Fisheye 6mm"}, "Fisheye 6mm"},
     };
     for (const Case& c : cases) {
-        const QString text = AlignmentNotice(*c.outcome, c.applied);
+        const QString text = AlignmentNotice(*c.outcome, c.applied, c.lens);
         for (const char* w : c.words) EXPECT_TRUE(text.contains(QString::fromUtf8(w))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("database")), !c.lens.empty()) << text.toStdString();
     }
 }
 
