@@ -22,9 +22,9 @@ struct DatabaseDeleter {
 };
 using Database = std::unique_ptr<lfDatabase, DatabaseDeleter>;
 
-// The databases loaded so far, by directory ("" for the installed one), each loaded once and
-// kept for the process's life; a directory that cannot be loaded is kept as null. Every use
-// of the library goes through this lock.
+// The databases loaded so far, by directory ("" for the installed one: the folder of lensfun's
+// data that the build found), each loaded once and kept for the process's life; a directory
+// that cannot be loaded is kept as null. Every use of the library goes through this lock.
 std::mutex& DatabaseLock() {
     static std::mutex lock;
     return lock;
@@ -35,11 +35,8 @@ const lfDatabase* DatabaseFor(const std::string& directory) {
     const auto it = loaded.find(directory);
     if (it != loaded.end()) return it->second.get();
     Database db(lf_db_new());
-    if (db) {
-        const bool ok = directory.empty() ? lf_db_load(db.get()) == LF_NO_ERROR
-                                          : bool(lf_db_load_directory(db.get(), directory.c_str()));
-        if (!ok) db.reset();
-    }
+    const std::string folder = directory.empty() ? std::string(RERIRADI_LENSFUN_DATA) : directory;
+    if (db && !lf_db_load_directory(db.get(), folder.c_str())) db.reset();
     return loaded.emplace(directory, std::move(db)).first->second.get();
 }
 

@@ -35,7 +35,8 @@ struct LensLookup {
 };
 
 /// Looks up the lens of `shot` (camera maker and model, lens maker and model, focal lengths)
-/// in the installed database, loaded once per process. Only fisheye lenses (equidistant,
+/// in the installed database (the folder of lensfun's data the build found; a user's own
+/// updates of the database elsewhere are not read), loaded once per process. Only fisheye lenses (equidistant,
 /// equisolid, stereographic, orthographic) count as found: a rectilinear lens, an unknown
 /// lens, an empty lens model or a database that cannot be loaded give `found` false.
 /// Safe to call from several threads at once.
