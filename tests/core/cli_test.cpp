@@ -259,9 +259,12 @@ TEST(ReriradiCli, AutoAlignStartsFromTheLensDatabase) {
     ASSERT_EQ(known.code, 0) << known.err;
     EXPECT_NE(known.out.find("lens from the database: Sigma 8mm f/3.5 EX DG Circular\n"), std::string::npos)
         << known.out;
-    const CliRun batch = Cli("batch --auto-align --report -o out .", set);
+    const CliRun batch = Cli("batch --auto-align --report --report-json report.json -o out .", set);
     ASSERT_EQ(batch.code, 0) << batch.err;
     EXPECT_NE(batch.out.find("lens from the database: Sigma 8mm"), std::string::npos) << batch.out;
+    EXPECT_NE(Slurp(set / "report.json").find("\"lens_from_database\": \"Sigma 8mm f/3.5 EX DG Circular\""),
+              std::string::npos)
+        << Slurp(set / "report.json");
 
     std::ofstream(set / "own.CAM") << "vignetting = -0.1 0\n";
     const CliRun own = Cli("compile --camera own.CAM --auto-align --report -o own.bmp fish_0001.jpg", set);
