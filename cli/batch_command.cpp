@@ -74,8 +74,9 @@ const char kUsage[] =
     "  --report-json FILE  write what became of every set (of the shard) as JSON: its pictures,\n"
     "                  output, status (written, skipped, failed with the file and the reason, or\n"
     "                  interrupted: not started), seconds, and with --auto-align the alignment's\n"
-    "                  figures. Each %K in FILE becomes the shard's number (needed with --shard\n"
-    "                  N > 1: one file per shard). The file is replaced whole at the end, and\n"
+    "                  figures (and the lens from the database that started it, if one did).\n"
+    "                  Each %K in FILE becomes the shard's number (needed with --shard N > 1:\n"
+    "                  one file per shard). The file is replaced whole at the end, and\n"
     "                  also when the batch is stopped by Ctrl-C or SIGTERM.\n"
     "Exits with 1 when any set (of the shard) failed; every failed set is named. On Ctrl-C or\n"
     "SIGTERM no new set is started: the sets in hand are finished, the summary and the report\n"
@@ -108,7 +109,8 @@ struct BatchEntry {
     double seconds = 0.0;     // wall time of its compile
     bool aligned = false;     // the automatic alignment ran; `align` holds what it found
     AlignOutcome align;
-    uint64_t estimate = 0;  // its expected peak memory, bytes (batch_memory.h)
+    uint64_t estimate = 0;         // its expected peak memory, bytes (batch_memory.h)
+    std::string lensFromDatabase;  // the lens the database named as the alignment's start
 };
 
 // --skip-existing and --report-json belong to a batch that compiles; a sharded batch's report
@@ -259,7 +261,9 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
                 e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 e.aligned = outcome.aligned;
                 e.align = outcome.align;
-                if (report && outcome.ok && outcome.aligned) e.alignReport = AlignmentReport(outcome.align);
+                e.lensFromDatabase = outcome.lensFromDatabase;
+                if (report && outcome.ok && outcome.aligned)
+                    e.alignReport = LensReport(outcome) + AlignmentReport(outcome.align);
                 if (report && outcome.ok && outcome.levelled) e.alignReport += LevelReport(outcome.level);
                 if (!outcome.ok) {
                     e.failSubject = outcome.subject;
@@ -419,6 +423,7 @@ ReportedBatch ReportOf(const BatchOptions& o, const std::vector<BatchEntry>& all
         s.warning = e->warning;
         s.seconds = e->seconds;
         if (e->aligned) s.align = &e->align;
+        s.lensFromDatabase = e->lensFromDatabase;
         r.sets.push_back(std::move(s));
     }
     return r;

@@ -130,8 +130,10 @@ std::string CameraJson(const Settings& s) {
            Number(c.vignetting[1], 7) + "], \"shots_placed\": " + Bool(c.shotsGiven) + ", \"shots\": [" + shots + "]}";
 }
 
-std::string AlignmentJson(const AlignOutcome& r) {
-    return "{\"mismatch_before_percent\": " + Number(r.mismatchBefore, 6) +
+std::string AlignmentJson(const AlignOutcome& r, const std::string& lens) {
+    std::string out = "{";
+    if (!lens.empty()) out += "\"lens_from_database\": " + Quoted(lens) + ", ";
+    return out + "\"mismatch_before_percent\": " + Number(r.mismatchBefore, 6) +
            ", \"mismatch_after_percent\": " + Number(r.mismatchAfter, 6) +
            ", \"level_difference_before_percent\": " + Number(r.levelBefore, 6) +
            ", \"level_difference_after_percent\": " + Number(r.levelAfter, 6) + ", \"improved\": " + Bool(r.improved) +
@@ -147,7 +149,7 @@ std::string SetJson(const ReportedSet& s) {
                       "\", \"seconds\": " + Number(s.seconds, 4);
     if (s.status == SetStatus::Failed) out += ", \"file\": " + Quoted(s.file) + ", \"reason\": " + Quoted(s.reason);
     if (!s.warning.empty()) out += ", \"warning\": " + Quoted(s.warning);
-    if (s.align != nullptr) out += ",\n      \"alignment\": " + AlignmentJson(*s.align);
+    if (s.align != nullptr) out += ",\n      \"alignment\": " + AlignmentJson(*s.align, s.lensFromDatabase);
     return out + "}";
 }
 

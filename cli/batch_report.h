@@ -29,6 +29,7 @@ struct ReportedSet {
     std::string warning;                  ///< when written: why picture 1's camera data is missing, if it is
     double seconds = 0.0;                 ///< wall time of this set's compile (0 when none ran)
     const AlignOutcome* align = nullptr;  ///< when the automatic alignment ran on the set
+    std::string lensFromDatabase;         ///< the lens the database named as the alignment's start, if any
 };
 
 struct ReportedBatch {

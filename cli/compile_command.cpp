@@ -54,7 +54,10 @@ const char kUsage[] =
     "  --auto-align    find the camera values from the overlaps: the headings, pitches and\n"
     "                  rolls of pictures 2 and 3 against picture 1 (which stays as it is), the\n"
     "                  lens's projection, distances and circle centre, the exposures and the\n"
-    "                  lens's darkening (the start values stay when they match better)\n"
+    "                  lens's darkening (the start values stay when they match better);\n"
+    "                  without camera values of the user's, a fisheye lens that PICTURE1's\n"
+    "                  EXIF names and the lens database knows gives the start's projection\n"
+    "                  and distances\n"
     "  --level scene   turn the whole panorama so that the scene's upright edges stand upright\n"
     "                  and its level edges lie level (nothing turns when the scene shows none)\n"
     "  --report        with --auto-align or --level: print what was found, the whole\n"
@@ -157,7 +160,7 @@ int RunCompile(int argc, char** argv, int first) {
     if (!outcome.warning.empty()) Warn(job.pictures[0], outcome.warning);
     if (report && (outcome.aligned || outcome.levelled)) {
         std::printf("%s %s:\n", outcome.aligned ? "auto-align" : "level", Shown(output).c_str());
-        if (outcome.aligned) std::fputs(AlignmentReport(outcome.align).c_str(), stdout);
+        if (outcome.aligned) std::fputs((LensReport(outcome) + AlignmentReport(outcome.align)).c_str(), stdout);
         if (outcome.levelled) std::fputs(LevelReport(outcome.level).c_str(), stdout);
     }
     return kExitOk;

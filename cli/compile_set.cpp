@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cli/cli_common.h"
+#include "core/align/lens_database.h"
 #include "core/align/rig.h"
 #include "core/engine/engine.h"
 #include "core/engine/seams.h"
@@ -32,13 +33,17 @@ void Report(const CompileJob& job, double value) {
 }
 
 // The alignment of a read set; the values it finds (when they match better) go into the
-// job's settings.
+// job's settings. Without camera values of the user's, the lens picture 1 names starts it
+// where the lens database knows that lens (`lens` receives its name).
 AlignOutcome AlignSet(CompileJob& job, const std::array<DecodedPicture, 3>& pictures, const SquareFrame& frame,
-                      double from, double to) {
+                      double from, double to, std::string& lens) {
     AlignInput in;
     for (int k = 0; k < 3; ++k) in.pictures[size_t(k)] = &pictures[size_t(k)].image;
     in.frame = frame;
     in.settings = job.settings;
+    const PixelImage& first = pictures[0].image;
+    const LensStart start = StartFromLensDatabase(job.pictures[0], first.width, first.height, frame.N, in.settings);
+    lens = start.used ? start.name : std::string();
     in.progress = [&](double f) {
         Report(job, from + (to - from) * f);
         return true;
@@ -118,7 +123,7 @@ bool CompilePlanned(CompileJob& job, CompileOutcome& out, bool& needsEngine) {
     Report(job, 0.1);
     const SquareFrame frame = FrameOf(chosen, job.settings, pictures[0].image);
     if (job.autoAlign) {
-        out.align = AlignSet(job, pictures, frame, 0.1, 0.5);
+        out.align = AlignSet(job, pictures, frame, 0.1, 0.5, out.lensFromDatabase);
         out.aligned = true;
     }
     if (job.levelScene) {
@@ -190,7 +195,7 @@ CompileOutcome CompileWithEngine(CompileJob& job) {
     }
     const SquareFrame frame = keep ? FrameOf(opened, job.settings, pictures[0].image) : SquareFrame{};
     if (job.autoAlign) {
-        out.align = AlignSet(job, pictures, frame, 0.5, 0.6);
+        out.align = AlignSet(job, pictures, frame, 0.5, 0.6, out.lensFromDatabase);
         out.aligned = true;
     }
     if (job.levelScene) {
@@ -259,6 +264,7 @@ CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
         job.levelScene = levelScene;
         out.aligned = planned.aligned;
         out.align = planned.align;
+        out.lensFromDatabase = planned.lensFromDatabase;
         out.levelled = planned.levelled;
         out.level = planned.level;
         return out;
@@ -274,6 +280,11 @@ CompileOutcome Failed(const CompileJob& job, const std::string& reason) {
 }
 
 }  // namespace
+
+std::string LensReport(const CompileOutcome& outcome) {
+    return outcome.lensFromDatabase.empty() ? std::string()
+                                            : "lens from the database: " + outcome.lensFromDatabase + "\n";
+}
 
 std::string LevelReport(const LevelOutcome& level) {
     char line[200];

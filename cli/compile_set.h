@@ -42,9 +42,15 @@ struct CompileOutcome {
     std::string warning;   ///< when ok: why picture 1's camera data is missing from the output, if it is
     bool aligned = false;  ///< the automatic alignment ran; `align` holds what it found
     AlignOutcome align;
+    /// The lens picture 1's EXIF names, as the lens database knows it, when the database gave
+    /// the alignment its start (projection and field); empty otherwise.
+    std::string lensFromDatabase;
     bool levelled = false;  ///< the levelling from the scene ran; `level` holds what it found
     LevelOutcome level;
 };
+
+/// "lens from the database: NAME" and a line end, or nothing when the database gave no start.
+std::string LensReport(const CompileOutcome& outcome);
 
 /// The levelling's outcome in a line for a person.
 std::string LevelReport(const LevelOutcome& level);

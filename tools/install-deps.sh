@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
   libexiv2-dev libimage-exiftool-perl libtiff-dev zlib1g-dev
+  # the lens database: a shot's lens named in its EXIF gives the alignment its start
+  liblensfun-dev liblensfun-data-v1
   fonts-dejavu-core clang-format
   # the walkthrough test: the program under Xvfb with a window manager
   xvfb xauth openbox xdotool x11-utils imagemagick

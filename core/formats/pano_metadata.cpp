@@ -600,4 +600,36 @@ PanoShowing ReadPanoShowing(const uint8_t* jpeg, size_t size) {
     return out;
 }
 
+ShotLens ReadShotLens(const uint8_t* jpeg, size_t size) {
+    ShotLens out;
+    if (jpeg == nullptr || size < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return out;
+    const SegmentPayload exifSegment = FindExifBlock(jpeg, size);
+    if (exifSegment.data == nullptr) return out;
+    std::lock_guard<std::mutex> lock(LibraryLock());
+    try {
+        PrepareLibrary();
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, exifSegment.data, exifSegment.size);
+        out.cameraMaker = CleanShowingText(ExifText(exif, "Exif.Image.Make"));
+        out.cameraModel = CleanShowingText(ExifText(exif, "Exif.Image.Model"));
+        out.lensMaker = CleanShowingText(ExifText(exif, "Exif.Photo.LensMake"));
+        out.lensModel = CleanShowingText(ExifText(exif, "Exif.Photo.LensModel"));
+        // A rational or a short; a zero denominator or a negative value counts as missing.
+        auto number = [&](const char* key) {
+            const auto it = exif.findKey(Exiv2::ExifKey(key));
+            if (it == exif.end() || it->count() < 1) return 0.0;
+            const Exiv2::Rational r = it->toRational(0);
+            if (r.second == 0) return 0.0;
+            const double v = double(r.first) / double(r.second);
+            return std::isfinite(v) && v > 0.0 ? v : 0.0;
+        };
+        out.focalMm = number("Exif.Photo.FocalLength");
+        out.focal35Mm = number("Exif.Photo.FocalLengthIn35mmFilm");
+    } catch (...) {
+        // What was read before the damage stays.
+    }
+    g_logged.clear();
+    return out;
+}
+
 }  // namespace rr

@@ -97,6 +97,22 @@ PanoShowing ReadPanoShowing(const uint8_t* jpeg, size_t size);
 /// of white space made single spaces, trimmed, cut to `maxCodePoints`.
 std::string CleanShowingText(const std::string& text, size_t maxCodePoints = kMaxShowingText);
 
+/// The camera and lens a shot's EXIF names, for looking the lens up in a lens database.
+/// Texts are cleaned as CleanShowingText does; numbers are 0 where missing or not positive.
+struct ShotLens {
+    std::string cameraMaker;  ///< Exif.Image.Make
+    std::string cameraModel;  ///< Exif.Image.Model
+    std::string lensMaker;    ///< Exif.Photo.LensMake
+    std::string lensModel;    ///< Exif.Photo.LensModel
+    double focalMm = 0.0;     ///< Exif.Photo.FocalLength
+    double focal35Mm = 0.0;   ///< Exif.Photo.FocalLengthIn35mmFilm
+};
+
+/// Reads the camera and lens of the JPEG file held in memory (`size` bytes) from its EXIF
+/// block. Never fails: a file without EXIF, a damaged block or a TIFF gives empty values.
+/// Safe to call from several threads at once.
+ShotLens ReadShotLens(const uint8_t* jpeg, size_t size);
+
 /// SaveJpeg with the panorama's metadata (see BuildPanoMetadata; `firstShot` may be empty).
 /// `warning` receives BuildPanoMetadata's warning; the file is written either way.
 bool SavePanoramaJpeg(const PixelImage& image, const std::string& fileName, int32_t quality,

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/align/align.h"
+#include "core/align/lens_database.h"
 #include "desktop/app.h"
 #include "desktop/commands/background_task.h"
 #include "desktop/commands/camera_step.h"
@@ -22,7 +23,7 @@ QString Percent(double v) { return QString::number(v, 'f', 2) + QStringLiteral("
 
 }  // namespace
 
-QString AlignmentNotice(const AlignOutcome& r, bool applied) {
+QString AlignmentNotice(const AlignOutcome& r, bool applied, const std::string& lensFromDatabase) {
     if (r.cancelled) return QStringLiteral("Auto align was cancelled: nothing changed.");
     if (!r.ran)
         return QStringLiteral("Auto align could not search: %1.\nNothing changed.")
@@ -35,6 +36,8 @@ QString AlignmentNotice(const AlignOutcome& r, bool applied) {
     } else {
         lines << QStringLiteral("The overlaps did not match better: nothing changed.");
     }
+    if (!lensFromDatabase.empty())
+        lines << QStringLiteral("Lens from the database: %1").arg(QString::fromStdString(lensFromDatabase));
     lines << QStringLiteral("Overlap mismatch %1 \u2192 %2").arg(Percent(r.mismatchBefore), Percent(r.mismatchAfter));
     if (applied) {
         lines
@@ -64,6 +67,10 @@ void AutoAlignCommand(App& app) {
     for (int k = 0; k < 3; ++k) in.pictures[size_t(k)] = &app.setPictures[size_t(k)].image;
     in.frame = app.setFrame;
     in.settings = app.settings;
+    // Without camera values of the user's, the lens picture 1 names gives the start.
+    const PixelImage& first = app.setPictures[0].image;
+    const LensStart lens =
+        StartFromLensDatabase(app.setFileNames[0], first.width, first.height, app.setFrame.N, in.settings);
     AlignOutcome r;
     QWidget* owner = app.windows[kMainWindow].window;
     e.busy = 1;
@@ -81,7 +88,7 @@ void AutoAlignCommand(App& app) {
     if (apply) ApplyCameraStep(app, r.found.camera, r.found.live.distanceHorz, r.found.live.distanceVert);
     Label(app, apply ? " Aligned" : r.cancelled ? " Align cancelled" : " Align: nothing changed");
     if (app.mainWindow) app.mainWindow->SyncBusyCursor();
-    ShowNotice(owner, QStringLiteral("Auto align"), AlignmentNotice(r, apply));
+    ShowNotice(owner, QStringLiteral("Auto align"), AlignmentNotice(r, apply, lens.used ? lens.name : std::string()));
 }
 
 }  // namespace rr

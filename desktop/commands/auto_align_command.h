@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace rr {
 
 struct App;
@@ -13,13 +15,15 @@ struct AlignOutcome;
 /// Object name of the progress dialog shown while the search runs.
 inline constexpr const char* kAlignProgressName = "alignProgress";
 
-/// Runs any pending full step, then the search on a worker thread with a progress dialog and
+/// Runs any pending full step, then the search (started from the lens picture 1's EXIF names
+/// where the lens database knows it and the set has no camera values of the user's) on a worker thread with a progress dialog and
 /// its Cancel. A better match is applied as one camera step (values, distances, the set
 /// compiled again); anything else changes nothing. The outcome is said in a notice box.
 void AutoAlignCommand(App& app);
 
-/// The notice's words for an outcome: what happened, the overlap mismatch before and after,
+/// The notice's words for an outcome: what happened, the lens the database named as the
+/// search's start (`lensFromDatabase`, when not empty), the overlap mismatch before and after,
 /// and, when applied, the brightness difference, the whole panorama's turn, the lens.
-QString AlignmentNotice(const AlignOutcome& outcome, bool applied);
+QString AlignmentNotice(const AlignOutcome& outcome, bool applied, const std::string& lensFromDatabase = {});
 
 }  // namespace rr

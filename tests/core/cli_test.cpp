@@ -240,6 +240,43 @@ TEST(ReriradiCli, AutoAlignReportsItsValuesAndMeetsTheSceneBetter) {
     EXPECT_TRUE(fs::exists(set / "out" / "fish_0001.jpg"));
 }
 
+// A set whose picture 1 names in its EXIF a fisheye the lens database knows: --auto-align
+// starts from that lens and the report names it; camera values of the user's keep the start
+// their own, and a lens the database does not know is not named.
+TEST(ReriradiCli, AutoAlignStartsFromTheLensDatabase) {
+    TempDir dir;
+    ASSERT_EQ(Cli("sample --size 396x300 set", dir.path).code, 0);
+    const fs::path set = dir.path / "set";
+    auto tag = [&](const std::string& lens) {
+        const std::string cmd =
+            "exiftool -q -overwrite_original -Make=Canon '-Model=Canon EOS 5D Mark III' "
+            "'-LensModel=" +
+            lens + "' -FocalLength=8 '" + (set / "fish_0001.jpg").string() + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    };
+    tag("Sigma 8mm f/3.5 EX DG Circular");
+    const CliRun known = Cli("compile --auto-align --report -o known.bmp fish_0001.jpg", set);
+    ASSERT_EQ(known.code, 0) << known.err;
+    EXPECT_NE(known.out.find("lens from the database: Sigma 8mm f/3.5 EX DG Circular\n"), std::string::npos)
+        << known.out;
+    const CliRun batch = Cli("batch --auto-align --report --report-json report.json -o out .", set);
+    ASSERT_EQ(batch.code, 0) << batch.err;
+    EXPECT_NE(batch.out.find("lens from the database: Sigma 8mm"), std::string::npos) << batch.out;
+    EXPECT_NE(Slurp(set / "report.json").find("\"lens_from_database\": \"Sigma 8mm f/3.5 EX DG Circular\""),
+              std::string::npos)
+        << Slurp(set / "report.json");
+
+    std::ofstream(set / "own.CAM") << "vignetting = -0.1 0\n";
+    const CliRun own = Cli("compile --camera own.CAM --auto-align --report -o own.bmp fish_0001.jpg", set);
+    ASSERT_EQ(own.code, 0) << own.err;
+    EXPECT_EQ(own.out.find("database"), std::string::npos) << own.out;
+
+    tag("Nowhere Optics Fishbowl 3mm");
+    const CliRun unknown = Cli("compile --auto-align --report -o unknown.bmp fish_0001.jpg", set);
+    ASSERT_EQ(unknown.code, 0) << unknown.err;
+    EXPECT_EQ(unknown.out.find("database"), std::string::npos) << unknown.out;
+}
+
 // The seam width of the compile is the seam list entry the settings pick: the tool's exact
 // panorama equals an opening in process with that width, and differs from one with the default
 // width.

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTemporaryDir>
+
+#include <cstdlib>
 
 #include "core/align/align.h"
+#include "core/formats/jpeg_encoder.h"
 #include "desktop/commands/auto_align_command.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/ids.h"
@@ -84,6 +88,39 @@ TEST(AutoAlignCommand, KeepsOnlyABetterMatchAndSaysWhatHappened) {
     }
 }
 
+// Picture 1's file names a fisheye the lens database knows: the search starts from that lens
+// and the notice names it; whatever the fit, a result not applied changes nothing.
+TEST(AutoAlignCommand, StartsFromTheLensPictureOneNames) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = dir.filePath(QStringLiteral("fish_0001.jpg")).toStdString();
+    ShellFixture f;
+    App& app = *f.app;
+    SampleShot shots[3];
+    shots[1].yaw = 2.0;
+    testing::OpenSampleSet(app, shots);
+    std::string error;
+    ASSERT_TRUE(SaveJpeg(app.setPictures[0].image, file, 90, &error)) << error;
+    const std::string cmd =
+        "exiftool -q -overwrite_original -Make=Canon '-Model=Canon EOS 5D Mark III' "
+        "'-LensModel=Sigma 8mm f/3.5 EX DG Circular' -FocalLength=8 '" +
+        file + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    app.setFileNames[0] = file;
+    const std::vector<uint32_t> panorama = PanoramaWords(app.engine);
+    const std::string camera = FormatCameraValues(app.settings.camera);
+
+    ModalCatcher catcher(kNoticeBoxName);
+    Dispatch(app, kCmdAutoAlign);
+    ASSERT_EQ(catcher.texts.size(), 1u);
+    EXPECT_TRUE(catcher.texts[0].contains(QStringLiteral("Lens from the database: Sigma 8mm f/3.5 EX DG Circular")))
+        << catcher.texts[0].toStdString();
+    if (!app.lastAlignment.valid) {
+        EXPECT_EQ(PanoramaWords(app.engine), panorama);
+        EXPECT_EQ(FormatCameraValues(app.settings.camera), camera);
+    }
+}
+
 // The notice's words for outcomes the search can give, without running it.
 TEST(AutoAlignCommand, NoticeNamesTheOutcome) {
     AlignOutcome ran;
@@ -103,16 +140,23 @@ TEST(AutoAlignCommand, NoticeNamesTheOutcome) {
         const AlignOutcome* outcome;
         bool applied;
         std::vector<const char*> words;
+        std::string lens = {};  // the lens the database named as the start
     } const cases[] = {
         {&ran, true, {"aligned", "4.00 % \u2192 1.50 %", "equisolid (was equidistant)", "0.010"}},
         {&ran, false, {"did not match better", "nothing changed"}},
         {&few, true, {"few comparable pixels"}},
         {&doubtful, false, {"doubtful", "pictures 2 and 3 are the same", "nothing changed"}},
         {&notRun, false, {"could not search", "the square is too small"}},
+        {&ran,
+         true,
+         {"aligned", "Lens from the database: Sigma 8mm f/3.5 EX DG Circular"},
+         "Sigma 8mm f/3.5 EX DG Circular"},
+        {&ran, false, {"nothing changed", "Lens from the database: Fisheye 6mm"}, "Fisheye 6mm"},
     };
     for (const Case& c : cases) {
-        const QString text = AlignmentNotice(*c.outcome, c.applied);
+        const QString text = AlignmentNotice(*c.outcome, c.applied, c.lens);
         for (const char* w : c.words) EXPECT_TRUE(text.contains(QString::fromUtf8(w))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("database")), !c.lens.empty()) << text.toStdString();
     }
 }
 
