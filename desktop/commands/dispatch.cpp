@@ -105,6 +105,7 @@ void AskExit(App& app) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Exit IDE"), QStringLiteral("Are you sure?"),
                     QMessageBox::Yes | QMessageBox::No, app.mainWindow);
     box.setObjectName(QStringLiteral("exitQuestion"));
+    PlaceOverOwnerWhenShown(&box);
     const int answer = box.exec();
     app.asking = 0;
     if (answer == QMessageBox::Yes) ExitSequence(app);

@@ -25,6 +25,7 @@
 #include "desktop/panels/tools_panel.h"
 #include "desktop/platform/failure_message.h"
 #include "desktop/platform/sound.h"
+#include "desktop/platform/window_layout.h"
 #include "desktop/windows/main_window.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
@@ -92,6 +93,7 @@ bool AskSaveChanges(App& app) {
     box.setInformativeText(QStringLiteral("The panorama has changed since it was last saved."));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
+    PlaceOverOwnerWhenShown(&box);
     switch (box.exec()) {
         case QMessageBox::Save:
             return app.projectPath.isEmpty() ? SaveProjectCommand(app) : SaveProjectTo(app, app.projectPath);
