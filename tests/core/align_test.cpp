@@ -182,6 +182,12 @@ TEST(Alignment, FindsTheCameraAPictureSetWasMadeWith) {
         cases.push_back({"stereographic, another field", t});
     }
     {
+        // A narrower field than the start's (the search must look below the start's too).
+        Truth t;
+        t.dist = 0.955;
+        cases.push_back({"a narrower field", t});
+    }
+    {
         Truth t;
         t.shot[1].exposure = 1.2;
         t.shot[2].exposure = 0.8;
