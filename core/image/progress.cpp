@@ -1,0 +1,10 @@
+#include "core/image/progress.h"
+
+namespace rr {
+
+Progress& NoProgress() {
+    static Progress silent;
+    return silent;
+}
+
+}  // namespace rr
