@@ -1,9 +1,10 @@
 #include "core/render/picture_sampler.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 
+#include "core/image/cpu_features.h"
 #include "core/image/parallel.h"
 
 namespace rr {
@@ -65,6 +66,36 @@ inline std::array<float, 3> Channels(__m128 v) {
     alignas(16) float f[4];
     _mm_store_ps(f, v);
     return {f[0], f[1], f[2]};
+}
+
+#define RR_WIDE __attribute__((target("avx2")))
+
+// The interior case on 256-bit vectors: two neighbourhood rows at once, one per 128-bit half,
+// each half doing RowSum4's operations in its order; then the four row sums weighted and added
+// in the reference order. The same result bit for bit.
+RR_WIDE std::array<float, 3> InteriorWide(const uint32_t* p, size_t stride, const float wx[4], const float wy[4]) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256 rows[2];
+    for (int h = 0; h < 2; ++h) {
+        const uint32_t* a = p + size_t(2 * h) * stride;
+        const __m256i px =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + stride)), 1);
+        const __m256i lo = _mm256_unpacklo_epi8(px, zero);
+        const __m256i hi = _mm256_unpackhi_epi8(px, zero);
+        __m256 s = _mm256_setzero_ps();
+        s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(lo, zero)), _mm256_set1_ps(wx[0])));
+        s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(lo, zero)), _mm256_set1_ps(wx[1])));
+        s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(hi, zero)), _mm256_set1_ps(wx[2])));
+        s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(hi, zero)), _mm256_set1_ps(wx[3])));
+        rows[h] = s;
+    }
+    __m128 total = _mm_setzero_ps();
+    total = _mm_add_ps(total, _mm_mul_ps(_mm256_castps256_ps128(rows[0]), _mm_set1_ps(wy[0])));
+    total = _mm_add_ps(total, _mm_mul_ps(_mm256_extractf128_ps(rows[0], 1), _mm_set1_ps(wy[1])));
+    total = _mm_add_ps(total, _mm_mul_ps(_mm256_castps256_ps128(rows[1]), _mm_set1_ps(wy[2])));
+    total = _mm_add_ps(total, _mm_mul_ps(_mm256_extractf128_ps(rows[1], 1), _mm_set1_ps(wy[3])));
+    return Channels(total);
 }
 
 }  // namespace
@@ -130,6 +161,7 @@ std::array<float, 3> SamplePicture(const PixelImage& picture, double x, double y
     __m128 total = _mm_setzero_ps();
     if (Inside(picture, t)) {
         const uint32_t* p = picture.pixels.data() + size_t(t.y0) * size_t(picture.width) + size_t(t.x0);
+        if (WideKernelsEnabled()) return InteriorWide(p, size_t(picture.width), t.wx, t.wy);
         for (int r = 0; r < 4; ++r)
             total = _mm_add_ps(total,
                                _mm_mul_ps(RowSum4(p + size_t(r) * size_t(picture.width), t.wx), _mm_set1_ps(t.wy[r])));

@@ -39,8 +39,8 @@ private:
 /// Taps beyond the picture read black.
 std::array<float, 3> SamplePicturePlain(const PixelImage& picture, double x, double y);
 
-/// The same on 128-bit vectors: the same result bit for bit (each channel's sum runs in the
-/// same order in its own lane).
+/// The same on vectors (256-bit where the wide kernels run, else 128-bit): the same result
+/// bit for bit (each channel's sum runs in the same order in its own lane).
 std::array<float, 3> SamplePicture(const PixelImage& picture, double x, double y);
 
 /// A point of the pyramid's level `level` (0 = the picture): the point is given in level-0

@@ -96,7 +96,8 @@ struct SorviSource {
     const SorviChain* chain = nullptr;
     SorviGrid grid;
     PicturePyramid* pyramid = nullptr;
-    bool tone = false;  // the chain changes values beyond clamping
+    bool tone = false;            // the chain changes values beyond clamping
+    std::vector<double> cellLod;  // per grid cell: the pyramid level a plain sample reads there
     std::vector<double> factors;
 };
 
@@ -110,6 +111,10 @@ struct Context {
     std::vector<ColumnPlan> columns;
 };
 
+// The prefilter: a point whose footprint covers `reach` picture pixels reads a halved copy,
+// between two levels of the pyramid.
+double LevelOfDetail(double reach) { return reach > 1.0 ? std::log2(reach) - 0.6 : 0.0; }
+
 // A Sorvi's value at Sorvi point (xs, ys), blue, green, red in floats; `blockMean` = the
 // mean of the 16 x 16 block starting there (the Gaussian's), from a reduced copy.
 std::array<float, 3> SorviValue(const Context& cx, int k, double xs, double ys, bool blockMean = false) {
@@ -120,15 +125,15 @@ std::array<float, 3> SorviValue(const Context& cx, int k, double xs, double ys, 
         xs += (kGaussianBlock - 1.0) / 2.0;
         ys += (kGaussianBlock - 1.0) / 2.0;
     }
-    if (!s.grid.At(xs, ys, px, py, factor, footprint)) {
+    size_t cell = 0;
+    double lod;
+    if (s.grid.At(xs, ys, px, py, factor, footprint, cell)) {
+        lod = blockMean ? LevelOfDetail(double(footprint) * kGaussianBlock) : s.cellLod[cell];
+    } else {
         if (!ExactPlace(*s.chain, cx.src->frame, xs, ys, px, py, factor)) return {0.0f, 0.0f, 0.0f};
-        footprint = 1.0f;
+        lod = LevelOfDetail(blockMean ? kGaussianBlock : cx.scale);
     }
-    // The prefilter: a point whose footprint covers several picture pixels reads a halved copy.
-    double reach = double(footprint) * cx.scale;
-    if (blockMean) reach = double(footprint) * kGaussianBlock;
     std::array<float, 3> out;
-    const double lod = reach > 1.0 ? std::log2(reach) - 0.6 : 0.0;
     if (lod <= 0.0) {
         out = SamplePicture(s.pyramid->Level(0), px, py);
     } else {
@@ -318,6 +323,9 @@ RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, cons
         s.grid = BuildSorviGrid(*s.chain, src.frame, options.gridStep > 0 ? options.gridStep : SorviGridStep(v.N),
                                 kGridMargin);
         s.tone = HasTone(*s.chain, kNeutralValue);
+        s.cellLod.resize(s.grid.cellFootprint.size());
+        for (size_t i = 0; i < s.cellLod.size(); ++i)
+            s.cellLod[i] = LevelOfDetail(double(s.grid.cellFootprint[i]) * cx.scale);
         for (size_t i = 0; i + 1 < s.grid.nodes.size(); ++i) {
             const GridNode& a = s.grid.nodes[i];
             const GridNode& b = s.grid.nodes[i + 1];

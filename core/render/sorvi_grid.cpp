@@ -52,30 +52,44 @@ SorviGrid BuildSorviGrid(const SorviChain& chain, const SquareFrame& frame, int3
                                      n.factor);
             }
     });
+    g.cellFootprint.assign(g.nodes.size(), -1.0f);
+    ForEachRowBlock(0, g.rows - 1, [&](int32_t r0, int32_t r1) {
+        for (int32_t r = r0; r < r1; ++r)
+            for (int32_t c = 0; c + 1 < g.cols; ++c) {
+                const size_t i = size_t(r) * size_t(g.cols) + size_t(c);
+                const GridNode& a = g.nodes[i];
+                const GridNode& b = g.nodes[i + 1];
+                const GridNode& d = g.nodes[i + size_t(g.cols)];
+                const GridNode& e = g.nodes[i + size_t(g.cols) + 1];
+                if (!(a.valid && b.valid && d.valid && e.valid)) continue;
+                // The cell's sides, in picture pixels per Sorvi pixel.
+                const double ux = ((b.px - a.px) + (e.px - d.px)) / (2.0 * g.step),
+                             uy = ((b.py - a.py) + (e.py - d.py)) / (2.0 * g.step);
+                const double vx = ((d.px - a.px) + (e.px - b.px)) / (2.0 * g.step),
+                             vy = ((d.py - a.py) + (e.py - b.py)) / (2.0 * g.step);
+                g.cellFootprint[i] = static_cast<float>(std::max(std::hypot(ux, uy), std::hypot(vx, vy)));
+            }
+    });
     return g;
 }
 
-bool SorviGrid::At(double xs, double ys, double& px, double& py, float& factor, float& footprint) const {
+bool SorviGrid::At(double xs, double ys, double& px, double& py, float& factor, float& footprint, size_t& cell) const {
     const double u = (xs - x0) / step, v = (ys - y0) / step;
     if (!(u >= 0.0 && v >= 0.0)) return false;
     const int32_t c = static_cast<int32_t>(u), r = static_cast<int32_t>(v);
     if (c + 1 >= cols || r + 1 >= rows) return false;
-    const GridNode& a = nodes[size_t(r) * size_t(cols) + size_t(c)];
-    const GridNode& b = nodes[size_t(r) * size_t(cols) + size_t(c) + 1];
-    const GridNode& d = nodes[size_t(r + 1) * size_t(cols) + size_t(c)];
-    const GridNode& e = nodes[size_t(r + 1) * size_t(cols) + size_t(c) + 1];
-    if (!(a.valid && b.valid && d.valid && e.valid)) return false;
+    cell = size_t(r) * size_t(cols) + size_t(c);
+    footprint = cellFootprint[cell];
+    if (!(footprint >= 0.0f)) return false;
+    const GridNode& a = nodes[cell];
+    const GridNode& b = nodes[cell + 1];
+    const GridNode& d = nodes[cell + size_t(cols)];
+    const GridNode& e = nodes[cell + size_t(cols) + 1];
     const double fu = u - c, fv = v - r;
     const double w00 = (1 - fu) * (1 - fv), w10 = fu * (1 - fv), w01 = (1 - fu) * fv, w11 = fu * fv;
     px = a.px * w00 + b.px * w10 + d.px * w01 + e.px * w11;
     py = a.py * w00 + b.py * w10 + d.py * w01 + e.py * w11;
     factor = static_cast<float>(a.factor * w00 + b.factor * w10 + d.factor * w01 + e.factor * w11);
-    // The cell's sides, in picture pixels per Sorvi pixel.
-    const double ux = ((b.px - a.px) + (e.px - d.px)) / (2.0 * step),
-                 uy = ((b.py - a.py) + (e.py - d.py)) / (2.0 * step);
-    const double vx = ((d.px - a.px) + (e.px - b.px)) / (2.0 * step),
-                 vy = ((d.py - a.py) + (e.py - b.py)) / (2.0 * step);
-    footprint = static_cast<float>(std::max(std::hypot(ux, uy), std::hypot(vx, vy)));
     return true;
 }
 

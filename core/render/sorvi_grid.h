@@ -28,13 +28,18 @@ struct SorviGrid {
     double x0 = 0.0, y0 = 0.0;
     int32_t cols = 0, rows = 0;
     std::vector<GridNode> nodes;
+    /// Per cell (indexed as its top-left node): the size in picture pixels of one Sorvi pixel
+    /// there (the larger of the cell's two sides), or -1 where a corner maps nowhere. Made
+    /// once with the nodes, so that a lookup does no square roots.
+    std::vector<float> cellFootprint;
     /// Where the chain's photometric factor applies among its steps (-1: no factor).
     int32_t factorStep = -1;
 
     /// The place of Sorvi point (xs, ys) in the stored picture, the photometric factor, and
     /// the size in picture pixels of one Sorvi pixel there (the larger of its two sides);
     /// false where the point lies off the grid or next to a node the chain maps nowhere.
-    bool At(double xs, double ys, double& px, double& py, float& factor, float& footprint) const;
+    /// `cell` receives the index of the cell the point lies in.
+    bool At(double xs, double ys, double& px, double& py, float& factor, float& footprint, size_t& cell) const;
 };
 
 /// The step that keeps the interpolated places within a hundredth of a pixel of the exact

@@ -17,6 +17,7 @@
 #include "core/engine/set_plan.h"
 #include "core/fisheye/open_set.h"
 #include "core/fisheye/sample_scene.h"
+#include "core/image/cpu_features.h"
 #include "core/image/numerics.h"
 #include "core/image/parallel.h"
 #include "core/render/picture_sampler.h"
@@ -42,12 +43,17 @@ TEST(PictureSampler, TheVectorKernelEqualsThePlainOneBitForBit) {
     const PixelImage p = Noise(37, 23, 7);
     const double points[][2] = {{10.25, 7.5}, {0.0, 0.0}, {-0.75, 3.2},  {36.9, 22.1},   {18.0, 11.0}, {-3.0, -3.0},
                                 {40.5, 5.5},  {1e9, 4},   {35.49, 0.51}, {2.0001, 20.9}, {-1e9, -1e9}, {12.5, -1.5}};
-    for (const auto& pt : points) {
-        SCOPED_TRACE(testing::Message() << pt[0] << ", " << pt[1]);
-        const auto a = SamplePicturePlain(p, pt[0], pt[1]);
-        const auto b = SamplePicture(p, pt[0], pt[1]);
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(a[size_t(c)], b[size_t(c)]);
+    // The 128-bit kernel, and the 256-bit one where the processor has it.
+    for (const bool wide : {false, true}) {
+        UseWideKernels(wide);
+        for (const auto& pt : points) {
+            SCOPED_TRACE(testing::Message() << (wide ? "wide " : "narrow ") << pt[0] << ", " << pt[1]);
+            const auto a = SamplePicturePlain(p, pt[0], pt[1]);
+            const auto b = SamplePicture(p, pt[0], pt[1]);
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(a[size_t(c)], b[size_t(c)]);
+        }
     }
+    UseWideKernels(true);
     // At a pixel's centre the cubic convolution gives that pixel.
     const auto at = SamplePicture(p, 9.0, 4.0);
     EXPECT_FLOAT_EQ(at[1], float((p.At(9, 4) >> 8) & 255u));
@@ -116,7 +122,8 @@ TEST(SorviGrid, PlacesEveryPixelWithinAHundredthOfTheExactChain) {
             for (double x = -2.0; x < e.N + 2; x += 1.37) {
                 double gx, gy, ex, ey;
                 float gf, ef, footprint;
-                if (!g.At(x, y, gx, gy, gf, footprint) || !ExactPlace(*chain, o.source.frame, x, y, ex, ey, ef))
+                size_t cell;
+                if (!g.At(x, y, gx, gy, gf, footprint, cell) || !ExactPlace(*chain, o.source.frame, x, y, ex, ey, ef))
                     continue;
                 worst = std::max(worst, std::hypot(gx - ex, gy - ey));
             }
