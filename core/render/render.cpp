@@ -314,7 +314,9 @@ RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, cons
     // Each slot's picture once, and the Sorvis that read it.
     std::array<std::unique_ptr<PicturePyramid>, 3> pyramids;
     for (int slot = 0; slot < 3; ++slot) pyramids[size_t(slot)] = std::make_unique<PicturePyramid>(src.pictures[slot]);
-    float widest = 1.0f;
+    // The deepest halved copy any sample reads: the level of detail of every cell, of a point
+    // off the grids (read at one picture pixel per Sorvi pixel), and of the Gaussian's blocks.
+    double deepestLod = LevelOfDetail(v.gaussian ? std::max(cx.scale, kGaussianBlock) : cx.scale);
     for (int k = 0; k < 3; ++k) {
         SorviSource& s = cx.sorvi[size_t(k)];
         s.chain = &v.chains[size_t(k)];
@@ -324,20 +326,15 @@ RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, cons
                                 kGridMargin);
         s.tone = HasTone(*s.chain, kNeutralValue);
         s.cellLod.resize(s.grid.cellFootprint.size());
-        for (size_t i = 0; i < s.cellLod.size(); ++i)
-            s.cellLod[i] = LevelOfDetail(double(s.grid.cellFootprint[i]) * cx.scale);
-        for (size_t i = 0; i + 1 < s.grid.nodes.size(); ++i) {
-            const GridNode& a = s.grid.nodes[i];
-            const GridNode& b = s.grid.nodes[i + 1];
-            if (a.valid && b.valid)
-                widest = std::max(widest, float(std::hypot(b.px - a.px, b.py - a.py) / s.grid.step));
+        for (size_t i = 0; i < s.cellLod.size(); ++i) {
+            const double footprint = double(s.grid.cellFootprint[i]);
+            s.cellLod[i] = LevelOfDetail(footprint * cx.scale);
+            deepestLod = std::max(deepestLod, s.cellLod[i]);
+            if (v.gaussian) deepestLod = std::max(deepestLod, LevelOfDetail(footprint * kGaussianBlock));
         }
     }
-    // The halved copies a reduced panorama or the Gaussian's blocks read.
-    double reach = std::max(1.0, double(widest) * cx.scale);
-    if (v.gaussian) reach = std::max(reach, double(widest) * kGaussianBlock);
-    const int32_t levels = static_cast<int32_t>(std::ceil(std::log2(reach))) + 1;
-    for (auto& p : pyramids) p->Prepare(levels);
+    // A sample at level of detail `lod` reads levels floor(lod) and the one above it.
+    if (deepestLod > 0.0) for (auto& p : pyramids) p->Prepare(static_cast<int32_t>(deepestLod) + 1);
 
     cx.columns.resize(size_t(cx.Wo));
     for (int32_t ox = 0; ox < cx.Wo; ++ox) cx.columns[size_t(ox)] = PlanColumn(cx.layout, (ox + 0.5) * cx.scale - 0.5);
