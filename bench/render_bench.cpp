@@ -28,8 +28,8 @@ const SampleSet& TheSet(int32_t width, int32_t height) {
         Settings settings;
         settings.live = SampleSettings(lens, settings.live);
         for (int k = 0; k < 3; ++k) RenderSamplePicture(lens, k, s.pictures[size_t(k)]);
-        s.source.frame = {lens.side,          settings.live.fisheyeMode, settings.live.savedShiftX,
-                          settings.live.savedShiftY, width,               height};
+        s.source.frame = {
+            lens.side, settings.live.fisheyeMode, settings.live.savedShiftX, settings.live.savedShiftY, width, height};
         for (int k = 0; k < 3; ++k) s.source.pictures[size_t(k)] = &s.pictures[size_t(k)];
         s.values = RenderValuesOf(PlanCompiledSet(settings, lens.side), lens.side);
         return s;
@@ -44,8 +44,7 @@ void BM_FineRender_3000(benchmark::State& state) {
         if (!r.ok) state.SkipWithError(r.reason.c_str());
         benchmark::DoNotOptimize(r.image.pixels.data());
     }
-    state.counters["Mpx/s"] =
-        benchmark::Counter(6000.0 * 3000.0 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpx/s"] = benchmark::Counter(6000.0 * 3000.0 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FineRender_3000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -27,6 +27,36 @@ inline Taps TapsAt(double x, double y) {
     return t;
 }
 
+// std::floor of a value within +-1e7 (Finite said so), by the integer conversion: exact, and
+// without the library's general path.
+inline double FloorOfFinite(double v) {
+    const int64_t i = static_cast<int64_t>(v);
+    return double(i) > v ? double(i - 1) : double(i);
+}
+
+// TapsAt with both axes' weights in one vector: lane 0 the column's fraction, lane 1 the
+// row's, each lane doing CubicWeights' operations in its order (the same weights bit for bit).
+inline Taps TapsAtVector(double x, double y) {
+    Taps t;
+    const double fx = FloorOfFinite(x), fy = FloorOfFinite(y);
+    t.x0 = static_cast<int64_t>(fx) - 1;
+    t.y0 = static_cast<int64_t>(fy) - 1;
+    const __m128 f = _mm_setr_ps(static_cast<float>(x - fx), static_cast<float>(y - fy), 0.0f, 0.0f);
+    const __m128 f2 = _mm_mul_ps(f, f), f3 = _mm_mul_ps(f2, f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 w0 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-0.5f), f3), f2), _mm_mul_ps(half, f));
+    const __m128 w1 =
+        _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.5f), f3), _mm_mul_ps(_mm_set1_ps(2.5f), f2)), _mm_set1_ps(1.0f));
+    const __m128 w2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-1.5f), f3), _mm_mul_ps(_mm_set1_ps(2.0f), f2)),
+                                 _mm_mul_ps(half, f));
+    const __m128 w3 = _mm_sub_ps(_mm_mul_ps(half, f3), _mm_mul_ps(half, f2));
+    const __m128 w01 = _mm_unpacklo_ps(w0, w1);  // w0x w1x w0y w1y
+    const __m128 w23 = _mm_unpacklo_ps(w2, w3);  // w2x w3x w2y w3y
+    _mm_storeu_ps(t.wx, _mm_movelh_ps(w01, w23));
+    _mm_storeu_ps(t.wy, _mm_movehl_ps(w23, w01));
+    return t;
+}
+
 inline bool Inside(const PixelImage& p, const Taps& t) {
     return t.x0 >= 0 && t.y0 >= 0 && t.x0 + 3 < p.width && t.y0 + 3 < p.height;
 }
@@ -156,12 +186,16 @@ std::array<float, 3> SamplePicturePlain(const PixelImage& picture, double x, dou
 }
 
 std::array<float, 3> SamplePicture(const PixelImage& picture, double x, double y) {
+    return SamplePicture(picture, x, y, WideKernelsEnabled());
+}
+
+std::array<float, 3> SamplePicture(const PixelImage& picture, double x, double y, bool wide) {
     if (!Finite(x, y)) return {0.0f, 0.0f, 0.0f};
-    const Taps t = TapsAt(x, y);
+    const Taps t = TapsAtVector(x, y);
     __m128 total = _mm_setzero_ps();
     if (Inside(picture, t)) {
         const uint32_t* p = picture.pixels.data() + size_t(t.y0) * size_t(picture.width) + size_t(t.x0);
-        if (WideKernelsEnabled()) return InteriorWide(p, size_t(picture.width), t.wx, t.wy);
+        if (wide) return InteriorWide(p, size_t(picture.width), t.wx, t.wy);
         for (int r = 0; r < 4; ++r)
             total = _mm_add_ps(total,
                                _mm_mul_ps(RowSum4(p + size_t(r) * size_t(picture.width), t.wx), _mm_set1_ps(t.wy[r])));
@@ -177,10 +211,10 @@ std::array<float, 3> SamplePicture(const PixelImage& picture, double x, double y
     return Channels(total);
 }
 
-std::array<float, 3> SamplePyramid(const PicturePyramid& pyramid, int32_t level, double x, double y) {
-    if (level <= 0) return SamplePicture(pyramid.Level(0), x, y);
+std::array<float, 3> SamplePyramid(const PicturePyramid& pyramid, int32_t level, double x, double y, bool wide) {
+    if (level <= 0) return SamplePicture(pyramid.Level(0), x, y, wide);
     const double scale = std::ldexp(1.0, -level);
-    return SamplePicture(pyramid.Level(level), (x + 0.5) * scale - 0.5, (y + 0.5) * scale - 0.5);
+    return SamplePicture(pyramid.Level(level), (x + 0.5) * scale - 0.5, (y + 0.5) * scale - 0.5, wide);
 }
 
 }  // namespace rr

@@ -42,10 +42,13 @@ std::array<float, 3> SamplePicturePlain(const PixelImage& picture, double x, dou
 /// The same on vectors (256-bit where the wide kernels run, else 128-bit): the same result
 /// bit for bit (each channel's sum runs in the same order in its own lane).
 std::array<float, 3> SamplePicture(const PixelImage& picture, double x, double y);
+/// The same with the choice of the 256-bit kernel made by the caller (once per pass: `wide`
+/// only where WideKernelsEnabled() says so).
+std::array<float, 3> SamplePicture(const PixelImage& picture, double x, double y, bool wide);
 
 /// A point of the pyramid's level `level` (0 = the picture): the point is given in level-0
 /// coordinates and moved to the level's (a halved level's pixel centre lies between two of
 /// the level below).
-std::array<float, 3> SamplePyramid(const PicturePyramid& pyramid, int32_t level, double x, double y);
+std::array<float, 3> SamplePyramid(const PicturePyramid& pyramid, int32_t level, double x, double y, bool wide);
 
 }  // namespace rr

@@ -7,6 +7,7 @@
 #include "core/engine/seams.h"
 #include "core/engine/sharpen.h"
 #include "core/engine/transform.h"
+#include "core/image/cpu_features.h"
 #include "core/image/numerics.h"
 #include "core/image/parallel.h"
 #include "core/render/picture_sampler.h"
@@ -109,7 +110,18 @@ struct Context {
     double scale;  // engine pixels per output pixel
     std::array<SorviSource, 3> sorvi;
     std::vector<ColumnPlan> columns;
+    bool wide = false;  // the sampler's 256-bit kernel
 };
+
+// A value clamped to 0..255, not a number giving 0 (as nintf would).
+inline float ClampByte(float v) { return v > 0.0f ? std::min(v, 255.0f) : 0.0f; }
+
+// nintf of a value from 0 to 65535: the nearest integer, halves to the even one, by adding and
+// taking away 1.5 x 2^52 in double (exact below 2^51); spares a library call per channel.
+inline int32_t RoundInRange(float v) {
+    constexpr double kMagic = 6755399441055744.0;
+    return static_cast<int32_t>((double(v) + kMagic) - kMagic);
+}
 
 // The prefilter: a point whose footprint covers `reach` picture pixels reads a halved copy,
 // between two levels of the pyramid.
@@ -135,14 +147,14 @@ std::array<float, 3> SorviValue(const Context& cx, int k, double xs, double ys, 
     }
     std::array<float, 3> out;
     if (lod <= 0.0) {
-        out = SamplePicture(s.pyramid->Level(0), px, py);
+        out = SamplePicture(s.pyramid->Level(0), px, py, cx.wide);
     } else {
         const int32_t deepest = s.pyramid->Levels() - 1;
         const int32_t l0 = std::min(static_cast<int32_t>(lod), deepest);
         const double frac = l0 < deepest ? lod - l0 : 0.0;
-        out = SamplePyramid(*s.pyramid, l0, px, py);
+        out = SamplePyramid(*s.pyramid, l0, px, py, cx.wide);
         if (frac > 0.0) {
-            const std::array<float, 3> up = SamplePyramid(*s.pyramid, l0 + 1, px, py);
+            const std::array<float, 3> up = SamplePyramid(*s.pyramid, l0 + 1, px, py, cx.wide);
             for (int c = 0; c < 3; ++c)
                 out[size_t(c)] = static_cast<float>(out[size_t(c)] + frac * (up[size_t(c)] - out[size_t(c)]));
         }
@@ -310,6 +322,7 @@ RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, cons
     }
     cx.Ho = cx.Wo / 2;
     cx.scale = double(cx.layout.W) / cx.Wo;
+    cx.wide = WideKernelsEnabled();
 
     // Each slot's picture once, and the Sorvis that read it.
     std::array<std::unique_ptr<PicturePyramid>, 3> pyramids;
@@ -334,7 +347,8 @@ RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, cons
         }
     }
     // A sample at level of detail `lod` reads levels floor(lod) and the one above it.
-    if (deepestLod > 0.0) for (auto& p : pyramids) p->Prepare(static_cast<int32_t>(deepestLod) + 1);
+    if (deepestLod > 0.0)
+        for (auto& p : pyramids) p->Prepare(static_cast<int32_t>(deepestLod) + 1);
 
     cx.columns.resize(size_t(cx.Wo));
     for (int32_t ox = 0; ox < cx.Wo; ++ox) cx.columns[size_t(ox)] = PlanColumn(cx.layout, (ox + 0.5) * cx.scale - 0.5);
@@ -353,9 +367,9 @@ RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, cons
                 std::array<float, 3> px = PixelValue(cx, cx.columns[size_t(ox)], r, re);
                 uint32_t word = 0;
                 for (int c = 0; c < 3; ++c) {
-                    const float value = std::clamp(px[size_t(c)] + float(offsets[c]), 0.0f, 255.0f);
-                    word |= uint32_t(nintf(value)) << (8 * c);
-                    if (deep) deep[size_t(ox) * 3 + size_t(2 - c)] = uint16_t(nintf(value * 257.0f));
+                    const float value = ClampByte(px[size_t(c)] + float(offsets[c]));
+                    word |= uint32_t(RoundInRange(value)) << (8 * c);
+                    if (deep) deep[size_t(ox) * 3 + size_t(2 - c)] = uint16_t(RoundInRange(value * 257.0f));
                 }
                 out[ox] = word;
             }

@@ -73,24 +73,4 @@ SorviGrid BuildSorviGrid(const SorviChain& chain, const SquareFrame& frame, int3
     return g;
 }
 
-bool SorviGrid::At(double xs, double ys, double& px, double& py, float& factor, float& footprint, size_t& cell) const {
-    const double u = (xs - x0) / step, v = (ys - y0) / step;
-    if (!(u >= 0.0 && v >= 0.0)) return false;
-    const int32_t c = static_cast<int32_t>(u), r = static_cast<int32_t>(v);
-    if (c + 1 >= cols || r + 1 >= rows) return false;
-    cell = size_t(r) * size_t(cols) + size_t(c);
-    footprint = cellFootprint[cell];
-    if (!(footprint >= 0.0f)) return false;
-    const GridNode& a = nodes[cell];
-    const GridNode& b = nodes[cell + 1];
-    const GridNode& d = nodes[cell + size_t(cols)];
-    const GridNode& e = nodes[cell + size_t(cols) + 1];
-    const double fu = u - c, fv = v - r;
-    const double w00 = (1 - fu) * (1 - fv), w10 = fu * (1 - fv), w01 = (1 - fu) * fv, w11 = fu * fv;
-    px = a.px * w00 + b.px * w10 + d.px * w01 + e.px * w11;
-    py = a.py * w00 + b.py * w10 + d.py * w01 + e.py * w11;
-    factor = static_cast<float>(a.factor * w00 + b.factor * w10 + d.factor * w01 + e.factor * w11);
-    return true;
-}
-
 }  // namespace rr
