@@ -131,24 +131,36 @@ TEST(SorviGrid, PlacesEveryPixelWithinAHundredthOfTheExactChain) {
     }
 }
 
-TEST(FineRender, GivesTheSameBytesOnOneTwoAndThreeThreads) {
+TEST(FineRender, GivesTheSameBytesOnOneTwoAndThreeThreadsAndWithThePlainKernels) {
     Opened o;
     OpenSample(o, 260, 180, true);
     RenderValues v = RenderValuesOf(*o.engine);
     v.gaussian = 1;  // the block means too
     v.sharpenCount = 1;
     std::vector<PixelImage> results;
-    for (int threads : {1, 2, 3}) {
-        SetThreadCount(threads);
+    std::vector<std::vector<uint16_t>> deeps;
+    auto render = [&] {
         RenderOptions options;
         options.deep = true;
         RenderResult r = RenderPanorama(o.source, v, options);
         ASSERT_TRUE(r.ok) << r.reason;
         results.push_back(std::move(r.image));
+        deeps.push_back(std::move(r.deep));
+    };
+    for (int threads : {1, 2, 3}) {
+        SetThreadCount(threads);
+        render();
     }
     SetThreadCount(0);
-    EXPECT_TRUE(results[0].pixels == results[1].pixels);
-    EXPECT_TRUE(results[0].pixels == results[2].pixels);
+    UseWideKernels(false);
+    render();
+    UseWideKernels(true);
+    ASSERT_EQ(results.size(), 4u);
+    for (size_t i = 1; i < results.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(results[0].pixels == results[i].pixels);
+        EXPECT_TRUE(deeps[0] == deeps[i]);
+    }
 }
 
 // Mean absolute error against the scene over panorama pixels whose heading lies within
