@@ -1,5 +1,6 @@
 #include "core/formats/jpeg_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -73,6 +74,35 @@ void WriteHeaders(Writer& w, int32_t width, int32_t height, const QuantTables& q
     w.Byte(0), w.Byte(63), w.Byte(0);
 }
 
+// The statistics pass, the tables and the scan of filled planes: the complete file.
+std::vector<uint8_t> EncodePlanes(const CoefficientPlanes& planes, int32_t width, int32_t height,
+                                  const QuantTables& q) {
+    // Statistics pass: block rows counted in pieces on several threads, then summed.
+    const int32_t pieces = std::max<int32_t>(1, std::min<int32_t>(planes.blocksHigh, ThreadCount()));
+    std::vector<SymbolCounts> partial(static_cast<size_t>(pieces));
+    auto firstRow = [&](int32_t p) { return static_cast<int32_t>(int64_t(planes.blocksHigh) * p / pieces); };
+    ForEachRowBlock(
+        0, pieces,
+        [&](int32_t p0, int32_t p1) {
+            for (int32_t p = p0; p < p1; ++p) CountSymbols(planes, firstRow(p), firstRow(p + 1), partial[p]);
+        },
+        1);
+    SymbolCounts counts;
+    for (const SymbolCounts& c : partial) counts.Add(c);
+    HuffmanTable tables[4];
+    for (int t = 0; t < 4; ++t) tables[t] = BuildOptimalTable(counts.count[t]);
+
+    // Room for the estimate with a margin for stuffing and headers; the buffer grows if needed.
+    const int64_t estimate = (EncodedBits(counts, tables) + 7) / 8;
+    std::vector<uint8_t> file;
+    file.reserve(static_cast<size_t>(1.3 * double(estimate) + 1000.0 + 0.5));
+    Writer w{file};
+    WriteHeaders(w, width, height, q, tables);
+    EncodeScan(planes, tables, file);
+    w.Marker(0xD9);  // EOI
+    return file;
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeJpeg(const void* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
@@ -99,30 +129,50 @@ std::vector<uint8_t> EncodeJpegRows(const jpeg::SourceRows& source, int32_t qual
         const QuantTables q = ScaleQuantTables(quality);
         CoefficientPlanes planes;
         if (!ForwardPass(source, q, planes)) return {};
-        // Statistics pass: block rows counted in pieces on several threads, then summed.
-        const int32_t pieces = std::max<int32_t>(1, std::min<int32_t>(planes.blocksHigh, ThreadCount()));
-        std::vector<SymbolCounts> partial(static_cast<size_t>(pieces));
-        auto firstRow = [&](int32_t p) { return static_cast<int32_t>(int64_t(planes.blocksHigh) * p / pieces); };
-        ForEachRowBlock(
-            0, pieces,
-            [&](int32_t p0, int32_t p1) {
-                for (int32_t p = p0; p < p1; ++p) CountSymbols(planes, firstRow(p), firstRow(p + 1), partial[p]);
-            },
-            1);
-        SymbolCounts counts;
-        for (const SymbolCounts& c : partial) counts.Add(c);
-        HuffmanTable tables[4];
-        for (int t = 0; t < 4; ++t) tables[t] = BuildOptimalTable(counts.count[t]);
+        return EncodePlanes(planes, width, height, q);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
 
-        // Room for the estimate with a margin for stuffing and headers; the buffer grows if needed.
-        const int64_t estimate = (EncodedBits(counts, tables) + 7) / 8;
-        std::vector<uint8_t> file;
-        file.reserve(static_cast<size_t>(1.3 * double(estimate) + 1000.0 + 0.5));
-        Writer w{file};
-        WriteHeaders(w, width, height, q, tables);
-        EncodeScan(planes, tables, file);
-        w.Marker(0xD9);  // EOI
-        return file;
+JpegRowEncoder::JpegRowEncoder(int32_t width, int32_t height, int32_t quality)
+    : width_(width), height_(height), tables_(ScaleQuantTables(quality)) {
+    if (width < 1 || height < 1 || width > 65535 || height > 65535) return;
+    try {
+        ok_ = AllocatePlanes(width, height, planes_);
+    } catch (const std::bad_alloc&) {
+        ok_ = false;
+    }
+}
+
+bool JpegRowEncoder::AddRows(int32_t top, int32_t count, const uint32_t* rows) {
+    // Bands in order, each starting on a block row and all but the last a whole number of them.
+    if (!ok_ || rows == nullptr || top != added_ || count < 1 || top + count > height_ ||
+        (top + count < height_ && count % 8 != 0)) {
+        ok_ = false;
+        return false;
+    }
+    SourceRows band;
+    band.bytesPerPixel = 4;
+    band.width = width_;
+    band.height = count;
+    // Rows arrive top-down: the band's bottom row is its last, and the stride walks upwards.
+    band.stride = -ptrdiff_t(width_) * 4;
+    band.bottomRow = reinterpret_cast<const uint8_t*>(rows + size_t(count - 1) * size_t(width_));
+    try {
+        ForwardBand(band, top / 8, tables_, planes_);
+    } catch (const std::bad_alloc&) {
+        ok_ = false;
+        return false;
+    }
+    added_ += count;
+    return true;
+}
+
+std::vector<uint8_t> JpegRowEncoder::Finish() {
+    if (!ok_ || added_ != height_) return {};
+    try {
+        return EncodePlanes(planes_, width_, height_, tables_);
     } catch (const std::bad_alloc&) {
         return {};
     }

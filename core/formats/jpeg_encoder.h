@@ -33,6 +33,31 @@ std::string JpegEncodeFailure(int32_t width, int32_t height);
 /// top-down picture).
 std::vector<uint8_t> EncodeJpegRows(const jpeg::SourceRows& source, int32_t quality);
 
+/// The encoder fed with a picture's rows as they are made, top to bottom, so that the picture
+/// need not be held whole: the file is the one EncodeJpeg makes of the same rows.
+class JpegRowEncoder {
+public:
+    /// `quality` as for EncodeJpeg. Not ok() when the size is out of range (1 to 65535 a side)
+    /// or there is no memory for the coefficients.
+    JpegRowEncoder(int32_t width, int32_t height, int32_t quality);
+    bool ok() const { return ok_; }
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    /// Rows `top` to `top + count - 1` counted from the top, `count` rows of `width` words
+    /// (B, G, R, X), one directly after the other. Bands come in order, each a multiple of 8
+    /// rows except the last; anything else (or no memory) makes the encoder fail for good.
+    bool AddRows(int32_t top, int32_t count, const uint32_t* rows);
+    /// The complete file once every row was added; empty when anything failed.
+    std::vector<uint8_t> Finish();
+
+private:
+    int32_t width_, height_;
+    jpeg::QuantTables tables_;
+    jpeg::CoefficientPlanes planes_;
+    int32_t added_ = 0;
+    bool ok_ = false;
+};
+
 /// Encodes `image` (its W x H pixels) and writes the file through a temporary file renamed over
 /// `fileName`. False, with the reason in `error`, when nothing was written.
 bool SaveJpeg(const PixelImage& image, const std::string& fileName, int32_t quality, std::string* error = nullptr);

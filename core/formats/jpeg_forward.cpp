@@ -235,8 +235,10 @@ inline void ConvertBlock(const uint32_t* const rows[8], int32_t x0, float* y, fl
 
 // One block row: the eight canvas rows are gathered as B, G, R, X words with the black fill
 // (32-bit picture rows lying wholly inside the picture are read in place).
+// `by` counts the block rows of `src`; the block row's coefficients go to the planes' block row
+// `planeBy` (the same, unless `src` is a band of a taller picture).
 void ForwardBlockRow(const SourceRows& src, const NaturalDivisors& luma, const NaturalDivisors& chroma, int32_t by,
-                     CoefficientPlanes& planes, std::vector<uint32_t>& scratch) {
+                     int32_t planeBy, CoefficientPlanes& planes, std::vector<uint32_t>& scratch) {
     const int32_t canvasWidth = planes.blocksWide * 8;
     scratch.resize(static_cast<size_t>(canvasWidth) * 8);
     const uint32_t* rows[8];
@@ -265,7 +267,7 @@ void ForwardBlockRow(const SourceRows& src, const NaturalDivisors& luma, const N
     alignas(16) float y[64], cb[64], cr[64];
     const bool wide = WideKernelsEnabled();
     for (int32_t bx = 0; bx < planes.blocksWide; ++bx) {
-        const size_t at = (static_cast<size_t>(by) * planes.blocksWide + bx) * 64;
+        const size_t at = (static_cast<size_t>(planeBy) * planes.blocksWide + bx) * 64;
         int16_t* const out[3] = {planes.plane[0].get() + at, planes.plane[1].get() + at, planes.plane[2].get() + at};
         if (wide && ForwardBlockWide(rows, bx * 8, luma.d, chroma.d, out)) continue;
         ConvertBlock(rows, bx * 8, y, cb, cr);
@@ -312,26 +314,37 @@ void Quantise(const float block[64], const float divisor[64], int16_t out[64]) {
     QuantiseNatural(block, ToNatural(divisor), out);
 }
 
-bool ForwardPass(const SourceRows& source, const QuantTables& tables, CoefficientPlanes& planes) {
-    planes.blocksWide = (source.width + 7) / 8;
-    planes.blocksHigh = (source.height + 7) / 8;
+bool AllocatePlanes(int32_t width, int32_t height, CoefficientPlanes& planes) {
+    planes.blocksWide = (width + 7) / 8;
+    planes.blocksHigh = (height + 7) / 8;
     const size_t count = static_cast<size_t>(planes.blocksWide) * planes.blocksHigh * 64;
     for (auto& p : planes.plane) {
-        p.reset(AllocatePlane(count));  // every block is written below
+        p.reset(AllocatePlane(count));  // every block is written by the forward pass
         if (!p) {
             for (auto& q : planes.plane) q.reset();
             return false;
         }
     }
+    return true;
+}
+
+void ForwardBand(const SourceRows& band, int32_t firstBlockRow, const QuantTables& tables, CoefficientPlanes& planes) {
     const NaturalDivisors luma = ToNatural(tables.divisor[0]);
     const NaturalDivisors chroma = ToNatural(tables.divisor[1]);
+    const int32_t blockRows = std::min((band.height + 7) / 8, planes.blocksHigh - firstBlockRow);
     ForEachRowBlock(
-        0, planes.blocksHigh,
+        0, blockRows,
         [&](int32_t y0, int32_t y1) {
             std::vector<uint32_t> scratch;
-            for (int32_t by = y0; by < y1; ++by) ForwardBlockRow(source, luma, chroma, by, planes, scratch);
+            for (int32_t by = y0; by < y1; ++by)
+                ForwardBlockRow(band, luma, chroma, by, firstBlockRow + by, planes, scratch);
         },
         4);
+}
+
+bool ForwardPass(const SourceRows& source, const QuantTables& tables, CoefficientPlanes& planes) {
+    if (!AllocatePlanes(source.width, source.height, planes)) return false;
+    ForwardBand(source, 0, tables, planes);
     return true;
 }
 

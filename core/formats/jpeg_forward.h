@@ -64,4 +64,12 @@ void Quantise(const float block[64], const float divisor[64], int16_t out[64]);
 /// allocated.
 bool ForwardPass(const SourceRows& source, const QuantTables& tables, CoefficientPlanes& planes);
 
+/// The planes of a `width` x `height` picture, not yet filled; false when there is no memory.
+bool AllocatePlanes(int32_t width, int32_t height, CoefficientPlanes& planes);
+
+/// The forward pass of a band of the picture: `band` holds its rows (a multiple of 8 of them,
+/// except at the picture's foot), whose first block row is the planes' `firstBlockRow`. Block
+/// rows run on the worker threads; the bytes are those of ForwardPass over the whole picture.
+void ForwardBand(const SourceRows& band, int32_t firstBlockRow, const QuantTables& tables, CoefficientPlanes& planes);
+
 }  // namespace rr::jpeg

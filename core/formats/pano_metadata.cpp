@@ -526,9 +526,14 @@ bool SavePanoramaJpeg(const PixelImage& image, const std::string& fileName, int3
         if (error != nullptr) *error = JpegEncodeFailure(image.width, image.height);
         return false;
     }
+    return SavePanoramaJpegFile(file, image.width, image.height, fileName, firstShot, warning, error);
+}
+
+bool SavePanoramaJpegFile(const std::vector<uint8_t>& file, int32_t width, int32_t height, const std::string& fileName,
+                          const std::string& firstShot, std::string* warning, std::string* error) {
     PanoDescription pano;
-    pano.width = image.width;
-    pano.height = image.height;
+    pano.width = width;
+    pano.height = height;
     PanoMetadata metadata = BuildPanoMetadata(pano, firstShot);
     if (warning != nullptr) *warning = metadata.warning;
     return WriteJpegWithMetadata(fileName, file, metadata.segments, error);

@@ -118,4 +118,8 @@ ShotLens ReadShotLens(const uint8_t* jpeg, size_t size);
 bool SavePanoramaJpeg(const PixelImage& image, const std::string& fileName, int32_t quality,
                       const std::string& firstShot, std::string* warning, std::string* error = nullptr);
 
+/// The same for a JPEG file already encoded (EncodeJpeg's bytes of a `width` x `height` picture).
+bool SavePanoramaJpegFile(const std::vector<uint8_t>& file, int32_t width, int32_t height, const std::string& fileName,
+                          const std::string& firstShot, std::string* warning, std::string* error);
+
 }  // namespace rr

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/formats/bmp_writer.h"
+#include "core/formats/file_io.h"
 #include "core/formats/jpeg_encoder.h"
 #include "core/formats/pano_metadata.h"
 #include "core/formats/tiff_writer.h"
@@ -39,6 +40,20 @@ bool WritePanoramaFile(const PixelImage& image, const std::string& path, const P
             break;
         case PanoramaFileKind::Unknown: error = "unknown output type (the name must end in .jpg, .bmp or .tif)"; break;
     }
+    if (!ok) reason = error.empty() ? "cannot be written" : error;
+    return ok;
+}
+
+bool WritePanoramaJpegFile(const std::vector<uint8_t>& encoded, int32_t width, int32_t height, const std::string& path,
+                           const PanoramaFileOptions& options, std::string& reason, std::string* warning) {
+    std::string error;
+    bool ok = false;
+    if (encoded.empty())
+        error = JpegEncodeFailure(width, height);
+    else if (options.metadataShot != nullptr)
+        ok = SavePanoramaJpegFile(encoded, width, height, path, *options.metadataShot, warning, &error);
+    else
+        ok = WriteFileReplacing(path, encoded.data(), encoded.size(), &error);
     if (!ok) reason = error.empty() ? "cannot be written" : error;
     return ok;
 }

@@ -31,4 +31,9 @@ bool WritePanoramaFile(const PixelImage& image, const std::string& path, const P
                        std::string& reason, std::string* warning = nullptr,
                        const std::vector<uint16_t>* deep = nullptr);
 
+/// Writes a JPEG already encoded (a `width` x `height` panorama's EncodeJpeg bytes, or
+/// JpegRowEncoder's) to `path`, with the metadata `options` ask for, as WritePanoramaFile does.
+bool WritePanoramaJpegFile(const std::vector<uint8_t>& encoded, int32_t width, int32_t height, const std::string& path,
+                           const PanoramaFileOptions& options, std::string& reason, std::string* warning = nullptr);
+
 }  // namespace rr

@@ -353,15 +353,26 @@ RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, cons
     cx.columns.resize(size_t(cx.Wo));
     for (int32_t ox = 0; ox < cx.Wo; ++ox) cx.columns[size_t(ox)] = PlanColumn(cx.layout, (ox + 0.5) * cx.scale - 0.5);
 
-    result.image.Allocate(cx.Wo, cx.Ho);
+    const bool banded = static_cast<bool>(options.bands);
+    if (banded && (options.deep || v.sharpenCount > 0)) {
+        result.reason = "a panorama handed on in bands is neither sharpened nor deep";
+        return result;
+    }
+    std::vector<uint32_t> band;
+    if (banded)
+        band.resize(size_t(kRowsPerReport) * size_t(cx.Wo));
+    else
+        result.image.Allocate(cx.Wo, cx.Ho);
     if (options.deep) result.deep.assign(size_t(cx.Wo) * size_t(cx.Ho) * 3, 0);
     const int32_t offsets[3] = {kNeutralValue - v.colourBlue, kNeutralValue - v.colourGreen,
                                 kNeutralValue - v.colourRed};
+    // Blocks of rows from the top; a handed-on block lies top-down in `band`.
+    int32_t top = 0;
     auto rows = [&](int32_t y0, int32_t y1) {
         for (int32_t oy = y0; oy < y1; ++oy) {
             const double r = (oy + 0.5) * cx.scale - 0.5;
             const int32_t re = std::clamp(static_cast<int32_t>(std::lround(r)), 0, cx.layout.H - 1);
-            uint32_t* out = result.image.Row(oy);
+            uint32_t* out = banded ? band.data() + size_t(cx.Ho - 1 - top - oy) * size_t(cx.Wo) : result.image.Row(oy);
             uint16_t* deep = options.deep ? result.deep.data() + size_t(cx.Ho - 1 - oy) * size_t(cx.Wo) * 3 : nullptr;
             for (int32_t ox = 0; ox < cx.Wo; ++ox) {
                 std::array<float, 3> px = PixelValue(cx, cx.columns[size_t(ox)], r, re);
@@ -375,9 +386,12 @@ RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, cons
             }
         }
     };
-    for (int32_t y = 0; y < cx.Ho; y += kRowsPerReport) {
-        ForEachRowBlock(y, std::min(cx.Ho, y + kRowsPerReport), rows, 4);
-        if (options.progress && !options.progress(double(std::min(cx.Ho, y + kRowsPerReport)) / cx.Ho)) {
+    for (top = 0; top < cx.Ho; top += kRowsPerReport) {
+        const int32_t count = std::min(kRowsPerReport, cx.Ho - top);
+        ForEachRowBlock(cx.Ho - top - count, cx.Ho - top, rows, 4);
+        const bool stop = (banded && !options.bands(top, count, cx.Wo, cx.Ho, band.data())) ||
+                          (options.progress && !options.progress(double(top + count) / cx.Ho));
+        if (stop) {
             result.cancelled = true;
             result.reason = "cancelled";
             result.image = PixelImage{};
@@ -390,22 +404,32 @@ RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, cons
     return result;
 }
 
-void StampLogoOnto(PixelImage& panorama, const LogoState& logo, std::vector<uint16_t>* deep) {
-    if (logo.band.empty() || panorama.Empty()) return;  // no logo applied
+LogoRows LogoRowsFor(const LogoState& logo, int32_t width) {
+    LogoRows rows;
+    if (logo.band.empty() || width < 1) return rows;  // no logo applied
     // The band for this width, made by the engine's own logo step on a scratch engine.
     LogoState scratch = logo;
     Engine e;
-    e.W = panorama.width;
-    if (scratch.sourceWidth > 0 && scratch.bandWidth != panorama.width) {
+    e.W = width;
+    if (scratch.sourceWidth > 0 && scratch.bandWidth != width) {
         scratch.width = scratch.sourceWidth;
         scratch.height = scratch.sourceHeight;
         scratch.pixels = scratch.source;
         BuildLogoBand(e, scratch);
     }
-    if (scratch.bandWidth != panorama.width || scratch.band.empty()) return;
-    const int32_t rows = std::min(scratch.bandHeight, panorama.height);
+    if (scratch.bandWidth != width || scratch.band.empty()) return rows;
+    rows.width = width;
+    rows.height = scratch.bandHeight;
+    rows.words = std::move(scratch.band);
+    return rows;
+}
+
+void StampLogoOnto(PixelImage& panorama, const LogoState& logo, std::vector<uint16_t>* deep) {
+    if (panorama.Empty()) return;
+    const LogoRows logoRows = LogoRowsFor(logo, panorama.width);
+    const int32_t rows = std::min(logoRows.height, panorama.height);
     for (int32_t y = 0; y < rows; ++y) {
-        const uint32_t* band = scratch.band.data() + size_t(y) * size_t(scratch.bandWidth);
+        const uint32_t* band = logoRows.Row(y);
         uint32_t* out = panorama.Row(y);
         for (int32_t x = 0; x < panorama.width; ++x) out[x] = band[x];
         if (deep) {

@@ -65,6 +65,12 @@ struct RenderOptions {
     int32_t gridStep = 0;
     /// Called with the fraction done; a false answer stops the render (nothing is kept).
     std::function<bool(double)> progress;
+    /// When set, the panorama is not kept: each block of rows is handed on as soon as it is
+    /// made, from the top: rows `top` to `top + count - 1` counted from the top, `count` rows
+    /// of `width` words one after the other, in a buffer that the next block reuses (blocks of
+    /// a multiple of 8 rows but the last). A false answer stops the render (cancelled). Not with
+    /// `deep` or sharpening, which need the whole panorama.
+    std::function<bool(int32_t top, int32_t count, int32_t width, int32_t height, const uint32_t* rows)> bands;
 };
 
 struct RenderResult {
@@ -83,6 +89,16 @@ int32_t NativeWidth(const RenderSource& src, const RenderValues& v);
 /// run's. Fails (ok false, with the reason) on pictures missing or of other sizes than the
 /// frame's, or a width that is odd or out of range; throws std::bad_alloc when memory runs out.
 RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, const RenderOptions& options);
+
+/// The logo band made for a panorama `width` wide: `height` rows of `width` words, row 0 the
+/// panorama's bottom row (rows bottom-up, as the panorama's); none (height 0) when no logo is
+/// applied.
+struct LogoRows {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> words;
+    const uint32_t* Row(int32_t y) const { return words.data() + size_t(y) * size_t(width); }
+};
+LogoRows LogoRowsFor(const LogoState& logo, int32_t width);
 
 /// Stamps the logo band onto a panorama of any width (the band made for that width).
 void StampLogoOnto(PixelImage& panorama, const LogoState& logo, std::vector<uint16_t>* deep = nullptr);

@@ -1,6 +1,59 @@
 #include "core/render/render_file.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "core/formats/jpeg_encoder.h"
+
 namespace rr {
+
+namespace {
+
+// A JPEG without sharpening: each block of rows goes to the encoder as soon as it is made, with
+// the logo's rows stamped, so that the panorama is never held whole (the same file).
+RenderFileOutcome RenderJpegInBands(const RenderFileRequest& request, RenderOptions& options) {
+    RenderFileOutcome out;
+    std::unique_ptr<JpegRowEncoder> encoder;
+    LogoRows logo;
+    std::vector<uint32_t> stamped;
+    options.bands = [&](int32_t top, int32_t count, int32_t width, int32_t height, const uint32_t* rows) {
+        if (!encoder) {
+            encoder = std::make_unique<JpegRowEncoder>(width, height, request.file.jpegQuality);
+            if (request.logo) logo = LogoRowsFor(*request.logo, width);
+        }
+        // The logo's rows are the panorama's bottom ones (row y from the bottom = height - 1 - y
+        // from the top).
+        if (logo.height > 0 && top + count > height - logo.height) {
+            stamped.assign(rows, rows + size_t(count) * size_t(width));
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t y = height - 1 - (top + i);
+                if (y < logo.height) std::copy_n(logo.Row(y), width, stamped.data() + size_t(i) * size_t(width));
+            }
+            rows = stamped.data();
+        }
+        return encoder->AddRows(top, count, rows);
+    };
+    const RenderResult fine = RenderPanorama(request.source, request.values, options);
+    const bool encoderFailed = encoder && !encoder->ok();
+    if (!fine.ok && !encoderFailed) {
+        out.cancelled = fine.cancelled;
+        out.reason = fine.cancelled ? "the render was cancelled" : fine.reason;
+        return out;
+    }
+    out.width = encoder->Width();
+    if (request.progress) request.progress(0.9);
+    const std::vector<uint8_t> encoded = encoderFailed ? std::vector<uint8_t>{} : encoder->Finish();
+    if (!WritePanoramaJpegFile(encoded, encoder->Width(), encoder->Height(), request.path, request.file, out.reason,
+                               &out.warning)) {
+        out.writeFailed = true;
+        return out;
+    }
+    if (request.progress) request.progress(1.0);
+    out.ok = true;
+    return out;
+}
+
+}  // namespace
 
 RenderFileOutcome RenderPanoramaToFile(const RenderFileRequest& request) {
     RenderFileOutcome out;
@@ -16,6 +69,7 @@ RenderFileOutcome RenderPanoramaToFile(const RenderFileRequest& request) {
     options.width = request.width == kNativeRenderWidth ? NativeWidth(request.source, request.values) : request.width;
     options.deep = kind == PanoramaFileKind::Tiff;
     options.progress = [&](double f) { return request.progress ? request.progress(0.9 * f) : true; };
+    if (kind == PanoramaFileKind::Jpeg && request.values.sharpenCount == 0) return RenderJpegInBands(request, options);
     RenderResult fine = RenderPanorama(request.source, request.values, options);
     if (!fine.ok) {
         out.cancelled = fine.cancelled;

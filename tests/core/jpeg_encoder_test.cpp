@@ -405,5 +405,43 @@ TEST(JpegEncoder, FailedSaveKeepsTheExistingFile) {
     EXPECT_EQ(testing::ReadBytes(file), Encode(testing::GradientPicture(8, 8), 90));
 }
 
+// Rows fed in bands as they are made give the file of the whole picture; bands out of order,
+// a middle band that is not a whole number of 8-row blocks, or rows missing give no file.
+TEST(JpegRowEncoder, BandsGiveTheWholePicturesFileAndMisuseGivesNone) {
+    const PixelImage picture = Noise(37, 29, 11);  // 29 rows: the last block row is partial
+    const std::vector<uint8_t> whole = EncodeJpeg(picture.pixels.data(), picture.width, picture.height, 32, 90);
+    ASSERT_FALSE(whole.empty());
+    // Rows from the top, one after the other (the picture's rows are bottom-up).
+    std::vector<uint32_t> topDown;
+    for (int32_t y = picture.height - 1; y >= 0; --y)
+        topDown.insert(topDown.end(), picture.Row(y), picture.Row(y) + picture.width);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> bands;  // (top, count)
+        bool file;
+    } const cases[] = {
+        {"one band", {{0, 29}}, true},
+        {"blocks of 8", {{0, 8}, {8, 8}, {16, 8}, {24, 5}}, true},
+        {"16 then the rest", {{0, 16}, {16, 13}}, true},
+        {"a middle band of 12", {{0, 12}, {12, 17}}, false},
+        {"out of order", {{8, 8}, {0, 8}, {16, 13}}, false},
+        {"rows missing", {{0, 16}}, false},
+        {"past the foot", {{0, 24}, {24, 8}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JpegRowEncoder encoder(picture.width, picture.height, 90);
+        ASSERT_TRUE(encoder.ok());
+        for (const auto& [top, count] : c.bands)
+            encoder.AddRows(top, count, topDown.data() + size_t(top) * size_t(picture.width));
+        const std::vector<uint8_t> file = encoder.Finish();
+        if (c.file)
+            EXPECT_TRUE(file == whole);
+        else
+            EXPECT_TRUE(file.empty());
+    }
+    EXPECT_FALSE(JpegRowEncoder(70000, 10, 90).ok());
+}
+
 }  // namespace
 }  // namespace rr

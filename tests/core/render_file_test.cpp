@@ -15,6 +15,7 @@
 #include "core/fisheye/sample_scene.h"
 #include "core/formats/decoded_picture.h"
 #include "core/formats/file_io.h"
+#include "core/formats/panorama_file.h"
 #include "core/render/render_file.h"
 #include "core/settings/settings.h"
 
@@ -95,6 +96,76 @@ TEST(RenderPanoramaToFile, WritesByTheEndingAndNothingOnFailure) {
         ASSERT_TRUE(DecodePicture(pic, bytes)) << c.name;
         EXPECT_EQ(pic.image.width, c.written) << c.name;
         EXPECT_EQ(pic.image.height, c.written / 2) << c.name;
+    }
+    fs::remove_all(dir);
+}
+
+// A JPEG is encoded while the render makes its rows, never holding the whole panorama: the file
+// must be the one the whole panorama gives (logo stamped, then encoded), for heights that are
+// and are not a multiple of the encoder's 8-row blocks, with a logo band low or taller than the
+// panorama, and with the shot's metadata.
+TEST(RenderPanoramaToFile, AJpegMadeInBandsIsTheWholePanoramasFile) {
+    const SampleLens lens = MakeSampleLens(260, 180);
+    Settings settings;
+    settings.live = SampleSettings(lens, DefaultSettings("."));
+    std::array<PixelImage, 3> pictures;
+    for (int k = 0; k < 3; ++k) RenderSamplePicture(lens, k, pictures[size_t(k)]);
+    const int32_t N = lens.side;
+    const SetPlan plan = PlanCompiledSet(settings, N);
+    ASSERT_TRUE(plan.complete);
+    const fs::path dir = fs::temp_directory_path() / ("rr_render_bands_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string shot = (dir / "no-such-shot.jpg").string();
+
+    auto logoOf = [&](int32_t w, int32_t h) {
+        LogoState logo;
+        if (w == 0) return logo;
+        PixelImage picture;
+        picture.Allocate(w, h + 2);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) picture.At(x, y) = 0x00C08040u + uint32_t(x ^ y);
+        picture.height = h;
+        Engine e;
+        e.W = 2 * N;
+        PickLogo(logo, picture);
+        BuildLogoBand(e, logo);
+        return logo;
+    };
+    struct Case {
+        int32_t width;         // 0: 2 N
+        int32_t logoW, logoH;  // 0: no logo
+        bool metadata;
+    } const cases[] = {{0, 0, 0, false}, {0, 160, 20, false}, {332, 160, 20, true}, {250, 40, 40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " logo " << c.logoW << "x" << c.logoH);
+        const LogoState logo = logoOf(c.logoW, c.logoH);
+        RenderFileRequest request;
+        request.source.frame = {
+            N,          settings.live.fisheyeMode, settings.live.savedShiftX, settings.live.savedShiftY, lens.width,
+            lens.height};
+        for (int k = 0; k < 3; ++k) request.source.pictures[size_t(k)] = &pictures[size_t(k)];
+        request.values = RenderValuesOf(plan, N);
+        request.width = c.width;
+        request.logo = c.logoW > 0 ? &logo : nullptr;
+        if (c.metadata) request.file.metadataShot = &shot;
+        request.path = (dir / "bands.jpg").string();
+        const RenderFileOutcome out = RenderPanoramaToFile(request);
+        ASSERT_TRUE(out.ok) << out.reason;
+
+        RenderOptions options;
+        options.width = c.width;
+        RenderResult whole = RenderPanorama(request.source, request.values, options);
+        ASSERT_TRUE(whole.ok) << whole.reason;
+        if (request.logo) StampLogoOnto(whole.image, logo);
+        std::string reason;
+        const std::string wholePath = (dir / "whole.jpg").string();
+        ASSERT_TRUE(WritePanoramaFile(whole.image, wholePath, request.file, reason)) << reason;
+
+        std::vector<uint8_t> a, b;
+        ASSERT_TRUE(ReadWholeFile(request.path, a));
+        ASSERT_TRUE(ReadWholeFile(wholePath, b));
+        EXPECT_TRUE(a == b);
     }
     fs::remove_all(dir);
 }
