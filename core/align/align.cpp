@@ -236,6 +236,10 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
     out.ran = true;
     out.improved = !out.fewSamples && out.mismatchAfter + out.levelAfter < out.mismatchBefore + out.levelBefore;
     WholeTurn(start, rig, out.turnDegrees, out.tiltDegrees);
+    for (int k = 0; k < 3; ++k) {
+        double tilt;
+        ShotTurn(start, rig, k, out.shotTurnDegrees[k], tilt);
+    }
     const double off2 = std::fabs(std::remainder(rig.v[kHeading2] - start.v[kHeading2], 360.0));
     const double off3 = std::fabs(std::remainder(rig.v[kHeading3] - start.v[kHeading3], 360.0));
     if (out.fewSamples) {
@@ -255,7 +259,10 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
     if (!out.doubtful) {
         const Rig& chosen = out.improved ? rig : start;
         RigToSettings(chosen, out.found.camera, out.found.live.distanceHorz, out.found.live.distanceVert);
-        if (!out.improved) out.turnDegrees = out.tiltDegrees = 0.0;
+        if (!out.improved) {
+            out.turnDegrees = out.tiltDegrees = 0.0;
+            for (double& t : out.shotTurnDegrees) t = 0.0;
+        }
     }
     progress.Report(1.0);
     return out;
@@ -288,6 +295,9 @@ std::string AlignmentReport(const AlignOutcome& o) {
     }
     std::snprintf(line, sizeof line, "  the whole panorama turned by %.3f degrees (its up direction by %.3f)\n",
                   o.turnDegrees, o.tiltDegrees);
+    t += line;
+    std::snprintf(line, sizeof line, "  shots 2 and 3 turned by %.3f and %.3f degrees\n", o.shotTurnDegrees[1],
+                  o.shotTurnDegrees[2]);
     t += line;
     std::snprintf(line, sizeof line,
                   "  overlap mismatch %.3f %% -> %.3f %%; level difference %.2f %% -> %.2f %% (%lld samples)\n",

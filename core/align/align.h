@@ -50,9 +50,11 @@ struct AlignOutcome {
     /// Mean absolute difference of the overlaps' mean luminance, per cent, before and after
     /// (what exposure and darkening take back).
     double levelBefore = 0.0, levelAfter = 0.0;
-    /// The whole panorama's turn from the start to the fit (the mean turn of the three shots)
-    /// and the tilt of its up direction, degrees.
+    /// The whole panorama's turn from the start to the fit (the turn of its frame, shot 1's:
+    /// rig.h WholeTurn) and the tilt of its up direction, degrees.
     double turnDegrees = 0.0, tiltDegrees = 0.0;
+    /// How far each shot turned from the start to the fit, degrees (shot 1: the panorama's turn).
+    double shotTurnDegrees[3] = {0.0, 0.0, 0.0};
     int64_t samples = 0;                      ///< comparable samples on the finest level
     bool fewSamples = false;                  ///< the overlaps hold too few comparable pixels to say much
     bool doubtful = false;                    ///< the result is suspect (see `doubt`)

@@ -102,33 +102,30 @@ Quat QuatOf(const double (&m)[3][3]) {
 
 }  // namespace
 
-void WholeTurn(const Rig& a, const Rig& b, double& turnDegrees, double& tiltDegrees) {
+void ShotTurn(const Rig& a, const Rig& b, int shot, double& turnDegrees, double& tiltDegrees) {
     RigFrame f;
     f.frame.N = 100;
-    Quat sum{0, 0, 0, 0};
-    for (int k = 0; k < 3; ++k) {
-        const ShotView va = ViewOf(a, f, k), vb = ViewOf(b, f, k);
-        // The change of shot k as a turn of the world: C = Rb^T Ra.
-        double c[3][3];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                c[i][j] = vb.rot[0][i] * va.rot[0][j] + vb.rot[1][i] * va.rot[1][j] + vb.rot[2][i] * va.rot[2][j];
-        Quat q = QuatOf(c);
-        if (q[0] < 0)
-            for (double& x : q) x = -x;
-        for (int i = 0; i < 4; ++i) sum[size_t(i)] += q[size_t(i)];
-    }
-    const double n = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2] + sum[3] * sum[3]);
+    const ShotView va = ViewOf(a, f, shot), vb = ViewOf(b, f, shot);
+    // The change of the shot as a turn of the world: C = Rb^T Ra.
+    double c[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            c[i][j] = vb.rot[0][i] * va.rot[0][j] + vb.rot[1][i] * va.rot[1][j] + vb.rot[2][i] * va.rot[2][j];
+    Quat q = QuatOf(c);
+    const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
     if (!(n > 0)) {
         turnDegrees = tiltDegrees = 0.0;
         return;
     }
-    Quat q;
-    for (int i = 0; i < 4; ++i) q[size_t(i)] = sum[size_t(i)] / n;
+    for (double& x : q) x /= n;
     turnDegrees = 2.0 * std::acos(std::min(1.0, std::fabs(q[0]))) * 180.0 / kPi;
     // The up direction (0, 1, 0) turned by q: its y component is 1 - 2 (x^2 + z^2).
     const double upY = 1.0 - 2.0 * (q[1] * q[1] + q[3] * q[3]);
     tiltDegrees = std::acos(std::clamp(upY, -1.0, 1.0)) * 180.0 / kPi;
+}
+
+void WholeTurn(const Rig& a, const Rig& b, double& turnDegrees, double& tiltDegrees) {
+    ShotTurn(a, b, 0, turnDegrees, tiltDegrees);
 }
 
 }  // namespace rr::align

@@ -74,8 +74,14 @@ Rig RigFromSettings(const Settings& settings, int32_t N);
 /// The camera values and distances of a fitted rig (the shots placed, exposures as factors).
 void RigToSettings(const Rig& rig, CameraValues& camera, float& distHorz, float& distVert);
 
-/// The turn of the whole panorama from rig `a` to rig `b`: the mean turn of the three shots
-/// (degrees), and how far the panorama's up direction tilts with it (degrees).
+/// The turn of shot `shot` (0, 1, 2) from rig `a` to rig `b` (degrees), and how far its up
+/// direction tilts with it (degrees).
+void ShotTurn(const Rig& a, const Rig& b, int shot, double& turnDegrees, double& tiltDegrees);
+
+/// The turn of the whole panorama from rig `a` to rig `b`: the turn of its frame, which is shot
+/// 1's (Sorvi 1 is the placement's reference: the other shots are placed against it), and how
+/// far the panorama's up direction tilts with it (degrees). A fit that moves only shots 2 and 3
+/// turns the panorama by nothing, however far they move.
 void WholeTurn(const Rig& a, const Rig& b, double& turnDegrees, double& tiltDegrees);
 
 }  // namespace rr::align

@@ -139,6 +139,39 @@ TEST(LumaPyramid, KeepsTheLevelsBetweenTheFinestAndTheCoarsestHeight) {
     }
 }
 
+// The whole panorama's turn is its frame's, shot 1's: moving shots 2 and 3 turns it by nothing
+// (a mean over the shots would read a third of their turn), turning shot 1 turns it all.
+TEST(RigTurn, TheWholePanoramaTurnsWithShotOneOnly) {
+    align::Rig a;
+    a.v[align::kHeading2] = 120.0;
+    a.v[align::kHeading3] = 240.0;
+    struct Case {
+        const char* name;
+        double heading1, pitch1, heading2, pitch3;
+        double whole, tilt, shot2, shot3;
+    } const cases[] = {
+        {"shots 2 and 3 moved", 0.0, 0.0, 0.9, 0.6, 0.0, 0.0, 0.9, 0.6},
+        {"shot 1 pitched", 0.0, 0.5, 0.0, 0.0, 0.5, 0.5, 0.0, 0.0},
+        {"shot 1 turned about the vertical", 2.0, 0.0, 0.0, 0.0, 2.0, 0.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        align::Rig b = a;
+        b.heading1 += c.heading1;
+        b.pitch1 += c.pitch1;
+        b.v[align::kHeading2] += c.heading2;
+        b.v[align::kPitch3] += c.pitch3;
+        double whole, tilt, shot2, shot3, unused;
+        align::WholeTurn(a, b, whole, tilt);
+        align::ShotTurn(a, b, 1, shot2, unused);
+        align::ShotTurn(a, b, 2, shot3, unused);
+        EXPECT_NEAR(whole, c.whole, 1e-6);
+        EXPECT_NEAR(tilt, c.tilt, 1e-6);
+        EXPECT_NEAR(shot2, c.shot2, 1e-6);
+        EXPECT_NEAR(shot3, c.shot3, 1e-6);
+    }
+}
+
 // The level rig: nothing turns, the shots stay where they are.
 TEST(Alignment, KeepsALevelRigLevel) {
     Truth t;
