@@ -5,9 +5,13 @@
 #include <lensfun/lensfun.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/engine/camera_model.h"
 #include "core/formats/file_io.h"
@@ -32,14 +36,38 @@ std::mutex& DatabaseLock() {
     return lock;
 }
 
+// The user's own lens files, where lensfun's tools and a photographer put them:
+// $XDG_DATA_HOME/lensfun (else ~/.local/share/lensfun), and the downloaded updates below it.
+std::vector<std::string> UserLensFolders() {
+    std::string base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        base = std::string(xdg) + "/lensfun";
+    else if (home != nullptr && home[0] == '/')
+        base = std::string(home) + "/.local/share/lensfun";
+    if (base.empty()) return {};
+    return {base, base + "/updates/version_1"};
+}
+
 const lfDatabase* DatabaseFor(const std::string& directory) {
     static std::map<std::string, Database> loaded;
-    const auto it = loaded.find(directory);
+    // The installed database with the user's folders as they are named now (a test may move them).
+    const std::vector<std::string> userFolders = directory.empty() ? UserLensFolders() : std::vector<std::string>{};
+    std::string key = directory;
+    for (const std::string& f : userFolders) key += "\n" + f;
+    const auto it = loaded.find(key);
     if (it != loaded.end()) return it->second.get();
     Database db(lf_db_new());
     const std::string folder = directory.empty() ? std::string(RERIRADI_LENSFUN_DATA) : directory;
     if (db && !lf_db_load_directory(db.get(), folder.c_str())) db.reset();
-    return loaded.emplace(directory, std::move(db)).first->second.get();
+    // The user's lenses come in beside the installed ones; a folder that is missing or
+    // unreadable is passed over.
+    for (const std::string& f : userFolders) {
+        std::error_code ec;
+        if (db && std::filesystem::is_directory(f, ec)) lf_db_load_directory(db.get(), f.c_str());
+    }
+    return loaded.emplace(key, std::move(db)).first->second.get();
 }
 
 // The default-language text of a multi-language string of the database (its first string,

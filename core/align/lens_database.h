@@ -35,8 +35,9 @@ struct LensLookup {
 };
 
 /// Looks up the lens of `shot` (camera maker and model, lens maker and model, focal lengths)
-/// in the installed database (the folder of lensfun's data the build found; a user's own
-/// updates of the database elsewhere are not read), loaded once per process. Only fisheye lenses (equidistant,
+/// in the installed database (the folder of lensfun's data the build found) together with the
+/// user's own lens files ($XDG_DATA_HOME/lensfun, else ~/.local/share/lensfun, and the updates
+/// downloaded below it), loaded once per process. Only fisheye lenses (equidistant,
 /// equisolid, stereographic, orthographic) count as found: a rectilinear lens, an unknown
 /// lens, an empty lens model or a database that cannot be loaded give `found` false.
 /// Safe to call from several threads at once.

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,29 @@ TEST(LensDatabase, OwnDirectoryGivesCropFactorAndRealFocal) {
     // The installed lenses are not in it, and a folder without a database finds nothing.
     EXPECT_FALSE(LookUpLens(Shot("Canon", "Canon EOS 5D Mark III", "Sigma 8mm f/3.5 EX DG Circular", 8), own).found);
     EXPECT_FALSE(LookUpLens(Shot("Rrtest", "Rrtest One", "Rrtest Circle 7mm f/4", 7), dir.File("none")).found);
+}
+
+// A photographer's own lens file (where lensfun keeps a user's lenses) is read beside the
+// installed database: its fisheye is found, and the installed lenses still are.
+TEST(LensDatabase, TheUsersOwnLensFilesAreReadBesideTheInstalledOnes) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path / "lensfun");
+    std::ofstream((dir.path / "lensfun" / "mine.xml").string()) << kOwnDatabase;
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("XDG_DATA_HOME", dir.path.string().c_str(), 1);
+    const LensLookup own = LookUpLens(Shot("Rrtest", "Rrtest One", "Rrtest Circle 7mm f/4", 7));
+    const LensLookup installed =
+        LookUpLens(Shot("Canon", "Canon EOS 5D Mark III", "Sigma 8mm f/3.5 EX DG Circular", 8));
+    if (before)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(own.found);
+    EXPECT_EQ(own.projection, LensProjection::kOrthographic);
+    EXPECT_TRUE(installed.found);
+    // Without the folder the lens is unknown again.
+    EXPECT_FALSE(LookUpLens(Shot("Rrtest", "Rrtest One", "Rrtest Circle 7mm f/4", 7)).found);
 }
 
 // The distance puts the field the sensor sees at the square's rim: for every projection, the
