@@ -288,7 +288,9 @@ int32_t NativeWidth(const RenderSource& src, const RenderValues& v) {
     return std::clamp(width, 16, 65534);
 }
 
-RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, const RenderOptions& options) {
+RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, const RenderOptions& options,
+                            Progress& progress) {
+    progress.Stage("Rendering");
     RenderResult result;
     if (!PicturesFit(src) || v.N != src.frame.N) {
         result.reason = "the pictures do not match the set";
@@ -358,7 +360,7 @@ RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, cons
     };
     for (int32_t y = 0; y < cx.Ho; y += kRowsPerReport) {
         ForEachRowBlock(y, std::min(cx.Ho, y + kRowsPerReport), rows, 4);
-        if (options.progress && !options.progress(double(std::min(cx.Ho, y + kRowsPerReport)) / cx.Ho)) {
+        if (!progress.Advance(double(std::min(cx.Ho, y + kRowsPerReport)) / cx.Ho)) {
             result.cancelled = true;
             result.reason = "cancelled";
             result.image = PixelImage{};

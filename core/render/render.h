@@ -25,6 +25,7 @@
 #include "core/engine/set_plan.h"
 #include "core/engine/sorvi_chain.h"
 #include "core/image/pixel_image.h"
+#include "core/image/progress.h"
 #include "core/render/sorvi_grid.h"
 
 namespace rr {
@@ -63,8 +64,6 @@ struct RenderOptions {
     /// Grid step of the places (render/sorvi_grid.h); 0 = from the square's side, so that the
     /// places between the nodes stay within a hundredth of a pixel of the exact ones.
     int32_t gridStep = 0;
-    /// Called with the fraction done; a false answer stops the render (nothing is kept).
-    std::function<bool(double)> progress;
 };
 
 struct RenderResult {
@@ -82,7 +81,10 @@ int32_t NativeWidth(const RenderSource& src, const RenderValues& v);
 /// Renders the panorama. Rows run in blocks on the worker threads; the bytes equal a serial
 /// run's. Fails (ok false, with the reason) on pictures missing or of other sizes than the
 /// frame's, or a width that is odd or out of range; throws std::bad_alloc when memory runs out.
-RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, const RenderOptions& options);
+/// Reports the fraction of rows done to `progress`; a stop answer ends the render with
+/// `cancelled` and nothing kept.
+RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, const RenderOptions& options,
+                            Progress& progress = NoProgress());
 
 /// Stamps the logo band onto a panorama of any width (the band made for that width).
 void StampLogoOnto(PixelImage& panorama, const LogoState& logo, std::vector<uint16_t>* deep = nullptr);

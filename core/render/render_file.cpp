@@ -2,7 +2,7 @@
 
 namespace rr {
 
-RenderFileOutcome RenderPanoramaToFile(const RenderFileRequest& request) {
+RenderFileOutcome RenderPanoramaToFile(const RenderFileRequest& request, Progress& progress) {
     RenderFileOutcome out;
     const PanoramaFileKind kind = PanoramaFileKindOf(request.path);
     if (kind == PanoramaFileKind::Unknown) {
@@ -15,8 +15,9 @@ RenderFileOutcome RenderPanoramaToFile(const RenderFileRequest& request) {
     RenderOptions options;
     options.width = request.width == kNativeRenderWidth ? NativeWidth(request.source, request.values) : request.width;
     options.deep = kind == PanoramaFileKind::Tiff;
-    options.progress = [&](double f) { return request.progress ? request.progress(0.9 * f) : true; };
-    RenderResult fine = RenderPanorama(request.source, request.values, options);
+    ProgressPart rendering(progress, 0.0, 0.9);
+    progress.Stage("Rendering");
+    RenderResult fine = RenderPanorama(request.source, request.values, options, rendering);
     if (!fine.ok) {
         out.cancelled = fine.cancelled;
         out.reason = fine.cancelled ? "the render was cancelled" : fine.reason;
@@ -24,13 +25,18 @@ RenderFileOutcome RenderPanoramaToFile(const RenderFileRequest& request) {
     }
     out.width = fine.image.width;
     if (request.logo) StampLogoOnto(fine.image, *request.logo, options.deep ? &fine.deep : nullptr);
-    if (request.progress) request.progress(0.9);
-    if (!WritePanoramaFile(fine.image, request.path, request.file, out.reason, &out.warning,
-                           options.deep ? &fine.deep : nullptr)) {
-        out.writeFailed = true;
+    if (!progress.Advance(0.9)) {
+        out.cancelled = true;
+        out.reason = "the render was cancelled";
         return out;
     }
-    if (request.progress) request.progress(1.0);
+    if (!WritePanoramaFile(fine.image, request.path, request.file, out.reason, &out.warning,
+                           options.deep ? &fine.deep : nullptr, progress)) {
+        out.cancelled = progress.StopRequested();
+        out.writeFailed = !out.cancelled;
+        return out;
+    }
+    progress.Advance(1.0);
     out.ok = true;
     return out;
 }
