@@ -61,8 +61,12 @@ public:
     }
     void WorkEnds(EngineWork) override { SetProcessPriority(PriorityClass::Normal); }
     void Restored() override {
-        if (!app_.engine.viewsExist) return;
+        // The panorama may be of another size again: the viewer and the strip window follow it
+        // as after an opening.
+        ResetViewer(app_);
         BuildViewerTables(app_);
+        if (!app_.engine.viewsExist) return;
+        FitStripZoom(app_);
         ShowEngineValues(app_);
         RepaintViews(app_);
     }

@@ -168,28 +168,35 @@ OpenSetResult OpenReadSet(Engine& engine, Settings& settings, std::array<Decoded
     }
     engine.busy = 1;
     result.N = N;
-    if (calls.sized) calls.sized(decoded[0].image.width, decoded[0].image.height);
+    // Memory that runs out from here on puts the engine back as well (the caller says why).
+    try {
+        if (calls.sized) calls.sized(decoded[0].image.width, decoded[0].image.height);
 
-    // Cut and load each slot; a picture is released once it is cut (or kept for the caller).
-    for (int32_t slot = 1; slot <= 3; ++slot) {
-        DecodedPicture& picture = decoded[size_t(slot - 1)];
-        CutFisheyeSquare(picture.image, mode, window, N, engine.source);
-        if (calls.keepPictures)
-            (*calls.keepPictures)[size_t(slot - 1)] = std::move(picture);
-        else
-            EmptyDecodedPicture(picture);
-        if (calls.squareCut) calls.squareCut(slot, engine.source);
-        if (!LoadSorvi(engine, slot, progress)) return cancel();
-        if (calls.slotLoaded) calls.slotLoaded(slot, engine.master[size_t(SorviOfSlot(slot) - 1)]);
+        // Cut and load each slot; a picture is released once it is cut (or kept for the caller).
+        for (int32_t slot = 1; slot <= 3; ++slot) {
+            DecodedPicture& picture = decoded[size_t(slot - 1)];
+            CutFisheyeSquare(picture.image, mode, window, N, engine.source);
+            if (calls.keepPictures)
+                (*calls.keepPictures)[size_t(slot - 1)] = std::move(picture);
+            else
+                EmptyDecodedPicture(picture);
+            if (calls.squareCut) calls.squareCut(slot, engine.source);
+            if (!LoadSorvi(engine, slot, progress)) return cancel();
+            if (calls.slotLoaded) calls.slotLoaded(slot, engine.master[size_t(SorviOfSlot(slot) - 1)]);
+        }
+        engine.events->SetLoaded();
+        // A kind left over from the previous set must not fix the new one: its brightness,
+        // rotation or stitching step would run on the freshly loaded squares.
+        engine.pendingKind = 0;
+        engine.lastKind = 0;
+        if (calls.loaded) calls.loaded();
+
+        if (!CompileLoadedSteps(engine, settings, calls, progress, true)) return cancel();
+    } catch (const std::bad_alloc&) {
+        rollback.Restore();
+        settings.live = liveBefore;
+        throw;
     }
-    engine.events->SetLoaded();
-    // A kind left over from the previous set must not fix the new one: its brightness,
-    // rotation or stitching step would run on the freshly loaded squares.
-    engine.pendingKind = 0;
-    engine.lastKind = 0;
-    if (calls.loaded) calls.loaded();
-
-    if (!CompileLoadedSteps(engine, settings, calls, progress, true)) return cancel();
     result.opened = true;
     return result;
 }
