@@ -53,7 +53,6 @@ void Rate(benchmark::State& state, double pixels) {
 
 void BM_TransformProjection(benchmark::State& state) {
     Engine& e = BenchEngine(int32_t(state.range(0)));
-    e.projectionModel = kModelProjection;
     for (auto _ : state) TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
     Rate(state, double(e.N) * e.N);
 }
@@ -108,7 +107,7 @@ void BM_PreviewRotationAssemble(benchmark::State& state) {
     e.selected = kSelectSorvi2;
     for (auto _ : state) {
         e.rotation[1] = e.rotation[1] == 0.5f ? 0.6f : 0.5f;
-        PreviewRotation(e);
+        PreviewRotation(e, SelectedTurn(e));
     }
     e.multiMode = 0;
     Rate(state, double(e.W) * e.H);

@@ -73,15 +73,15 @@ const char kUsage[] =
     "                  compared: a rerun with other options needs a fresh OUTDIR.\n"
     "  --report-json FILE  write what became of every set (of the shard) as JSON: its pictures,\n"
     "                  output, status (written, skipped, failed with the file and the reason, or\n"
-    "                  interrupted: not started), seconds, and with --auto-align the alignment's\n"
+    "                  interrupted: not finished), seconds, and with --auto-align the alignment's\n"
     "                  figures (and the lens from the database that started it, if one did).\n"
     "                  Each %K in FILE becomes the shard's number (needed with --shard N > 1:\n"
     "                  one file per shard). The file is replaced whole at the end, and\n"
     "                  also when the batch is stopped by Ctrl-C or SIGTERM.\n"
     "Exits with 1 when any set (of the shard) failed; every failed set is named. On Ctrl-C or\n"
-    "SIGTERM no new set is started: the sets in hand are finished, the summary and the report\n"
-    "are written, and the exit code is 130 (Ctrl-C) or 143 (SIGTERM); a second Ctrl-C ends the\n"
-    "run at once.\n";
+    "SIGTERM the sets in hand stop at once and leave their outputs as they were, no new set is\n"
+    "started, the summary and the report are written, and the exit code is 130 (Ctrl-C) or 143\n"
+    "(SIGTERM); a second Ctrl-C ends the run at once.\n";
 
 struct BatchOptions {
     std::string settingsFile, outDir;
@@ -240,7 +240,7 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
     };
     auto worker = [&] {
         for (size_t i = next++; i < entries.size(); i = next++) {
-            if (InterruptSignal() != 0) break;  // Ctrl-C or SIGTERM: no new set; the rest stay undone
+            if (InterruptSignal() != 0) break;  // Ctrl-C or SIGTERM: no new set; the rest stay unfinished
             BatchEntry& e = *entries[i];
             const bool compiles = e.failure.empty() && !e.skipped;
             if (compiles) {  // waits until the set fits beside the running ones
@@ -249,15 +249,21 @@ void CompileSets(std::vector<BatchEntry*>& entries, int jobs, bool report) {
             }
             e.done = true;
             if (compiles) {
-                e.job.progress = [&](double f) {
+                InterruptProgress progress([&](double f) {
                     {
                         std::lock_guard<std::mutex> lock(mutex);
                         e.progress = f;
                     }
                     show(false);
-                };
+                });
                 const auto start = std::chrono::steady_clock::now();
-                const CompileOutcome outcome = CompileSetToFile(e.job);
+                const CompileOutcome outcome = CompileSetToFile(e.job, progress);
+                // Stopped by Ctrl-C or SIGTERM half way: not finished, its output untouched.
+                if (outcome.cancelled) {
+                    e.done = false;
+                    admission.Leave(e.estimate);
+                    break;
+                }
                 e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 e.aligned = outcome.aligned;
                 e.align = outcome.align;
@@ -350,7 +356,7 @@ bool Report(const std::vector<BatchEntry*>& entries, const BatchOptions& o, doub
         summary += " (";
         if (o.skipExisting) summary += std::to_string(skipped) + " skipped: up to date";
         if (o.skipExisting && signal != 0) summary += "; ";
-        if (signal != 0) summary += std::to_string(notStarted) + " not started";
+        if (signal != 0) summary += std::to_string(notStarted) + " not finished";
         summary += ")";
     }
     char timing[64];

@@ -17,7 +17,7 @@ enum class SetStatus {
     Written,      ///< compiled and its output written
     Skipped,      ///< its output was up to date (--skip-existing)
     Failed,       ///< not written; `file` and `reason` say why
-    Interrupted,  ///< not started: the batch stopped for a signal first
+    Interrupted,  ///< not finished: the batch stopped for a signal first (or while it was in hand)
 };
 
 struct ReportedSet {

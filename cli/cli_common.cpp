@@ -128,11 +128,12 @@ OutputKind OutputKindOf(const std::string& path) {
 }
 
 bool WritePicture(const PixelImage& image, const std::string& path, const SettingsRecord& rec, std::string& reason,
-                  const std::string* metadataShot, std::string* warning, const std::vector<uint16_t>* deep) {
+                  const std::string* metadataShot, std::string* warning, const std::vector<uint16_t>* deep,
+                  Progress& progress) {
     PanoramaFileOptions options;
     options.jpegQuality = 60 + 5 * rec.jpegQuality;
     options.metadataShot = metadataShot;
-    return WritePanoramaFile(image, path, options, reason, warning, deep);
+    return WritePanoramaFile(image, path, options, reason, warning, deep, progress);
 }
 
 }  // namespace rr::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/image/pixel_image.h"
+#include "core/image/progress.h"
 #include "core/settings/settings.h"
 
 namespace rr::cli {
@@ -56,10 +57,11 @@ OutputKind OutputKindOf(const std::string& path);
 /// image's bytes widened.
 /// `metadataShot`, when given, asks for the panorama's metadata in a JPEG (the 360 description
 /// and the EXIF of the shot it names, which may be empty); `warning` then receives why the
-/// shot's camera data was left out, if it was.
+/// shot's camera data was left out, if it was. A stop asked of `progress` before the writing
+/// begins writes nothing (reason "cancelled").
 bool WritePicture(const PixelImage& image, const std::string& path, const SettingsRecord& rec, std::string& reason,
                   const std::string* metadataShot = nullptr, std::string* warning = nullptr,
-                  const std::vector<uint16_t>* deep = nullptr);
+                  const std::vector<uint16_t>* deep = nullptr, Progress& progress = NoProgress());
 
 /// The rule of every output (see OutputRefusal): -1 when `output` may be written by a command
 /// reading `inputs`, else the exit code after naming it with the reason (1 for an existing

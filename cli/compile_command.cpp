@@ -11,6 +11,7 @@
 #include "cli/compile_choices.h"
 #include "cli/compile_project.h"
 #include "cli/compile_set.h"
+#include "cli/interrupt.h"
 #include "core/fisheye/set_naming.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +65,13 @@ const char kUsage[] =
     "                  panorama's turn and the overlap mismatch before and after\n"
     "  --dump DIR      also write square1..3.bmp (cut squares), loaded1..3.bmp (the Sorvis\n"
     "                  after loading, by slot) and assembled.bmp (before the stitching)\n";
+
+// Ctrl-C or SIGTERM stopped the compile: nothing was written.
+int Interrupted(const std::string& output) {
+    const int signal = InterruptSignal();
+    Fail(output, std::string("not written: interrupted (") + SignalName(signal) + ")");
+    return ExitCodeForSignal(signal);
+}
 
 }  // namespace
 
@@ -130,7 +138,10 @@ int RunCompile(int argc, char** argv, int first) {
         pj.metadata = metadata;
         pj.render = job.render;
         pj.width = job.width;
-        const CompileOutcome outcome = CompileProjectToFile(pj);
+        WatchInterrupts();
+        InterruptProgress progress;
+        const CompileOutcome outcome = CompileProjectToFile(pj, progress);
+        if (outcome.cancelled) return Interrupted(output);
         if (!outcome.ok) return Fail(outcome.subject, outcome.reason);
         if (!outcome.warning.empty()) Warn(project, outcome.warning);
         return kExitOk;
@@ -155,7 +166,10 @@ int RunCompile(int argc, char** argv, int first) {
     job.dumpDir = dumpDir;
     job.metadata = metadata;
     job.autoAlign = autoAlign;
-    const CompileOutcome outcome = CompileSetToFile(job);
+    WatchInterrupts();
+    InterruptProgress progress;
+    const CompileOutcome outcome = CompileSetToFile(job, progress);
+    if (outcome.cancelled) return Interrupted(output);
     if (!outcome.ok) return Fail(outcome.subject, outcome.reason);
     if (!outcome.warning.empty()) Warn(job.pictures[0], outcome.warning);
     if (report && (outcome.aligned || outcome.levelled)) {

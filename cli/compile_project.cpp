@@ -20,7 +20,7 @@ CompileOutcome Failure(const std::string& subject, const std::string& reason) {
     return out;
 }
 
-CompileOutcome CompileProjectUnguarded(const ProjectJob& job) {
+CompileOutcome CompileProjectUnguarded(const ProjectJob& job, Progress& progress) {
     OutputLock lock;
     if (!lock.Take(job.output)) return Failure(job.output, "is being written by another run at the same time");
     Project project;
@@ -44,9 +44,13 @@ CompileOutcome CompileProjectUnguarded(const ProjectJob& job) {
     CompileOutcome out;
     const std::string* shot = job.metadata ? &names[0] : nullptr;
     if (job.render == RenderKind::Exact) {
+        // The panorama finished for saving: the logo's band over its bottom rows.
         StampLogo(*engine, logo);
-        if (!WritePicture(engine->panorama, job.output, settings.live, out.reason, shot, &out.warning))
-            return Failure(job.output, out.reason);
+        if (!WritePicture(engine->panorama, job.output, settings.live, out.reason, shot, &out.warning, nullptr,
+                          progress)) {
+            out.cancelled = progress.StopRequested();
+            return out.cancelled ? out : Failure(job.output, out.reason);
+        }
         out.ok = true;
         return out;
     }
@@ -59,21 +63,27 @@ CompileOutcome CompileProjectUnguarded(const ProjectJob& job) {
     RenderOptions options;
     options.width = job.width == kNativeWidth ? NativeWidth(src, values) : job.width;
     options.deep = OutputKindOf(job.output) == OutputKind::Tiff;
-    RenderResult fine = RenderPanorama(src, values, options);
+    RenderResult fine = RenderPanorama(src, values, options, progress);
+    if (fine.cancelled) {
+        out.cancelled = true;
+        return out;
+    }
     if (!fine.ok) return Failure(names[0], fine.reason);
     StampLogoOnto(fine.image, logo, options.deep ? &fine.deep : nullptr);
     if (!WritePicture(fine.image, job.output, settings.live, out.reason, shot, &out.warning,
-                      options.deep ? &fine.deep : nullptr))
-        return Failure(job.output, out.reason);
+                      options.deep ? &fine.deep : nullptr, progress)) {
+        out.cancelled = progress.StopRequested();
+        return out.cancelled ? out : Failure(job.output, out.reason);
+    }
     out.ok = true;
     return out;
 }
 
 }  // namespace
 
-CompileOutcome CompileProjectToFile(const ProjectJob& job) {
+CompileOutcome CompileProjectToFile(const ProjectJob& job, Progress& progress) {
     try {
-        return CompileProjectUnguarded(job);
+        return CompileProjectUnguarded(job, progress);
     } catch (const std::bad_alloc&) {
         return Failure(job.project, kSetTooLargeForMemory);
     }

@@ -18,6 +18,7 @@ struct ProjectJob {
 /// Reads the project and its pictures and writes the panorama: the fine render of its values
 /// (chains, places, seams, painted mask, colour, sharpening) from the pictures, or with
 /// RenderKind::Exact the engine's panorama the project holds; the logo stamped on either.
-CompileOutcome CompileProjectToFile(const ProjectJob& job);
+/// A stop answered by `progress` ends it with `cancelled` and nothing written.
+CompileOutcome CompileProjectToFile(const ProjectJob& job, Progress& progress = NoProgress());
 
 }  // namespace rr::cli

@@ -28,15 +28,37 @@ namespace rr::cli {
 
 namespace {
 
-void Report(const CompileJob& job, double value) {
-    if (job.progress) job.progress(value);
+// The engine's stages while a set opens: three loadings, then the stitching (its three
+// projections in one pass, counted as three), each loading a step of 0.075 from 0.05 on.
+class OpeningProgress : public Progress {
+public:
+    explicit OpeningProgress(Progress& outer) : outer_(outer) {}
+    void Stage(std::string_view) override { ++stages_; }
+    bool Advance(double f) override {
+        const int done = std::clamp(stages_ - 1, 0, 3);
+        const double span = done == 3 ? 3.0 : 1.0;
+        return outer_.Advance(0.05 + 0.075 * (done + span * std::clamp(f, 0.0, 1.0)));
+    }
+    bool StopRequested() const override { return outer_.StopRequested(); }
+
+private:
+    Progress& outer_;
+    int stages_ = 0;
+};
+
+CompileOutcome Cancelled() {
+    CompileOutcome out;
+    out.cancelled = true;
+    out.reason = "cancelled";
+    return out;
 }
 
 // The alignment of a read set; the values it finds (when they match better) go into the
 // job's settings. Without camera values of the user's, the lens picture 1 names starts it
 // where the lens database knows that lens (`lens` receives its name).
+// A cancelled search changes nothing.
 AlignOutcome AlignSet(CompileJob& job, const std::array<DecodedPicture, 3>& pictures, const SquareFrame& frame,
-                      double from, double to, std::string& lens) {
+                      Progress& progress, std::string& lens) {
     AlignInput in;
     for (int k = 0; k < 3; ++k) in.pictures[size_t(k)] = &pictures[size_t(k)].image;
     in.frame = frame;
@@ -44,11 +66,8 @@ AlignOutcome AlignSet(CompileJob& job, const std::array<DecodedPicture, 3>& pict
     const PixelImage& first = pictures[0].image;
     const LensStart start = StartFromLensDatabase(job.pictures[0], first.width, first.height, frame.N, in.settings);
     lens = start.used ? start.name : std::string();
-    in.progress = [&](double f) {
-        Report(job, from + (to - from) * f);
-        return true;
-    };
-    AlignOutcome o = FindCameraAlignment(in);
+    AlignOutcome o = FindCameraAlignment(in, progress);
+    if (o.cancelled) return o;
     job.settings.camera = o.found.camera;
     job.settings.live.distanceHorz = o.found.live.distanceHorz;
     job.settings.live.distanceVert = o.found.live.distanceVert;
@@ -57,7 +76,7 @@ AlignOutcome AlignSet(CompileJob& job, const std::array<DecodedPicture, 3>& pict
 
 // The fine render of `values` from the pictures, written to the job's output.
 bool RenderAndWrite(CompileJob& job, const std::array<DecodedPicture, 3>& pictures, const SquareFrame& frame,
-                    const RenderValues& values, CompileOutcome& out) {
+                    const RenderValues& values, CompileOutcome& out, Progress& progress) {
     RenderFileRequest request;
     request.source.frame = frame;
     for (int k = 0; k < 3; ++k) request.source.pictures[size_t(k)] = &pictures[size_t(k)].image;
@@ -67,12 +86,14 @@ bool RenderAndWrite(CompileJob& job, const std::array<DecodedPicture, 3>& pictur
     request.file.jpegQuality = 60 + 5 * job.settings.live.jpegQuality;
     // The EXIF comes from picture 1 as named on disk.
     if (job.metadata) request.file.metadataShot = &job.pictures[0];
-    request.progress = [&](double f) {
-        Report(job, 0.55 + 0.4 * f);
-        return true;
-    };
-    const RenderFileOutcome written = RenderPanoramaToFile(request);
+    ProgressPart part(progress, 0.55, 0.95);
+    const RenderFileOutcome written = RenderPanoramaToFile(request, part);
     out.warning = written.warning;
+    if (written.cancelled) {
+        out.cancelled = true;
+        out.reason = "cancelled";
+        return false;
+    }
     if (!written.ok) {
         out.subject = written.writeFailed ? job.output : job.pictures[0];
         out.reason = written.reason;
@@ -83,15 +104,17 @@ bool RenderAndWrite(CompileJob& job, const std::array<DecodedPicture, 3>& pictur
 
 // The levelling from the scene: a small fine render of the values as they stand, its edges,
 // and the camera turned so that they stand upright (each shot placed by the camera model).
-LevelOutcome LevelSet(CompileJob& job, const std::array<DecodedPicture, 3>& pictures, const SquareFrame& frame) {
+LevelOutcome LevelSet(CompileJob& job, const std::array<DecodedPicture, 3>& pictures, const SquareFrame& frame,
+                      Progress& progress, bool& cancelled) {
     const SetPlan plan = PlanCompiledSet(job.settings, frame.N);
     RenderSource src;
     src.frame = frame;
     for (int k = 0; k < 3; ++k) src.pictures[size_t(k)] = &pictures[size_t(k)].image;
     RenderOptions options;
     options.width = std::min(2 * frame.N, 2048) / 2 * 2;
-    const RenderResult small = RenderPanorama(src, RenderValuesOf(plan, frame.N), options);
+    const RenderResult small = RenderPanorama(src, RenderValuesOf(plan, frame.N), options, progress);
     LevelOutcome level;
+    cancelled = small.cancelled;
     if (!small.ok) {
         level.reason = small.reason;
         return level;
@@ -110,38 +133,56 @@ LevelOutcome LevelSet(CompileJob& job, const std::array<DecodedPicture, 3>& pict
 
 // The fine render straight from the pictures and the plan of the compile: no engine passes.
 // False when the compile needs the engine (`needsEngine`) or failed (`out` says why).
-bool CompilePlanned(CompileJob& job, CompileOutcome& out, bool& needsEngine) {
+bool CompilePlanned(CompileJob& job, CompileOutcome& out, bool& needsEngine, Progress& progress) {
     needsEngine = false;
     std::array<DecodedPicture, 3> pictures;
     if (!ReadPictureSet(job.pictures, pictures, out.subject, out.reason)) return false;
+    if (progress.StopRequested()) {
+        out = Cancelled();
+        return false;
+    }
     const OpenSetResult chosen = ChooseSetWindow(job.settings, pictures, job.pictures);
     if (!chosen.opened) {
         out.subject = chosen.file;
         out.reason = chosen.reason;
         return false;
     }
-    Report(job, 0.1);
+    if (!progress.Advance(0.1)) {
+        out = Cancelled();
+        return false;
+    }
     const SquareFrame frame = FrameOf(chosen, job.settings, pictures[0].image);
     if (job.autoAlign) {
-        out.align = AlignSet(job, pictures, frame, 0.1, 0.5, out.lensFromDatabase);
+        ProgressPart part(progress, 0.1, 0.5);
+        out.align = AlignSet(job, pictures, frame, part, out.lensFromDatabase);
         out.aligned = true;
+        if (out.align.cancelled) {
+            out = Cancelled();
+            return false;
+        }
     }
     if (job.levelScene) {
-        out.level = LevelSet(job, pictures, frame);
+        ProgressPart part(progress, 0.5, 0.55);
+        bool cancelled = false;
+        out.level = LevelSet(job, pictures, frame, part, cancelled);
         out.levelled = true;
+        if (cancelled) {
+            out = Cancelled();
+            return false;
+        }
     }
     const SetPlan plan = PlanCompiledSet(job.settings, chosen.N);
     if (!plan.complete) {
         needsEngine = true;
         return false;
     }
-    if (!RenderAndWrite(job, pictures, frame, RenderValuesOf(plan, chosen.N), out)) return false;
-    Report(job, 1.0);
+    if (!RenderAndWrite(job, pictures, frame, RenderValuesOf(plan, chosen.N), out, progress)) return false;
+    progress.Advance(1.0);
     out.ok = true;
     return true;
 }
 
-CompileOutcome CompileWithEngine(CompileJob& job) {
+CompileOutcome CompileWithEngine(CompileJob& job, Progress& progress) {
     CompileOutcome out;
     auto engine = std::make_unique<Engine>();  // the working images are large: keep them off the stack
     engine->settings = &job.settings;
@@ -157,16 +198,6 @@ CompileOutcome CompileWithEngine(CompileJob& job) {
             dumpFile = path;
             dumpError = error.empty() ? "cannot be written" : error;
         }
-    };
-
-    // Progress: six transforms (three loadings, three projections), each reporting its rows.
-    int transforms = 0;
-    engine->hooks.progress = [&](double fractionDone) {
-        Report(job, 0.05 + 0.075 * (std::min(transforms, 6) + std::min(1.0, fractionDone)));
-    };
-    engine->hooks.progressEnded = [&] {
-        ++transforms;
-        Report(job, 0.05 + 0.075 * std::min(transforms, 6));
     };
 
     OpenSetCalls calls;
@@ -186,8 +217,10 @@ CompileOutcome CompileWithEngine(CompileJob& job) {
         std::error_code ec;
         fs::create_directories(job.dumpDir, ec);
     }
-    Report(job, 0.0);
-    const OpenSetResult opened = OpenFisheyeSet(*engine, job.settings, job.pictures, calls);
+    if (!progress.Advance(0.0)) return Cancelled();
+    OpeningProgress opening(progress);
+    const OpenSetResult opened = OpenFisheyeSet(*engine, job.settings, job.pictures, calls, opening);
+    if (opened.cancelled) return Cancelled();
     if (!opened.opened) {
         out.subject = opened.file.empty() ? job.pictures[0] : opened.file;
         out.reason = opened.reason.empty() ? "the set could not be opened" : opened.reason;
@@ -195,15 +228,23 @@ CompileOutcome CompileWithEngine(CompileJob& job) {
     }
     const SquareFrame frame = keep ? FrameOf(opened, job.settings, pictures[0].image) : SquareFrame{};
     if (job.autoAlign) {
-        out.align = AlignSet(job, pictures, frame, 0.5, 0.6, out.lensFromDatabase);
+        ProgressPart part(progress, 0.5, 0.6);
+        out.align = AlignSet(job, pictures, frame, part, out.lensFromDatabase);
         out.aligned = true;
+        if (out.align.cancelled) return Cancelled();
     }
     if (job.levelScene) {
-        out.level = LevelSet(job, pictures, frame);
+        ProgressPart part(progress, 0.6, 0.65);
+        bool cancelled = false;
+        out.level = LevelSet(job, pictures, frame, part, cancelled);
         out.levelled = true;
+        if (cancelled) return Cancelled();
     }
     // The stitching waited for the values: it runs now.
-    if (job.autoAlign || job.levelScene) ReopenDecodedSet(*engine, job.settings, pictures, frame);
+    if (job.autoAlign || job.levelScene) {
+        ProgressPart part(progress, 0.65, 0.7);
+        if (!ReopenDecodedSet(*engine, job.settings, pictures, frame, {}, part)) return Cancelled();
+    }
     if (!dumpError.empty()) {
         out.subject = dumpFile;
         out.reason = dumpError;
@@ -214,22 +255,23 @@ CompileOutcome CompileWithEngine(CompileJob& job) {
         values.mask = nullptr;  // nothing is painted on the command line
         // The engine's pictures are spent: their memory goes to the render.
         engine.reset();
-        if (!RenderAndWrite(job, pictures, frame, values, out)) return out;
+        if (!RenderAndWrite(job, pictures, frame, values, out, progress)) return out;
     } else {
-        Report(job, 0.95);
+        if (!progress.Advance(0.95)) return Cancelled();
         // The EXIF comes from picture 1 as named on disk.
         if (!WritePicture(engine->panorama, job.output, job.settings.live, out.reason,
-                          job.metadata ? &job.pictures[0] : nullptr, &out.warning)) {
+                          job.metadata ? &job.pictures[0] : nullptr, &out.warning, nullptr, progress)) {
+            if (progress.StopRequested()) return Cancelled();
             out.subject = job.output;
             return out;
         }
     }
-    Report(job, 1.0);
+    progress.Advance(1.0);
     out.ok = true;
     return out;
 }
 
-CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
+CompileOutcome CompileSetToFileUnguarded(CompileJob& job, Progress& progress) {
     CompileOutcome out;
     // One writer per output name: a second run making the same file at the same time fails
     // this set instead of both reporting success.
@@ -253,13 +295,13 @@ CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
     }
     if (job.render == RenderKind::Fine && job.dumpDir.empty()) {
         bool needsEngine = false;
-        if (CompilePlanned(job, out, needsEngine) || !needsEngine) return out;
+        if (CompilePlanned(job, out, needsEngine, progress) || !needsEngine) return out;
         // Without the automatic compile, or with the normalisation, the engine's passes come
         // first; the alignment's values (already in the job's settings) are not searched again.
         const CompileOutcome planned = out;
         const bool autoAlign = job.autoAlign, levelScene = job.levelScene;
         job.autoAlign = job.levelScene = false;
-        out = CompileWithEngine(job);
+        out = CompileWithEngine(job, progress);
         job.autoAlign = autoAlign;
         job.levelScene = levelScene;
         out.aligned = planned.aligned;
@@ -269,7 +311,7 @@ CompileOutcome CompileSetToFileUnguarded(CompileJob& job) {
         out.level = planned.level;
         return out;
     }
-    return CompileWithEngine(job);
+    return CompileWithEngine(job, progress);
 }
 
 CompileOutcome Failed(const CompileJob& job, const std::string& reason) {
@@ -298,9 +340,9 @@ std::string LevelReport(const LevelOutcome& level) {
 
 // A set too large for the memory of this machine fails by itself, named, instead of ending
 // the whole run (and, in a batch, the other sets with it).
-CompileOutcome CompileSetToFile(CompileJob& job) {
+CompileOutcome CompileSetToFile(CompileJob& job, Progress& progress) {
     try {
-        return CompileSetToFileUnguarded(job);
+        return CompileSetToFileUnguarded(job, progress);
     } catch (const std::bad_alloc&) {
         return Failed(job, kSetTooLargeForMemory);
     } catch (const std::length_error&) {  // a block larger than any allocation can be

@@ -9,6 +9,7 @@
 
 #include "core/align/align.h"
 #include "core/align/level.h"
+#include "core/image/progress.h"
 #include "core/render/render_file.h"
 #include "core/settings/settings.h"
 
@@ -31,13 +32,12 @@ struct CompileJob {
     RenderKind render = RenderKind::Fine;
     bool levelScene = false;  ///< turn the panorama level by the scene's upright and level edges
     int32_t width = 0;        ///< of the fine panorama: 0 = the engine's 2 N, kNativeWidth, or an even width
-    /// Progress of this set from 0 to 1 (called on the compiling thread).
-    std::function<void(double)> progress;
 };
 
 struct CompileOutcome {
     bool ok = false;
-    std::string subject;  ///< the file concerned when not ok
+    bool cancelled = false;  ///< the progress answered stop: no file was written or changed
+    std::string subject;     ///< the file concerned when not ok
     std::string reason;
     std::string warning;   ///< when ok: why picture 1's camera data is missing from the output, if it is
     bool aligned = false;  ///< the automatic alignment ran; `align` holds what it found
@@ -55,8 +55,10 @@ std::string LensReport(const CompileOutcome& outcome);
 /// The levelling's outcome in a line for a person.
 std::string LevelReport(const LevelOutcome& level);
 
-/// Opens the set, compiles it and writes the output. Independent jobs may run on several
-/// threads at once: each has its own engine, settings and decoded pictures.
-CompileOutcome CompileSetToFile(CompileJob& job);
+/// Opens the set, compiles it and writes the output. `progress` hears the fraction of the set
+/// done (0 to 1) on the compiling thread, and its stop answer ends the compile with
+/// `cancelled`, the output untouched. Independent jobs may run on several threads at once:
+/// each has its own engine, settings and decoded pictures.
+CompileOutcome CompileSetToFile(CompileJob& job, Progress& progress = NoProgress());
 
 }  // namespace rr::cli

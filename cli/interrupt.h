@@ -1,6 +1,12 @@
 #pragma once
-// Ctrl-C and SIGTERM while a batch runs: a flag the batch looks at between sets, so that it can
-// stop taking new sets, let the ones in hand finish, write its report and exit.
+// Ctrl-C and SIGTERM while a command runs: a flag that every long operation polls through its
+// Progress, so that the command stops at once, leaves every file as it was, reports what it
+// finished and exits with the signal's code.
+
+#include <functional>
+#include <utility>
+
+#include "core/image/progress.h"
 
 namespace rr::cli {
 
@@ -20,5 +26,20 @@ const char* SignalName(int signal);
 /// The exit code of a run that stopped for `signal`: 128 + its number, as a shell reports a
 /// program that the signal ended (130 for Ctrl-C, 143 for SIGTERM).
 inline int ExitCodeForSignal(int signal) { return 128 + signal; }
+
+/// A listener that stops once a watched signal came; `show`, when given, hears every fraction.
+class InterruptProgress : public Progress {
+public:
+    InterruptProgress() = default;
+    explicit InterruptProgress(std::function<void(double)> show) : show_(std::move(show)) {}
+    bool Advance(double fraction) override {
+        if (show_) show_(fraction);
+        return !StopRequested();
+    }
+    bool StopRequested() const override { return InterruptSignal() != 0; }
+
+private:
+    std::function<void(double)> show_;
+};
 
 }  // namespace rr::cli

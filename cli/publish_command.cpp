@@ -6,6 +6,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/interrupt.h"
 #include "cli/progress_bar.h"
 #include "core/publish/publish.h"
 #include "core/publish/viewer_files.h"
@@ -88,10 +89,14 @@ int RunPublish(int argc, char** argv, int first) {
         return Fail("publish", "--quality must be 50 to 100, not " + std::to_string(options.quality), kExitUsage);
 
     ProgressBar bar(ProgressBar::StderrIsTerminal());
-    PublishHooks hooks;
-    hooks.progress = [&](double fraction) { bar.Show(fraction, "publishing"); };
-    const PublishResult result = PublishPanoramaFile(inputs[0], options, hooks);
+    WatchInterrupts();
+    InterruptProgress progress([&](double fraction) { bar.Show(fraction, "publishing"); });
+    const PublishResult result = PublishPanoramaFile(inputs[0], options, progress);
     bar.Clear();
+    if (result.status == PublishStatus::Cancelled && InterruptSignal() != 0) {
+        Fail(options.folder, std::string("not published: interrupted (") + SignalName(InterruptSignal()) + ")");
+        return ExitCodeForSignal(InterruptSignal());
+    }
     if (!result.Ok()) return Fail(result.subject, result.reason);
     std::printf("%s: %d levels of %d px tiles, cube faces of %d px, %lld tiles, %.1f MB (%s)\n",
                 Shown(result.folder).c_str(), result.levels.levels, result.levels.tileSize, result.levels.cubeSize,

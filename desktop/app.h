@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/engine/engine.h"
@@ -30,6 +31,8 @@ class QWidget;
 class QLabel;
 
 namespace rr {
+
+class LabelProgress;
 
 class MainWindow;
 class StripWindow;
@@ -53,6 +56,11 @@ struct App {
 
     // ---- core state ----
     Engine engine;
+    /// What the engine reports goes here (engine_listener.h); the engine holds a pointer to it.
+    std::unique_ptr<EngineEvents> engineListener;
+    /// The progress of the engine work running now on the progress label, if any: a cancel
+    /// asks it to stop (engine_listener.h).
+    LabelProgress* runningWork = nullptr;
     Settings settings;
     DecodedPicture decoded;  ///< the picture every decode writes (room + zero rows after it)
     /// The engine and settings before the last automatic alignment or levelling, which one

@@ -5,8 +5,8 @@
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/cursors.h"
+#include "desktop/engine_listener.h"
 #include "desktop/engine_ops.h"
-#include "desktop/gui_hooks.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/platform/display_mode.h"
 #include "desktop/windows/main_window.h"
@@ -35,7 +35,7 @@ void PrepareStart(App& app, const std::string& startDir) {
     e.panorama.Allocate(2, 2);
     e.mask.Allocate(2, 2);
     app.decoded.image.Allocate(2, 2, 2);
-    InstallEngineHooks(app);
+    ListenToEngine(app);
     // 2. Positioning zoom step and the tools panels' step multiplier.
     app.zoomStep = 1;
     app.stepMultiplier = 5;

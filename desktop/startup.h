@@ -14,7 +14,7 @@ class MainWindow;
 /// has closed (at once when the splash was closed with its close box).
 void Start(App& app);
 
-/// Steps before the splash: working images and decoded picture at 2 x 2, the engine hooks,
+/// Steps before the splash: working images and decoded picture at 2 x 2, the engine's listener,
 /// positioning zoom step 1 and step multiplier 5, cursors, settings from `startDir`/HV_ST.INI,
 /// the logo folder (startDir with exactly one trailing '/'), viewer picture 400 x 300.
 void PrepareStart(App& app, const std::string& startDir);

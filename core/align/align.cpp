@@ -63,18 +63,19 @@ std::string PicturesDoubt(const std::array<LumaPyramid, 3>& luma, int32_t coarse
     return {};
 }
 
-struct Progress {
-    const std::function<bool(double)>* hook;
+// The listener's stop answer, kept once given.
+struct Reports {
+    Progress& listener;
     bool stopped = false;
     bool Report(double fraction) {
-        if (!stopped && hook && *hook && !(*hook)(fraction)) stopped = true;
+        if (!stopped && !listener.Advance(fraction)) stopped = true;
         return !stopped;
     }
 };
 
 }  // namespace
 
-AlignOutcome FindCameraAlignment(const AlignInput& in) {
+AlignOutcome FindCameraAlignment(const AlignInput& in, Progress& listener) {
     AlignOutcome out;
     out.start = in.settings;
     out.found = in.settings;
@@ -88,7 +89,8 @@ AlignOutcome FindCameraAlignment(const AlignInput& in) {
         out.doubt = "the pictures are too small to align";
         return out;
     }
-    Progress progress{&in.progress};
+    listener.Stage("Aligning");
+    Reports progress{listener};
 
     std::array<LumaPyramid, 3> luma;
     for (int k = 0; k < 3; ++k)

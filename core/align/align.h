@@ -21,6 +21,7 @@
 
 #include "core/engine/square_frame.h"
 #include "core/image/pixel_image.h"
+#include "core/image/progress.h"
 #include "core/settings/settings.h"
 
 namespace rr {
@@ -31,8 +32,6 @@ struct AlignInput {
     Settings settings;                            ///< the start: live record and camera values
     /// Fit the lens's projection too (else the start's stays).
     bool fitProjection = true;
-    /// Called with the fraction done; a false answer stops the search (the start stays).
-    std::function<bool(double)> progress;
 };
 
 struct AlignOutcome {
@@ -62,9 +61,11 @@ struct AlignOutcome {
     double projectionCost[4] = {0, 0, 0, 0};  ///< robust cost of each projection tried (0: not tried)
 };
 
-/// Searches the camera values. Nothing is changed but the outcome. Needs pictures of the
-/// frame's size and a square of at least 64 pixels; otherwise `ran` is false with `doubt` set.
-AlignOutcome FindCameraAlignment(const AlignInput& input);
+/// Searches the camera values (stage "Aligning"). Nothing is changed but the outcome. Needs
+/// pictures of the frame's size and a square of at least 64 pixels; otherwise `ran` is false
+/// with `doubt` set. A stop answered by `progress` ends the search with `cancelled` (the start
+/// stays).
+AlignOutcome FindCameraAlignment(const AlignInput& input, Progress& progress = NoProgress());
 
 /// The outcome in lines for a person: what changed, the whole panorama's turn, the mismatch
 /// and the level difference before and after, and any warning.

@@ -1,5 +1,6 @@
 #include "core/align/rig.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/engine/pipeline.h"

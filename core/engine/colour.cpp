@@ -72,7 +72,7 @@ void PreviewBrightness(Engine& e, int32_t i) {
         e.placedChain[i - 1] = e.masterChain[i - 1];
         e.placedChain[i - 1].steps.push_back(step);
     }
-    if (e.hooks.brightnessChanged) e.hooks.brightnessChanged(e.brightness);
+    e.events->BrightnessChanged(e.brightness);
     AssemblePanorama(e);
 }
 
@@ -149,7 +149,7 @@ void Normalize(Engine& e, int32_t fix) {
 
 void ResetColourAdjustment(Engine& e) {
     e.colourRed = e.colourGreen = e.colourBlue = 127;
-    if (e.hooks.colourChanged) e.hooks.colourChanged(e.colourRed, e.colourGreen, e.colourBlue);
+    e.events->ColourChanged(e.colourRed, e.colourGreen, e.colourBlue);
 }
 
 }  // namespace rr

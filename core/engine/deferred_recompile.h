@@ -4,9 +4,9 @@
 // another kind (or saves, or opens a set).
 
 #include <cstdint>
-#include <functional>
 
 #include "core/engine/engine.h"
+#include "core/image/progress.h"
 
 namespace rr {
 
@@ -19,10 +19,11 @@ inline constexpr int32_t kPendingDistances = 60;
 /// Runs the full step of the last kind when the pending kind differs from it and the compile
 /// mode (`compileMode` of the engine's settings; automatic without settings) is automatic:
 /// 10 fixes the brightness (and resets the three brightness values to 127, reported through
-/// brightnessChanged), 12..14 fix the rotation of Sorvi 1..3, 60 runs the stitching. Then last kind :=
-/// pending kind, pending kind := 0, the panorama is assembled, and the selected Sorvi is
-/// restored. In manual mode, or when the kinds are equal, nothing happens.
-/// `sound` plays a sound by name ("AUTO"); it may be empty.
-void DeferredRecompile(Engine& e, const std::function<void(const char* name, bool wait)>& sound = {});
+/// BrightnessChanged), 12..14 fix the rotation of Sorvi 1..3, 60 runs the stitching (each
+/// but the brightness announced by DeferredStepBegins). Then last kind := pending kind,
+/// pending kind := 0 and the panorama is assembled. In manual mode, or when the kinds are
+/// equal, nothing happens. False when `progress` answered stop during the full step: the
+/// engine stays as it was (the kinds included).
+bool DeferredRecompile(Engine& e, Progress& progress = NoProgress());
 
 }  // namespace rr

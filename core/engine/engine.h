@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/engine/hooks.h"
+#include "core/engine/events.h"
 #include "core/engine/sorvi_chain.h"
 #include "core/image/numerics.h"
 #include "core/image/pixel_image.h"
@@ -14,6 +14,8 @@
 #include "core/settings/settings.h"
 
 namespace rr {
+
+struct LogoState;
 
 /// Spare zero rows above every working image except the source square.
 inline constexpr int32_t kSpareRows = 100;
@@ -78,10 +80,10 @@ struct Engine {
     BitmapInfoHeader panoramaHeader;
 
     // ---- selection and modes ----
-    int32_t selected = kSelectSorvi1;  ///< selection code 2, 3 or 4
-    int32_t multiMode = 0;             ///< 1 = rotation acts on all three Sorvis
-    int32_t morphMode = 0;             ///< 1 = plain averaging over the whole overlap
-    int32_t projectionModel = kModelProjection;
+    int32_t selected = kSelectSorvi1;            ///< selection code 2, 3 or 4
+    int32_t multiMode = 0;                       ///< 1 = rotation acts on all three Sorvis
+    int32_t morphMode = 0;                       ///< 1 = plain averaging over the whole overlap
+    int32_t projectionModel = kModelProjection;  ///< kept in project files; transforms take theirs in the request
 
     // ---- transform parameters ----
     float rotation[3] = {0.0f, 0.0f, 0.0f};  ///< degrees, Sorvi 1..3
@@ -143,7 +145,11 @@ struct Engine {
     PreviewCache previewCache;
 
     Settings* settings = nullptr;  ///< the settings the engine reads (savedZoom, xPosSorvi2/3, seamIndex)
-    EngineHooks hooks;
+    /// The logo whose band covers the panorama's bottom rows wherever the panorama is finished
+    /// (an assembly, a seam, a sharpen pass); none when null. The owner keeps it alive.
+    LogoState* logo = nullptr;
+    /// Who hears what changed; never null (SilentEvents() when nobody listens).
+    EngineEvents* events = &SilentEvents();
 };
 
 }  // namespace rr

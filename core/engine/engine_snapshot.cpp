@@ -68,7 +68,7 @@ void RestoreSnapshot(Engine& e, Settings& settings, const EngineSnapshot& s) {
     e.camera = s.camera;
     settings.live = s.live;
     settings.camera = s.liveCamera;
-    if (e.hooks.brightnessChanged) e.hooks.brightnessChanged(e.brightness);
+    e.events->BrightnessChanged(e.brightness);
     AssemblePanorama(e);
 }
 

@@ -36,11 +36,10 @@ void MakeBand(Engine& e, const std::vector<uint32_t>& logoPixels, int32_t logoWi
     const size_t bufferWords = static_cast<size_t>(std::max<int64_t>(bufferBytes, 0) + 3) / 4;
     std::vector<uint32_t> buffer(std::max(bufferWords, static_cast<size_t>(W) * static_cast<size_t>(hb)), 0u);
 
-    const TransformRequest req = LogoBandRequest(logoPixels.data(), logoPixels.size(), logoWidth, logoHeight,
-                                                 buffer.data(), buffer.size(), W, hb, s);
-    e.projectionModel = kModelUniformScale;
+    TransformRequest req = LogoBandRequest(logoPixels.data(), logoPixels.size(), logoWidth, logoHeight, buffer.data(),
+                                           buffer.size(), W, hb, s);
+    req.model = kModelUniformScale;
     TransformImage(e, req);
-    e.projectionModel = kModelProjection;
 
     const int64_t bandBytes = nint(rows * static_cast<double>(W) * 4.0);
     const size_t words = std::min(buffer.size(), static_cast<size_t>(std::max<int64_t>(bandBytes, 0)) / 4);
@@ -90,7 +89,8 @@ void ApplyLogo(Engine& e, LogoState& logo) {
     if (logo.pixels.empty()) return;
     BuildLogoBand(e, logo);
     AssemblePanorama(e);
-    if (e.hooks.repaintViews) e.hooks.repaintViews();
+    StampLogo(e, logo);
+    e.events->PanoramaChanged();
 }
 
 void StampLogo(Engine& e, LogoState& logo) {
@@ -103,6 +103,10 @@ void StampLogo(Engine& e, LogoState& logo) {
     const size_t words = static_cast<size_t>(rows) * static_cast<size_t>(e.W);
     if (words > e.panorama.pixels.size() || words > logo.band.size()) return;
     std::memcpy(e.panorama.pixels.data(), logo.band.data(), words * 4);
+}
+
+void StampHeldLogo(Engine& e) {
+    if (e.logo) StampLogo(e, *e.logo);
 }
 
 }  // namespace rr

@@ -45,12 +45,16 @@ void ClearLogo(LogoState& logo);
 /// transform), without assembling. Nothing happens when no picture is picked.
 void BuildLogoBand(Engine& e, LogoState& logo);
 
-/// Makes the band, then assembles the panorama (which repaints the views and so stamps it).
+/// Makes the band, assembles the panorama and stamps the band onto it.
 void ApplyLogo(Engine& e, LogoState& logo);
 
 /// Copies the band over the panorama's bottom rows. A band made for another panorama
 /// width is made again from its picture first; a band higher than the panorama is cut to
 /// the panorama's height.
 void StampLogo(Engine& e, LogoState& logo);
+
+/// StampLogo with the logo the engine holds (Engine::logo), when it holds one: called where
+/// a panorama is finished, so that its bytes never depend on a view being attached.
+void StampHeldLogo(Engine& e);
 
 }  // namespace rr

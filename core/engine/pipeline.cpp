@@ -20,25 +20,7 @@ const SettingsRecord& Live(const Engine& e) {
     return e.settings ? e.settings->live : defaults;
 }
 
-void SetPriority(Engine& e, PriorityClass c) {
-    if (e.hooks.setPriority) e.hooks.setPriority(c);
-}
-
-void ProgressLabel(Engine& e, Rgb bg, Rgb fg, const char* text) {
-    if (e.hooks.progressLabel) e.hooks.progressLabel(bg, fg, text);
-}
-
-void StitchDone(Engine& e) {
-    if (e.hooks.stitchDone) e.hooks.stitchDone();
-}
-
-void DistancesChanged(Engine& e) {
-    if (e.hooks.distancesChanged) e.hooks.distancesChanged(e.distVert, e.distHorz);
-}
-
-void StitchReady(Engine& e, bool ready) {
-    if (e.hooks.stitchReady) e.hooks.stitchReady(ready);
-}
+void DistancesChanged(Engine& e) { e.events->DistancesChanged(e.distVert, e.distHorz); }
 
 // Copies a whole working image, spare rows included.
 void CopyWhole(PixelImage& dst, const PixelImage& src) { dst = src; }
@@ -113,22 +95,31 @@ void SetWorkingSize(Engine& e, int32_t n) {
     for (int k = 0; k < 3; ++k) e.masterChain[k] = e.placedChain[k] = SorviChain{};
     e.sharpenCount = 0;
     ResetEngine(e);
-    if (e.hooks.buildViewerTables) e.hooks.buildViewerTables();
     e.panoramaHeader = BitmapInfoHeader{};
     e.panoramaHeader.width = e.W;
     e.panoramaHeader.height = e.H;
+    e.events->SizeChanged();
 }
 
-void LoadSorvi(Engine& e, int32_t slot) {
-    e.selected = kSelectSorvi1;
+bool LoadSorvi(Engine& e, int32_t slot, Progress& progress) {
     const float c = LoadingScale(Live(e).savedZoom);
+    progress.Stage("Loading");
+    const int k = SorviOfSlot(slot) - 1;
+    // Written into a copy (pixels the transform does not reach keep the master's value), so
+    // that a stop leaves the master as it was.
+    PixelImage loaded = e.master[k];
+    TransformRequest req = WholeImageRequest(e.source, loaded);
+    req.model = kModelLoadingScale;
+    const float scaleX = e.loadScaleX, scaleY = e.loadScaleY;
     e.loadScaleX = c;
     e.loadScaleY = c;
-    ProgressLabel(e, {0, 0, 255}, {255, 255, 0}, " Loading");
-    const int k = SorviOfSlot(slot) - 1;
-    e.projectionModel = kModelLoadingScale;
-    TransformImage(e, WholeImageRequest(e.source, e.master[k]));
-    e.projectionModel = kModelProjection;
+    if (!TransformImage(e, req, progress)) {
+        e.loadScaleX = scaleX;
+        e.loadScaleY = scaleY;
+        return false;
+    }
+    e.selected = kSelectSorvi1;
+    e.master[k] = std::move(loaded);
     CopyWhole(e.placed[k], e.master[k]);
     ChainStep load;
     load.kind = ChainStep::kLoad;
@@ -137,6 +128,7 @@ void LoadSorvi(Engine& e, int32_t slot) {
     e.masterChain[k].steps.assign(1, load);
     e.masterChain[k].slot = slot;
     e.placedChain[k] = e.masterChain[k];
+    return true;
 }
 
 ChainStep ProjectionStep(const Engine& e, int32_t k) {
@@ -159,17 +151,21 @@ ChainStep ProjectionStep(const Engine& e, int32_t k) {
     return s;
 }
 
-void RunStitching(Engine& e) {
+bool RunStitching(Engine& e, Progress& progress) {
+    const int32_t busy = e.busy;
     e.busy = 1;
-    ProgressLabel(e, {255, 0, 0}, {255, 255, 0}, " Stitching");
+    progress.Stage("Stitching");
     // The three projections share their mapping: one pass over the rows samples all three
     // masters (a placement reads only its own placed copy, so placing after all three
-    // projections gives the same panorama).
-    e.projectionModel = kModelProjection;
-    // A Sorvi with a sub-pixel shift of its own is projected in a pass of its own.
+    // projections gives the same panorama). They are written into copies of the placed
+    // Sorvis (pixels the transform does not reach keep their value), so that a stop leaves
+    // the engine as it was. A Sorvi with a sub-pixel shift of its own is projected in a pass
+    // of its own.
+    PixelImage projected[3] = {e.placed[0], e.placed[1], e.placed[2]};
     TransformRequest projections[3];
     for (int k = 0; k < 3; ++k) {
-        projections[k] = WholeImageRequest(e.master[k], e.placed[k]);
+        projections[k] = WholeImageRequest(e.master[k], projected[k]);
+        projections[k].model = kModelProjection;
         projections[k].shiftX = e.subPixelX[k];
         projections[k].shiftY = e.subPixelY[k];
         projections[k].centreX = e.centreX[k];
@@ -181,51 +177,70 @@ void RunStitching(Engine& e) {
         projections[k].vignetting[0] = e.stitchVignetting[0];
         projections[k].vignetting[1] = e.stitchVignetting[1];
     }
-    TransformImages(e, projections, 3);
+    if (!TransformImages(e, projections, 3, progress)) {
+        e.busy = busy;
+        return false;
+    }
     void (*place[3])(Engine&) = {PlaceSorvi1, PlaceSorvi2, PlaceSorvi3};
     for (int k = 0; k < 3; ++k) {
+        e.placed[k] = std::move(projected[k]);
         e.placedChain[k] = e.masterChain[k];
         e.placedChain[k].steps.push_back(ProjectionStep(e, k));
         CopyWhole(e.master[k], e.placed[k]);
         e.masterChain[k] = e.placedChain[k];
         place[k](e);
     }
-    e.projectionModel = kModelProjection;
     ResetStitchParameters(e);
     BlendSeams(e);
     e.busy = 0;
-    StitchDone(e);
+    e.events->StitchDone();
+    return true;
 }
 
 void AssemblePanorama(Engine& e) {
-    SetPriority(e, PriorityClass::RealTime);
+    e.events->WorkBegins(EngineWork::Assembly);
     // Placement and seams row block by row block: PlaceSorvi1, 2, 3 and BlendSeams.
     ColourOffsets(e);
     BlendSeamsAfter(e, PlaceSorvisRows);
     e.sharpenCount = 0;
-    if (e.hooks.showSelectedValues) e.hooks.showSelectedValues();
-    SetPriority(e, PriorityClass::Normal);
+    e.events->SelectionChanged();
+    e.events->WorkEnds(EngineWork::Assembly);
 }
 
-void FixRotation(Engine& e) {
+bool FixRotation(Engine& e, const SorviTurn& turn, Progress& progress) {
+    const int32_t busy = e.busy;
     e.busy = 1;
-    ProgressLabel(e, {255, 255, 255}, {255, 0, 0}, " transform");
+    progress.Stage("Rotating");
+    // Every turned Sorvi is made into a copy first: a stop leaves the engine as it was.
+    const int32_t rowsBefore = e.progressRows;
+    PixelImage turned[3];
     for (int k = 0; k < 3; ++k) {
-        if (e.multiMode != 1 && k != e.selected - kSelectSorvi1) continue;
-        e.projectionModel = kModelRotation;
-        TransformImage(e, WholeImageRequest(e.master[k], e.placed[k]));
+        if (!turn.Turns(k)) continue;
+        turned[k] = e.placed[k];
+        TransformRequest req = WholeImageRequest(e.master[k], turned[k]);
+        req.model = kModelRotation;
+        req.degrees = turn.degrees;
+        if (!TransformImage(e, req, progress)) {
+            e.busy = busy;
+            e.progressRows = rowsBefore;
+            return false;
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (!turn.Turns(k)) continue;
+        e.placed[k] = std::move(turned[k]);
         CopyWhole(e.master[k], e.placed[k]);
-        ChainStep turn;
-        turn.kind = ChainStep::kRotate;
-        turn.degrees = e.rotation[std::clamp(e.selected - kSelectSorvi1, 0, 2)];
-        e.masterChain[k].steps.push_back(turn);
+        ChainStep step;
+        step.kind = ChainStep::kRotate;
+        step.degrees = turn.degrees;
+        e.masterChain[k].steps.push_back(step);
         e.placedChain[k] = e.masterChain[k];
     }
-    e.projectionModel = kModelProjection;
     AssemblePanorama(e);
     ResetStitchParameters(e);
     e.busy = 0;
-    StitchDone(e);
+    e.events->StitchDone();
+    return true;
 }
 
 void ClampDistances(Engine& e) {
@@ -241,7 +256,7 @@ void ClampDistances(Engine& e) {
 void AcceptDistances(Engine& e) {
     ClampDistances(e);
     DistancesChanged(e);
-    StitchReady(e, true);
+    e.events->StitchReady(true);
     PreviewProjection(e);
 }
 
@@ -260,15 +275,14 @@ void ResetStitchParameters(Engine& e) {
     e.loadScaleX = 1.0f;
     e.loadScaleY = 1.0f;
     RecomputeScales(e);
-    if (e.hooks.rotationReset) e.hooks.rotationReset();
+    e.events->RotationReset();
     DistancesChanged(e);
-    StitchReady(e, false);
+    e.events->StitchReady(false);
 }
 
 void ResetEngine(Engine& e) {
     e.multiMode = 0;
-    if (e.hooks.multiModeChanged) e.hooks.multiModeChanged(false);
-    if (e.hooks.resetViewer) e.hooks.resetViewer();
+    e.events->MultiModeChanged(false);
     e.brightness[0] = e.brightness[1] = e.brightness[2] = 127;
     const SettingsRecord& s = Live(e);
     const double sixth = e.N / 6.0;
@@ -278,14 +292,14 @@ void ResetEngine(Engine& e) {
     e.Y3 = 1;
     e.selected = kSelectSorvi1;
     e.rotation[0] = e.rotation[1] = e.rotation[2] = 0.0f;
-    if (e.hooks.resetStripZoom) e.hooks.resetStripZoom();
     e.loadScaleX = 1.0f;
     e.loadScaleY = 1.0f;
+    e.events->EngineReset();
     if (e.viewsExist) {
-        if (e.hooks.valuesReset) e.hooks.valuesReset();
+        e.events->ValuesReset();
         DistancesChanged(e);
-        StitchReady(e, false);
-        if (e.hooks.brightnessChanged) e.hooks.brightnessChanged(e.brightness);
+        e.events->StitchReady(false);
+        e.events->BrightnessChanged(e.brightness);
     }
 }
 

@@ -6,13 +6,15 @@
 #include <string>
 
 #include "core/engine/engine.h"
+#include "core/engine/sorvi_turn.h"
+#include "core/image/progress.h"
 
 namespace rr {
 
 /// Prepares every working image for the square side `n` (at least 2): resets the colour
 /// adjustment, distances and angular span, sets N, half, W, H and the wrap column, discards
 /// and reallocates every image zero-filled (the imposition mask included), selects Sorvi 1,
-/// runs ResetEngine, rebuilds the viewer tables and the panorama header. The new images are
+/// runs ResetEngine, reports the new size and sets the panorama header. The new images are
 /// allocated first: when they do not fit in memory, std::bad_alloc leaves the engine unchanged.
 void SetWorkingSize(Engine& e, int32_t n);
 
@@ -23,23 +25,27 @@ int32_t SorviOfSlot(int32_t slot);
 float LoadingScale(float lens);
 
 /// Turns the source square into the master and placed copy of the Sorvi fed by `slot`
-/// (1..3), magnified by the loading scale derived from `savedZoom`.
-void LoadSorvi(Engine& e, int32_t slot);
+/// (1..3), magnified by the loading scale derived from `savedZoom` (stage "Loading").
+/// False when `progress` answered stop: that Sorvi, its chain and the selection stay as they
+/// were.
+bool LoadSorvi(Engine& e, int32_t slot, Progress& progress = NoProgress());
 
 /// The projection step the next stitching applies to Sorvi k (0..2), as the chains record it.
 ChainStep ProjectionStep(const Engine& e, int32_t k);
 
 /// Projects all three masters with the exact transform, places them, resets the stitch
-/// parameters and blends the seams. Sets the busy flag while it runs.
-void RunStitching(Engine& e);
+/// parameters and blends the seams (stage "Stitching"). Sets the busy flag while it runs.
+/// False when `progress` answered stop: the engine stays as it was.
+bool RunStitching(Engine& e, Progress& progress = NoProgress());
 
-/// Rebuilds the panorama from the three placed copies (placement, seams), shows the
-/// selected Sorvi's values; runs at the real-time priority class.
+/// Rebuilds the panorama from the three placed copies (placement, seams) and says the
+/// selection's values may have changed. Raised as EngineWork::Assembly.
 void AssemblePanorama(Engine& e);
 
-/// Bakes the selected Sorvi's rotation into its master (into all three masters, by that one
-/// angle, in multi mode), assembles the panorama and resets the stitch parameters.
-void FixRotation(Engine& e);
+/// Bakes `turn` into the masters it turns (stage "Rotating"), assembles the panorama and
+/// resets the stitch parameters. False when `progress` answered stop: the engine stays as
+/// it was.
+bool FixRotation(Engine& e, const SorviTurn& turn, Progress& progress = NoProgress());
 
 /// Brings the distances into [0.01, 2.0] and the angular span into [1.0, 2 pi as float32] and
 /// recomputes the scales (AcceptDistances without its reports and preview).

@@ -360,33 +360,40 @@ void RotateTiles(Engine& e, const RotationTargets& t, const RotatedOffsets& offs
 
 }  // namespace
 
-void PreviewRotation(Engine& e) {
-    if (e.hooks.setPriority) e.hooks.setPriority(PriorityClass::High);
+SorviTurn SelectedTurn(const Engine& e) {
+    SorviTurn turn;
+    turn.sorvi = SelectedIndex(e);
+    turn.all = e.multiMode == 1;
+    turn.degrees = e.rotation[turn.sorvi];
+    return turn;
+}
+
+void PreviewRotation(Engine& e, const SorviTurn& turn) {
+    e.events->WorkBegins(EngineWork::RotationPreview);
     RotationTargets t;
     t.N = e.N;
     t.half = e.half;
-    t.sel = SelectedIndex(e);
-    t.multi = e.multiMode == 1;
+    t.sel = std::clamp(turn.sorvi, 0, 2);
+    t.multi = turn.all;
     if (WorkingImagesFit(e) && t.N >= 6) {
         RotationTables(e);
-        const RotatedOffsets offsets(e, e.rotation[t.sel] * kPreviewDegToRad);
+        const RotatedOffsets offsets(e, turn.degrees * kPreviewDegToRad);
         if (t.N < 8)
             RotateLiteral(e, t, offsets);
         else
             RotateTiles(e, t, offsets);
-        ChainStep turn;
-        turn.kind = ChainStep::kRotate;
-        turn.degrees = e.rotation[t.sel];
-        turn.preview = true;
+        ChainStep step;
+        step.kind = ChainStep::kRotate;
+        step.degrees = turn.degrees;
+        step.preview = true;
         for (int k = 0; k < 3; ++k)
             if (t.Turns(k)) {
                 e.placedChain[k] = e.masterChain[k];
-                e.placedChain[k].steps.push_back(turn);
+                e.placedChain[k].steps.push_back(step);
             }
     }
-    if (e.hooks.showSelectedValues) e.hooks.showSelectedValues();
     AssemblePanorama(e);
-    if (e.hooks.setPriority) e.hooks.setPriority(PriorityClass::Normal);
+    e.events->WorkEnds(EngineWork::RotationPreview);
 }
 
 }  // namespace rr

@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "core/engine/logo.h"
 #include "core/engine/placement.h"
 #include "core/engine/seams_wide.h"
 #include "core/image/cpu_features.h"
@@ -491,6 +492,7 @@ void BlendSeam(Engine& e, int32_t seam) {
     const SeamPlan pl = MakePlan(e, seam);
     if (!pl.active) return;
     ForEachRowBlock(pl.r0, pl.r1, [&](int32_t y0, int32_t y1) { BlendSeamRows(e, pl, y0, y1, e.panorama); });
+    StampHeldLogo(e);
 }
 
 void BlendSeams(Engine& e) { BlendSeamsAfter(e, nullptr); }
@@ -506,13 +508,13 @@ void BlendSeamsAfter(Engine& e, PanoramaRowsStep first) {
                 if (pl.active) BlendSeamRows(e, pl, y0, y1, e.panorama);
         });
     }
-    if (e.hooks.repaintViews) e.hooks.repaintViews();
+    StampHeldLogo(e);
+    e.events->PanoramaChanged();
 }
 
 void ClearMask(Engine& e) {
     std::fill(e.mask.pixels.begin(), e.mask.pixels.end(), 0u);
     BlendSeams(e);
-    if (e.hooks.repaintViews) e.hooks.repaintViews();
 }
 
 }  // namespace rr

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/engine/logo.h"
 #include "core/engine/pipeline.h"
 #include "core/image/parallel.h"
 
@@ -29,6 +30,7 @@ void Sharpen(Engine& e) {
     if (e.panorama.width < 3 || e.panorama.height < 3) return;
     ++e.sharpenCount;
     SharpenPicture(e.panorama);
+    StampHeldLogo(e);
 }
 
 void SharpenPicture(PixelImage& pano) {

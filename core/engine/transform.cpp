@@ -212,14 +212,11 @@ void TransformRow(const Job& j, int32_t y, std::vector<SamplePoint>& points) {
 bool SameGeometry(const TransformRequest& a, const TransformRequest& b) {
     return a.dstWidth == b.dstWidth && a.dstHeight == b.dstHeight && a.dstRowBytes == b.dstRowBytes &&
            a.dstWords == b.dstWords && a.srcWidth == b.srcWidth && a.srcHeight == b.srcHeight &&
-           a.srcRowBytes == b.srcRowBytes && a.srcWords == b.srcWords && a.scale == b.scale && a.shiftX == b.shiftX &&
-           a.shiftY == b.shiftY && a.centreX == b.centreX && a.centreY == b.centreY && a.pitch == b.pitch &&
-           a.roll == b.roll && a.projection == b.projection && a.exposure == b.exposure &&
-           a.vignetting[0] == b.vignetting[0] && a.vignetting[1] == b.vignetting[1] && b.dst && b.src;
-}
-
-void ReportProgress(Engine& e, double fractionDone) {
-    if (e.hooks.progress) e.hooks.progress(fractionDone);
+           a.srcRowBytes == b.srcRowBytes && a.srcWords == b.srcWords && a.model == b.model && a.degrees == b.degrees &&
+           a.scale == b.scale && a.shiftX == b.shiftX && a.shiftY == b.shiftY && a.centreX == b.centreX &&
+           a.centreY == b.centreY && a.pitch == b.pitch && a.roll == b.roll && a.projection == b.projection &&
+           a.exposure == b.exposure && a.vignetting[0] == b.vignetting[0] && a.vignetting[1] == b.vignetting[1] &&
+           b.dst && b.src;
 }
 
 }  // namespace
@@ -274,19 +271,26 @@ TransformRequest LogoBandRequest(const uint32_t* logo, size_t logoWords, int32_t
     return r;
 }
 
-void TransformImage(Engine& e, const TransformRequest& req) { TransformImages(e, &req, 1); }
+bool TransformImage(Engine& e, const TransformRequest& req, Progress& progress) {
+    return TransformImages(e, &req, 1, progress);
+}
 
-void TransformImages(Engine& e, const TransformRequest* reqs, int32_t count) {
-    if (count < 1) return;
+bool TransformImages(Engine& e, const TransformRequest* reqs, int32_t count, Progress& progress) {
+    if (count < 1) return true;
     const TransformRequest& req = reqs[0];
     for (int32_t k = 1; k < count; ++k)
         if (!SameGeometry(req, reqs[k])) {  // one pair after the other
-            for (int32_t i = 0; i < count; ++i) TransformImages(e, reqs + i, 1);
-            return;
+            const int32_t rowsBefore = e.progressRows;
+            for (int32_t i = 0; i < count; ++i)
+                if (!TransformImages(e, reqs + i, 1, progress)) {
+                    e.progressRows = rowsBefore;  // as if none ran
+                    return false;
+                }
+            return true;
         }
     if (req.dstWidth <= 0 || req.dstHeight <= 0 || req.srcWidth <= 0 || req.srcHeight <= 0 || !req.dst || !req.src ||
         req.dstRowBytes <= 0 || req.srcRowBytes <= 0 || req.srcWidth > 32767 || req.srcHeight > 32767)
-        return;
+        return true;
     // (An off-centre picture moves the source's centre; + 0 changes nothing.)
     const float csx = static_cast<float>(req.srcWidth) / 2.0f - 0.5f + req.centreX;
     const float csy = static_cast<float>(req.srcHeight) / 2.0f - 0.5f + req.centreY;
@@ -310,7 +314,7 @@ void TransformImages(Engine& e, const TransformRequest* reqs, int32_t count) {
     job.reqs = reqs;
     job.count = count;
     job.mt = &mt;
-    job.model = e.projectionModel;
+    job.model = req.model;
     job.csx = csx;
     job.csy = csy;
     job.srcStride = static_cast<size_t>(req.srcRowBytes / 4);
@@ -342,7 +346,7 @@ void TransformImages(Engine& e, const TransformRequest* reqs, int32_t count) {
             }
             break;
         case kModelRotation: {
-            const float phi = e.rotation[SelectedIndex(e)] * kDegToRad;
+            const float phi = req.degrees * kDegToRad;
             job.cosPhi = std::cos(double(phi));
             job.sinPhi = std::sin(double(phi));
             break;
@@ -355,7 +359,7 @@ void TransformImages(Engine& e, const TransformRequest* reqs, int32_t count) {
             } else if (job.model == kModelUniformScale) {
                 sxf = syf = req.scale;
             } else {
-                return;  // no such model
+                return true;  // no such model
             }
             mt.uCol.resize(req.dstWidth);
             mt.vRow.resize(req.dstHeight);
@@ -386,15 +390,16 @@ void TransformImages(Engine& e, const TransformRequest* reqs, int32_t count) {
         e.progressRows += yEnd - y;
         if (e.progressRows >= 64) {
             e.progressRows = 0;
-            ReportProgress(e, double(yEnd - 1) / span);
-            if (e.hooks.processPending) e.hooks.processPending();
+            if (!progress.Advance(double(yEnd - 1) / span)) {
+                e.progressRows = startRows;  // the transform did not happen
+                return false;
+            }
         }
         y = yEnd;
     }
-    // The 64-row counter and the end reports as after one transform per pair.
+    // The 64-row counter as after one transform per pair.
     e.progressRows = static_cast<int32_t>((int64_t(startRows) + int64_t(count) * req.dstHeight) % 64);
-    if (e.hooks.progressEnded)
-        for (int32_t k = 0; k < count; ++k) e.hooks.progressEnded();
+    return true;
 }
 
 }  // namespace rr

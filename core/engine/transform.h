@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/engine/engine.h"
+#include "core/engine/sorvi_turn.h"
+#include "core/image/progress.h"
 #include "core/settings/camera_values.h"
 
 namespace rr {
@@ -22,7 +24,11 @@ struct TransformRequest {
     int32_t srcWidth = 0, srcHeight = 0, srcRowBytes = 0;
     const uint32_t* src = nullptr;
     size_t srcWords = 0;
-    float scale = 1.0f;  ///< uniform scale of model 4
+    /// The projection model: 0 projection, 1 rotation by `degrees`, 2 the engine's loading
+    /// scale, 4 the uniform `scale`.
+    int32_t model = kModelProjection;
+    float degrees = 0.0f;  ///< rotation of model 1, degrees counter-clockwise
+    float scale = 1.0f;    ///< uniform scale of model 4
     /// Sub-pixel shift of the destination picture (right, up), in pixels: the result shows
     /// the source moved by this much. 0 (the rule) leaves every step as it is.
     float shiftX = 0.0f, shiftY = 0.0f;
@@ -57,20 +63,19 @@ TransformRequest LogoBandRequest(const uint32_t* logo, size_t logoWords, int32_t
                                  uint32_t* buffer, size_t bufferWords, int32_t panoramaWidth, int32_t bandHeight,
                                  float scale);
 
-/// Resamples the source into the destination through the engine's projection model in
-/// force (0 projection, 1 rotation of the selected Sorvi, 2 loading scale, 4 the request's
-/// scale). Pixels whose 4 x 4 source neighbourhood is not inside the source keep their
-/// value; otherwise B, G, R are written and X is kept. Reports progress every 64 rows
-/// through the hooks on the calling thread. Rows run on several threads when they do not
-/// overlap; the result is the same as the serial one.
-void TransformImage(Engine& e, const TransformRequest& req);
+/// Resamples the source into the destination through the request's projection model.
+/// Pixels whose 4 x 4 source neighbourhood is not inside the source keep their value;
+/// otherwise B, G, R are written and X is kept. Reports the fraction of rows done every 64
+/// rows to `progress` on the calling thread; returns false when it answered stop (the
+/// destination then holds some rows written and must be thrown away). Rows run on several
+/// threads when they do not overlap; the result is the same as the serial one.
+bool TransformImage(Engine& e, const TransformRequest& req, Progress& progress = NoProgress());
 
 /// TransformImage for `count` pairs of the same sizes (each source and destination apart from
 /// every other pair's): each row's mapping is computed once and sampled from every pair's
 /// source, the same bytes as one TransformImage per pair in turn. Progress is reported over
-/// the rows once; the end of the pass is reported once per pair. Pairs of different sizes
-/// run one after the other.
-void TransformImages(Engine& e, const TransformRequest* reqs, int32_t count);
+/// the rows once. Pairs of different sizes run one after the other. False when stopped.
+bool TransformImages(Engine& e, const TransformRequest* reqs, int32_t count, Progress& progress = NoProgress());
 
 /// The cubic Lagrange weights for a fraction t in [-0.5, 0.5], for the columns (or rows)
 /// x0 .. x0 + 3 of the neighbourhood: {w0, w1, w2, w3}.
@@ -87,9 +92,11 @@ void ProjectOffset(const Engine& e, float dx, float dy, float& u, float& v);
 /// AssemblePanorama.
 void PreviewProjection(Engine& e);
 
-/// Nearest-neighbour rotation preview of the selected Sorvi (all three in multi mode) by the
-/// selected Sorvi's angle, master -> placed copy; then ShowSelectedValues and
-/// AssemblePanorama; runs at the high priority class.
-void PreviewRotation(Engine& e);
+/// The turn the user set up: the selected Sorvi (all three in multi mode) by its angle.
+SorviTurn SelectedTurn(const Engine& e);
+
+/// Nearest-neighbour rotation preview of `turn`, master -> placed copy; then AssemblePanorama.
+/// Raised as EngineWork::RotationPreview.
+void PreviewRotation(Engine& e, const SorviTurn& turn);
 
 }  // namespace rr

@@ -6,6 +6,7 @@
 #include "core/engine/camera_model.h"
 #include "core/engine/colour.h"
 #include "core/engine/deferred_recompile.h"
+#include "core/engine/engine_rollback.h"
 #include "core/engine/pipeline.h"
 #include "core/engine/transform.h"
 #include "core/fisheye/read_set.h"
@@ -18,10 +19,6 @@ namespace {
 
 std::string SizeText(const PixelImage& image) {
     return std::to_string(image.width) + " x " + std::to_string(image.height);
-}
-
-void Sound(const OpenSetCalls& calls, const char* name, bool wait) {
-    if (calls.sound) calls.sound(name, wait);
 }
 
 // The checks of a read set and the choice of its window (the positioning dialog, the saved
@@ -84,49 +81,122 @@ bool ChooseWindow(Settings& settings, const std::array<DecodedPicture, 3>& decod
     return true;
 }
 
+// The steps after loading, on an engine the caller can put back (CompileLoadedSet). The
+// automatic compile is announced when `announce` (not when a set is opened again for values
+// chosen elsewhere).
+bool CompileLoadedSteps(Engine& engine, const Settings& settings, const OpenSetCalls& calls, Progress& progress,
+                        bool announce) {
+    const SettingsRecord& rec = settings.live;
+    engine.busy = 1;
+    engine.pendingKind = kPendingDistances;
+    if (!DeferredRecompile(engine, progress)) return false;
+
+    engine.distVert = rec.distanceVert;
+    engine.distHorz = rec.distanceHorz;
+    engine.angularSpan = 2.0 * kPi;
+    // The camera values beyond the record ride in the stitching of the loaded squares.
+    ApplyCameraToStitch(engine, settings.camera);
+    if (calls.beforeStitching) calls.beforeStitching();
+
+    if (rec.autoMode == 1) {
+        if (announce) engine.events->AutomaticCompileBegins();
+        if (calls.stitch) {
+            calls.stitch();
+        } else {
+            AcceptDistances(engine);
+            AssemblePanorama(engine);
+            // The side-by-side panorama is shown before the stitching's wait.
+            if (!progress.Advance(0.0)) return false;
+            if (!RunStitching(engine, progress)) return false;
+        }
+    }
+
+    engine.selected = kSelectSorvi1;
+    if (rec.autoRotate == 1) {
+        // All three Sorvis turn by the angle of the settings, shown as Sorvi 1's.
+        engine.rotation[0] = rec.rotateAngle;
+        SorviTurn turn;
+        turn.sorvi = 0;
+        turn.all = true;
+        turn.degrees = rec.rotateAngle;
+        PreviewRotation(engine, turn);
+        if (!FixRotation(engine, turn, progress)) return false;
+    }
+    AssemblePanorama(engine);
+    if (rec.normalize == 1) Normalize(engine, 1);
+
+    engine.busy = 0;
+    engine.pendingKind = 0;
+    engine.lastKind = 0;
+    return true;
+}
+
 OpenSetResult OpenReadSet(Engine& engine, Settings& settings, std::array<DecodedPicture, 3>& decoded,
                           const std::array<std::string, 3>& pictures, const std::string& firstFile,
-                          const OpenSetCalls& calls) {
+                          const OpenSetCalls& calls, Progress& progress) {
     OpenSetResult result;
+    const SettingsRecord liveBefore = settings.live;
     if (!ChooseWindow(settings, decoded, pictures, firstFile, calls, result)) return result;
     const int32_t N = result.N;
     const int32_t mode = settings.live.fisheyeMode;
     const SquareWindow window = result.window;
     result.N = 0;
+    if (progress.StopRequested()) {
+        settings.live = liveBefore;
+        result.cancelled = true;
+        return result;
+    }
 
-    // Only now the engine changes: the working images of the new size replace the old ones.
+    // Only now the engine changes: the working images of the new size replace the old ones,
+    // which are kept aside until the opening is through.
+    EngineRollback rollback(engine, true);
+    auto cancel = [&] {
+        rollback.Restore();
+        settings.live = liveBefore;
+        result = OpenSetResult{};
+        result.cancelled = true;
+        return result;
+    };
     engine.settings = &settings;
     try {
         SetWorkingSize(engine, N);
     } catch (const std::bad_alloc&) {
+        rollback.Restore();
         result.file = firstFile;
         result.reason = kSetTooLargeForMemory;
         return result;
     }
     engine.busy = 1;
     result.N = N;
-    if (calls.sized) calls.sized(decoded[0].image.width, decoded[0].image.height);
+    // Memory that runs out from here on puts the engine back as well (the caller says why).
+    try {
+        if (calls.sized) calls.sized(decoded[0].image.width, decoded[0].image.height);
 
-    // Cut and load each slot; a picture is released once it is cut.
-    for (int32_t slot = 1; slot <= 3; ++slot) {
-        DecodedPicture& picture = decoded[size_t(slot - 1)];
-        CutFisheyeSquare(picture.image, mode, window, N, engine.source);
-        if (calls.keepPictures)
-            (*calls.keepPictures)[size_t(slot - 1)] = std::move(picture);
-        else
-            EmptyDecodedPicture(picture);
-        if (calls.squareCut) calls.squareCut(slot, engine.source);
-        LoadSorvi(engine, slot);
-        if (calls.slotLoaded) calls.slotLoaded(slot, engine.master[size_t(SorviOfSlot(slot) - 1)]);
+        // Cut and load each slot; a picture is released once it is cut (or kept for the caller).
+        for (int32_t slot = 1; slot <= 3; ++slot) {
+            DecodedPicture& picture = decoded[size_t(slot - 1)];
+            CutFisheyeSquare(picture.image, mode, window, N, engine.source);
+            if (calls.keepPictures)
+                (*calls.keepPictures)[size_t(slot - 1)] = std::move(picture);
+            else
+                EmptyDecodedPicture(picture);
+            if (calls.squareCut) calls.squareCut(slot, engine.source);
+            if (!LoadSorvi(engine, slot, progress)) return cancel();
+            if (calls.slotLoaded) calls.slotLoaded(slot, engine.master[size_t(SorviOfSlot(slot) - 1)]);
+        }
+        engine.events->SetLoaded();
+        // A kind left over from the previous set must not fix the new one: its brightness,
+        // rotation or stitching step would run on the freshly loaded squares.
+        engine.pendingKind = 0;
+        engine.lastKind = 0;
+        if (calls.loaded) calls.loaded();
+
+        if (!CompileLoadedSteps(engine, settings, calls, progress, true)) return cancel();
+    } catch (const std::bad_alloc&) {
+        rollback.Restore();
+        settings.live = liveBefore;
+        throw;
     }
-    Sound(calls, "OK", false);
-    // A kind left over from the previous set must not fix the new one: its brightness,
-    // rotation or stitching step would run on the freshly loaded squares.
-    engine.pendingKind = 0;
-    engine.lastKind = 0;
-    if (calls.loaded) calls.loaded();
-
-    CompileLoadedSet(engine, settings, calls);
     result.opened = true;
     return result;
 }
@@ -134,13 +204,13 @@ OpenSetResult OpenReadSet(Engine& engine, Settings& settings, std::array<Decoded
 }  // namespace
 
 OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::array<std::string, 3>& pictures,
-                             const OpenSetCalls& calls) {
+                             const OpenSetCalls& calls, Progress& progress) {
     // Every picture is read before anything changes: the three decodes run side by side.
     std::array<DecodedPicture, 3> decoded;
     OpenSetResult result;
     if (!ReadPictureSet(pictures, decoded, result.file, result.reason)) return result;
     try {
-        return OpenReadSet(engine, settings, decoded, pictures, result.file, calls);
+        return OpenReadSet(engine, settings, decoded, pictures, result.file, calls, progress);
     } catch (const std::bad_alloc&) {
         engine.busy = 0;
         result = OpenSetResult{};
@@ -168,64 +238,35 @@ SquareFrame FrameOf(const OpenSetResult& opened, const Settings& settings, const
     return f;
 }
 
-void ReopenDecodedSet(Engine& engine, Settings& settings, const std::array<DecodedPicture, 3>& pictures,
-                      const SquareFrame& frame, const OpenSetCalls& calls) {
+bool ReopenDecodedSet(Engine& engine, Settings& settings, const std::array<DecodedPicture, 3>& pictures,
+                      const SquareFrame& frame, const OpenSetCalls& calls, Progress& progress) {
     const SquareWindow window{frame.shiftX, frame.shiftY};
+    EngineRollback rollback(engine, false);
     engine.settings = &settings;
     engine.busy = 1;
     for (int32_t slot = 1; slot <= 3; ++slot) {
         CutFisheyeSquare(pictures[size_t(slot - 1)].image, frame.fisheyeMode, window, frame.N, engine.source);
-        LoadSorvi(engine, slot);
+        if (!LoadSorvi(engine, slot, progress)) {
+            rollback.Restore();
+            return false;
+        }
     }
     engine.pendingKind = 0;
     engine.lastKind = 0;
     // Stitched whatever the compile mode: the values were chosen to be seen.
     Settings stitched = settings;
     stitched.live.autoMode = 1;
-    CompileLoadedSet(engine, stitched, calls);
+    const bool done = CompileLoadedSteps(engine, stitched, calls, progress, false);
     engine.settings = &settings;
+    if (!done) rollback.Restore();
+    return done;
 }
 
-void CompileLoadedSet(Engine& engine, const Settings& settings, const OpenSetCalls& calls) {
-    const SettingsRecord& rec = settings.live;
-    engine.busy = 1;
-    engine.pendingKind = 60;
-    DeferredRecompile(engine, calls.sound);
-
-    engine.distVert = rec.distanceVert;
-    engine.distHorz = rec.distanceHorz;
-    engine.angularSpan = 2.0 * kPi;
-    // The camera values beyond the record ride in the stitching of the loaded squares.
-    ApplyCameraToStitch(engine, settings.camera);
-    if (calls.beforeStitching) calls.beforeStitching();
-
-    if (rec.autoMode == 1) {
-        Sound(calls, "AUTO", true);
-        if (calls.stitch) {
-            calls.stitch();
-        } else {
-            AcceptDistances(engine);
-            AssemblePanorama(engine);
-            if (engine.hooks.repaintViews) engine.hooks.repaintViews();
-            if (engine.hooks.processPending) engine.hooks.processPending();
-            RunStitching(engine);
-        }
-    }
-
-    engine.selected = kSelectSorvi1;
-    if (rec.autoRotate == 1) {
-        engine.rotation[0] = rec.rotateAngle;
-        engine.multiMode = 1;
-        PreviewRotation(engine);
-        FixRotation(engine);
-        engine.multiMode = 0;
-    }
-    AssemblePanorama(engine);
-    if (rec.normalize == 1) Normalize(engine, 1);
-
-    engine.busy = 0;
-    engine.pendingKind = 0;
-    engine.lastKind = 0;
+bool CompileLoadedSet(Engine& engine, const Settings& settings, const OpenSetCalls& calls, Progress& progress) {
+    EngineRollback rollback(engine, false);
+    if (CompileLoadedSteps(engine, settings, calls, progress, true)) return true;
+    rollback.Restore();
+    return false;
 }
 
 }  // namespace rr

@@ -17,6 +17,7 @@
 #include "core/fisheye/detect.h"
 #include "core/formats/decoded_picture.h"
 #include "core/image/pixel_image.h"
+#include "core/image/progress.h"
 #include "core/settings/settings.h"
 
 namespace rr {
@@ -45,13 +46,10 @@ struct OpenSetCalls {
     /// After the deferred recompilation of the opening (the loaded Sorvis assembled side by
     /// side) and before the automatic compile.
     std::function<void()> beforeStitching;
-    /// Replaces the automatic compile's stitching (AcceptDistances, AssemblePanorama, the
-    /// views repainted, RunStitching) when set: called with the Sorvis loaded, the
-    /// distances from the settings and the angular span 2 pi (the automatic alignment
-    /// stitches with the distances it finds).
+    /// Replaces the automatic compile's stitching (AcceptDistances, AssemblePanorama,
+    /// RunStitching) when set: called with the Sorvis loaded, the distances from the settings
+    /// and the angular span 2 pi (the alignment stitches with the distances it finds).
     std::function<void()> stitch;
-    /// Plays a sound by its resource name ("AUTO", "OK", "CONT"); `wait` = return when it ended.
-    std::function<void(const char* name, bool wait)> sound;
     /// When set, the decoded pictures (by slot, as stored) are moved here once they are cut,
     /// instead of being released: the fine render and the alignment read them.
     std::array<DecodedPicture, 3>* keepPictures = nullptr;
@@ -63,6 +61,7 @@ struct OpenSetResult {
     std::string file;           ///< when not opened because of a picture: the picture concerned
     std::string reason;         ///< when not opened: why ("no such file", "not a picture that can be decoded", ...)
     bool abandoned = false;     ///< the positioning was abandoned by the user (no error)
+    bool cancelled = false;     ///< the progress answered stop: the engine and settings are as before
     CircleDetection detection;  ///< the detection, when it ran
     bool detected = false;      ///< whether the detection ran
     SquareWindow window;        ///< the window every picture was cut with
@@ -76,10 +75,13 @@ struct OpenSetResult {
 /// first, or a set whose working images do not fit in memory fails the opening with the
 /// engine unchanged, naming the picture and the reason. A set over the pixel budgets, or one
 /// that finds no memory while its pictures are read, fails with the reason
-/// kSetTooLargeForMemory (read_set.h) and picture 1 named. Runs on the calling thread (the engine's row loops use
-/// the worker threads); independent engines may be opened on several threads at once.
+/// kSetTooLargeForMemory (read_set.h) and picture 1 named. The engine raises SetLoaded once
+/// the three Sorvis are loaded. `progress` hears the stages (loading, stitching, rotating);
+/// when it answers stop, the engine and `settings.live` are put back as they were and the
+/// result says `cancelled`. Runs on the calling thread (the engine's row loops use the worker
+/// threads); independent engines may be opened on several threads at once.
 OpenSetResult OpenFisheyeSet(Engine& engine, Settings& settings, const std::array<std::string, 3>& pictures,
-                             const OpenSetCalls& calls = {});
+                             const OpenSetCalls& calls = {}, Progress& progress = NoProgress());
 
 /// The checks and the window of a set whose pictures are read (`decoded`, named `pictures`)
 /// without opening it: as OpenFisheyeSet chooses them without a positioning dialog (the saved
@@ -94,15 +96,20 @@ SquareFrame FrameOf(const OpenSetResult& opened, const Settings& settings, const
 /// Opens the set again from its decoded pictures (kept by an earlier opening) with the same
 /// window and the settings as they are now: the squares cut and loaded, then the steps after
 /// loading with the stitching whatever the compile mode. The working images, mask, colour
-/// adjustment and logo stay; the Sorvis, their chains and the positions are made anew.
-void ReopenDecodedSet(Engine& engine, Settings& settings, const std::array<DecodedPicture, 3>& pictures,
-                      const SquareFrame& frame, const OpenSetCalls& calls = {});
+/// adjustment and logo stay; the Sorvis, their chains and the positions are made anew. The
+/// stitching is not announced (no AutomaticCompileBegins). False when `progress` answered
+/// stop: the engine is put back as it was.
+bool ReopenDecodedSet(Engine& engine, Settings& settings, const std::array<DecodedPicture, 3>& pictures,
+                      const SquareFrame& frame, const OpenSetCalls& calls = {}, Progress& progress = NoProgress());
 
 /// The steps after loading alone, for an engine whose three Sorvis were just loaded: the
 /// deferred recompilation with pending kind 60, the distances from the settings, the angular
-/// span 2 pi, the automatic compile when `autoMode` is 1, the automatic rotation when
+/// span 2 pi, the automatic compile when `autoMode` is 1 (announced by
+/// AutomaticCompileBegins), the automatic rotation of all three Sorvis by `rotateAngle` when
 /// `autoRotate` is 1, the assembly, the normalisation when `normalize` is 1; ends with the
-/// busy flag, the pending kind and the last kind cleared.
-void CompileLoadedSet(Engine& engine, const Settings& settings, const OpenSetCalls& calls = {});
+/// busy flag, the pending kind and the last kind cleared. False when `progress` answered
+/// stop: the engine is put back as it was.
+bool CompileLoadedSet(Engine& engine, const Settings& settings, const OpenSetCalls& calls = {},
+                      Progress& progress = NoProgress());
 
 }  // namespace rr

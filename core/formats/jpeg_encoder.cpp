@@ -163,7 +163,7 @@ bool JpegRowEncoder::AddRows(int32_t top, int32_t count, const uint32_t* rows) {
         ForwardBand(band, top / 8, tables_, planes_);
     } catch (const std::bad_alloc&) {
         ok_ = false;
-        return false;
+        throw;
     }
     added_ += count;
     return true;

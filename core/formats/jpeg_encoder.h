@@ -45,7 +45,8 @@ public:
     int32_t Height() const { return height_; }
     /// Rows `top` to `top + count - 1` counted from the top, `count` rows of `width` words
     /// (B, G, R, X), one directly after the other. Bands come in order, each a multiple of 8
-    /// rows except the last; anything else (or no memory) makes the encoder fail for good.
+    /// rows except the last; anything else makes the encoder fail for good (false). Throws
+    /// std::bad_alloc when memory runs out (the encoder has then failed too).
     bool AddRows(int32_t top, int32_t count, const uint32_t* rows);
     /// The complete file once every row was added; empty when anything failed.
     std::vector<uint8_t> Finish();

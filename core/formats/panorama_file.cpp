@@ -23,7 +23,13 @@ PanoramaFileKind PanoramaFileKindOf(const std::string& path) {
 }
 
 bool WritePanoramaFile(const PixelImage& image, const std::string& path, const PanoramaFileOptions& options,
-                       std::string& reason, std::string* warning, const std::vector<uint16_t>* deep) {
+                       std::string& reason, std::string* warning, const std::vector<uint16_t>* deep,
+                       Progress& progress) {
+    progress.Stage("Saving");
+    if (progress.StopRequested()) {
+        reason = "cancelled";
+        return false;
+    }
     std::string error;
     bool ok = false;
     switch (PanoramaFileKindOf(path)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/image/pixel_image.h"
+#include "core/image/progress.h"
 
 namespace rr {
 
@@ -26,10 +27,12 @@ struct PanoramaFileOptions {
 /// Writes `image` (rows bottom-up) to `path` by its ending. A TIFF takes `deep` (R, G, B of
 /// 16 bits, rows from the top) when given, else the image's bytes widened. False with `reason`
 /// when not written; `warning`, when given, receives why a shot's camera data was left out of
-/// a JPEG's metadata, if it was.
+/// a JPEG's metadata, if it was. Stage "Saving" of `progress`: a stop asked before the
+/// writing begins leaves the file untouched (false, reason "cancelled"); once begun, the
+/// writing runs to its end.
 bool WritePanoramaFile(const PixelImage& image, const std::string& path, const PanoramaFileOptions& options,
-                       std::string& reason, std::string* warning = nullptr,
-                       const std::vector<uint16_t>* deep = nullptr);
+                       std::string& reason, std::string* warning = nullptr, const std::vector<uint16_t>* deep = nullptr,
+                       Progress& progress = NoProgress());
 
 /// Writes a JPEG already encoded (a `width` x `height` panorama's EncodeJpeg bytes, or
 /// JpegRowEncoder's) to `path`, with the metadata `options` ask for, as WritePanoramaFile does.

@@ -36,7 +36,7 @@ inline constexpr const char* kProjectExtension = ".rrproj";
 inline constexpr int32_t kProjectMaxSide = 16384;
 
 /// The engine's values that a project keeps (everything of Engine but its pictures, busy
-/// state, caches and hooks).
+/// state, caches and listeners).
 struct ProjectValues {
     int32_t selected = kSelectSorvi1;
     int32_t multiMode = 0, morphMode = 0, projectionModel = kModelProjection;
@@ -106,7 +106,7 @@ bool ReadProjectFile(const std::string& path, Project& out, std::string& error);
 
 /// Puts a read project into an engine whose working images are sized for its square side
 /// (SetWorkingSize(e, p.frame.N)): the pictures, values and mask are moved in, the settings
-/// get its record and camera values, `logo` its logo. The engine's hooks and settings pointer
+/// get its record and camera values, `logo` its logo. The engine's listener and settings pointer
 /// stay. Nothing is recomputed: the panorama is the one the project holds.
 void RestoreProject(Project& p, Engine& e, Settings& settings, LogoState& logo);
 

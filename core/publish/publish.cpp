@@ -88,7 +88,7 @@ std::vector<uint8_t> EncodeRegion(const PixelImage& picture, int32_t x, int32_t 
 // One publish in the making: the staging folder, what was written, the progress.
 struct Run {
     const PublishOptions& options;
-    const PublishHooks& hooks;
+    Progress& progress;
     std::string folder;  // the staging folder
     std::vector<std::string> written;
     uint64_t bytes = 0;
@@ -108,8 +108,7 @@ struct Run {
     // Reports `work` more done; false when the front end asks to stop.
     bool Step(double work) {
         done += work;
-        if (hooks.progress) hooks.progress(std::min(done / total, 1.0));
-        return !(hooks.cancelRequested && hooks.cancelRequested());
+        return progress.Advance(std::min(done / total, 1.0));
     }
 };
 
@@ -303,7 +302,8 @@ bool PanoramaPublishable(int32_t width, int32_t height, std::string& reason) {
 }
 
 PublishResult PublishPanorama(const PixelImage& panorama, const PanoShowing& showing, const std::string& sourceName,
-                              const PublishOptions& options, const PublishHooks& hooks) {
+                              const PublishOptions& options, Progress& progress) {
+    progress.Stage("Publishing");
     std::string reason;
     if (!OptionsValid(options, reason)) return Refusal(PublishStatus::BadOptions, options.folder, reason);
     const std::string subject = sourceName.empty() ? std::string("the panorama") : sourceName;
@@ -320,7 +320,7 @@ PublishResult PublishPanorama(const PixelImage& panorama, const PanoShowing& sho
         return Refusal(PublishStatus::FolderRefused, options.folder, "is being published by another run");
 
     const TileLevels plan = PlanTileLevels(panorama.width, options.tileSize);
-    Run run{options, hooks, {}, {}, 0, 0, 0.0, 1.0, {}};
+    Run run{options, progress, {}, {}, 0, 0, 0.0, 1.0, {}};
     try {
         StagingFolder staging;
         if (!staging.Create(real, reason)) return Refusal(PublishStatus::Failed, options.folder, reason);
@@ -343,7 +343,7 @@ PublishResult PublishPanorama(const PixelImage& panorama, const PanoShowing& sho
     return result;
 }
 
-PublishResult PublishPanoramaFile(const std::string& file, const PublishOptions& options, const PublishHooks& hooks) {
+PublishResult PublishPanoramaFile(const std::string& file, const PublishOptions& options, Progress& progress) {
     std::string reason, real;
     if (!OptionsValid(options, reason)) return Refusal(PublishStatus::BadOptions, options.folder, reason);
     PictureFile picture;
@@ -362,7 +362,7 @@ PublishResult PublishPanoramaFile(const std::string& file, const PublishOptions&
     } catch (const std::bad_alloc&) {
         return Refusal(PublishStatus::BadPanorama, picture.real, "too large for the memory");
     }
-    return PublishPanorama(decoded.image, showing, picture.real, options, hooks);
+    return PublishPanorama(decoded.image, showing, picture.real, options, progress);
 }
 
 }  // namespace rr

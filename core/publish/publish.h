@@ -13,6 +13,7 @@
 
 #include "core/formats/pano_metadata.h"
 #include "core/image/pixel_image.h"
+#include "core/image/progress.h"
 #include "core/publish/cube_faces.h"
 
 namespace rr {
@@ -37,14 +38,6 @@ struct PublishOptions {
     std::string author;  ///< replaces the panorama's own author when not empty
     int32_t tileSize = kDefaultTileSize;
     int32_t quality = kDefaultTileQuality;
-};
-
-/// How the front end follows a publish; both optional, both called on the calling thread
-/// between pieces of work (a face, a level of a face), never from another thread.
-struct PublishHooks {
-    std::function<void(double fractionDone)> progress;
-    /// Asked between pieces of work; true stops the publish, which then leaves no trace.
-    std::function<bool()> cancelRequested;
 };
 
 enum class PublishStatus {
@@ -77,13 +70,15 @@ bool PanoramaPublishable(int32_t width, int32_t height, std::string& reason);
 /// (may be empty) names it in the page's title when there is no title. The folder is built
 /// beside the target and takes its place only when complete (publish_folder.h); on any
 /// failure or cancel the target stays as it was. Rows and tiles are spread over threads; the
-/// files are the same bytes as with one thread.
+/// files are the same bytes as with one thread. `progress` (stage "Publishing") hears the
+/// fraction done between pieces of work (a face, a level of a face) on the calling thread; a
+/// stop answer ends the publish with Cancelled and no trace.
 PublishResult PublishPanorama(const PixelImage& panorama, const PanoShowing& showing, const std::string& sourceName,
-                              const PublishOptions& options, const PublishHooks& hooks = {});
+                              const PublishOptions& options, Progress& progress = NoProgress());
 
 /// The same for a panorama file (JPEG, or TIFF as the pictures of a set): its size is checked
 /// before it is decoded, its metadata read from a JPEG.
 PublishResult PublishPanoramaFile(const std::string& file, const PublishOptions& options,
-                                  const PublishHooks& hooks = {});
+                                  Progress& progress = NoProgress());
 
 }  // namespace rr

@@ -305,7 +305,9 @@ int32_t NativeWidth(const RenderSource& src, const RenderValues& v) {
     return std::clamp(width, 16, 65534);
 }
 
-RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, const RenderOptions& options) {
+RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, const RenderOptions& options,
+                            Progress& progress) {
+    progress.Stage("Rendering");
     RenderResult result;
     if (!PicturesFit(src) || v.N != src.frame.N) {
         result.reason = "the pictures do not match the set";
@@ -390,7 +392,7 @@ RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, cons
         const int32_t count = std::min(kRowsPerReport, cx.Ho - top);
         ForEachRowBlock(cx.Ho - top - count, cx.Ho - top, rows, 4);
         const bool stop = (banded && !options.bands(top, count, cx.Wo, cx.Ho, band.data())) ||
-                          (options.progress && !options.progress(double(top + count) / cx.Ho));
+                          !progress.Advance(double(top + count) / cx.Ho);
         if (stop) {
             result.cancelled = true;
             result.reason = "cancelled";

@@ -25,6 +25,7 @@
 #include "core/engine/set_plan.h"
 #include "core/engine/sorvi_chain.h"
 #include "core/image/pixel_image.h"
+#include "core/image/progress.h"
 #include "core/render/sorvi_grid.h"
 
 namespace rr {
@@ -63,8 +64,6 @@ struct RenderOptions {
     /// Grid step of the places (render/sorvi_grid.h); 0 = from the square's side, so that the
     /// places between the nodes stay within a hundredth of a pixel of the exact ones.
     int32_t gridStep = 0;
-    /// Called with the fraction done; a false answer stops the render (nothing is kept).
-    std::function<bool(double)> progress;
     /// When set, the panorama is not kept: each block of rows is handed on as soon as it is
     /// made, from the top: rows `top` to `top + count - 1` counted from the top, `count` rows
     /// of `width` words one after the other, in a buffer that the next block reuses (blocks of
@@ -88,7 +87,10 @@ int32_t NativeWidth(const RenderSource& src, const RenderValues& v);
 /// Renders the panorama. Rows run in blocks on the worker threads; the bytes equal a serial
 /// run's. Fails (ok false, with the reason) on pictures missing or of other sizes than the
 /// frame's, or a width that is odd or out of range; throws std::bad_alloc when memory runs out.
-RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, const RenderOptions& options);
+/// Reports the fraction of rows done to `progress`; a stop answer ends the render with
+/// `cancelled` and nothing kept.
+RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, const RenderOptions& options,
+                            Progress& progress = NoProgress());
 
 /// The logo band made for a panorama `width` wide: `height` rows of `width` words, row 0 the
 /// panorama's bottom row (rows bottom-up, as the panorama's); none (height 0) when no logo is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "core/formats/jpeg_encoder.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 // A JPEG without sharpening: each block of rows goes to the encoder as soon as it is made, with
 // the logo's rows stamped, so that the panorama is never held whole (the same file).
-RenderFileOutcome RenderJpegInBands(const RenderFileRequest& request, RenderOptions& options) {
+RenderFileOutcome RenderJpegInBands(const RenderFileRequest& request, RenderOptions& options, Progress& progress) {
     RenderFileOutcome out;
     std::unique_ptr<JpegRowEncoder> encoder;
     LogoRows logo;
@@ -19,6 +20,9 @@ RenderFileOutcome RenderJpegInBands(const RenderFileRequest& request, RenderOpti
     options.bands = [&](int32_t top, int32_t count, int32_t width, int32_t height, const uint32_t* rows) {
         if (!encoder) {
             encoder = std::make_unique<JpegRowEncoder>(width, height, request.file.jpegQuality);
+            // The size is within the encoder's range (the render's widths are): no memory for
+            // its coefficients is running out of memory, as the whole panorama's would be.
+            if (!encoder->ok()) throw std::bad_alloc();
             if (request.logo) logo = LogoRowsFor(*request.logo, width);
         }
         // The logo's rows are the panorama's bottom ones (row y from the bottom = height - 1 - y
@@ -33,7 +37,9 @@ RenderFileOutcome RenderJpegInBands(const RenderFileRequest& request, RenderOpti
         }
         return encoder->AddRows(top, count, rows);
     };
-    const RenderResult fine = RenderPanorama(request.source, request.values, options);
+    ProgressPart rendering(progress, 0.0, 0.9);
+    progress.Stage("Rendering");
+    const RenderResult fine = RenderPanorama(request.source, request.values, options, rendering);
     const bool encoderFailed = encoder && !encoder->ok();
     if (!fine.ok && !encoderFailed) {
         out.cancelled = fine.cancelled;
@@ -41,21 +47,26 @@ RenderFileOutcome RenderJpegInBands(const RenderFileRequest& request, RenderOpti
         return out;
     }
     out.width = encoder->Width();
-    if (request.progress) request.progress(0.9);
+    if (!encoderFailed && !progress.Advance(0.9)) {
+        out.cancelled = true;
+        out.reason = "the render was cancelled";
+        return out;
+    }
+    progress.Stage("Saving");
     const std::vector<uint8_t> encoded = encoderFailed ? std::vector<uint8_t>{} : encoder->Finish();
     if (!WritePanoramaJpegFile(encoded, encoder->Width(), encoder->Height(), request.path, request.file, out.reason,
                                &out.warning)) {
         out.writeFailed = true;
         return out;
     }
-    if (request.progress) request.progress(1.0);
+    progress.Advance(1.0);
     out.ok = true;
     return out;
 }
 
 }  // namespace
 
-RenderFileOutcome RenderPanoramaToFile(const RenderFileRequest& request) {
+RenderFileOutcome RenderPanoramaToFile(const RenderFileRequest& request, Progress& progress) {
     RenderFileOutcome out;
     const PanoramaFileKind kind = PanoramaFileKindOf(request.path);
     if (kind == PanoramaFileKind::Unknown) {
@@ -68,9 +79,11 @@ RenderFileOutcome RenderPanoramaToFile(const RenderFileRequest& request) {
     RenderOptions options;
     options.width = request.width == kNativeRenderWidth ? NativeWidth(request.source, request.values) : request.width;
     options.deep = kind == PanoramaFileKind::Tiff;
-    options.progress = [&](double f) { return request.progress ? request.progress(0.9 * f) : true; };
-    if (kind == PanoramaFileKind::Jpeg && request.values.sharpenCount == 0) return RenderJpegInBands(request, options);
-    RenderResult fine = RenderPanorama(request.source, request.values, options);
+    if (kind == PanoramaFileKind::Jpeg && request.values.sharpenCount == 0)
+        return RenderJpegInBands(request, options, progress);
+    ProgressPart rendering(progress, 0.0, 0.9);
+    progress.Stage("Rendering");
+    RenderResult fine = RenderPanorama(request.source, request.values, options, rendering);
     if (!fine.ok) {
         out.cancelled = fine.cancelled;
         out.reason = fine.cancelled ? "the render was cancelled" : fine.reason;
@@ -78,13 +91,18 @@ RenderFileOutcome RenderPanoramaToFile(const RenderFileRequest& request) {
     }
     out.width = fine.image.width;
     if (request.logo) StampLogoOnto(fine.image, *request.logo, options.deep ? &fine.deep : nullptr);
-    if (request.progress) request.progress(0.9);
-    if (!WritePanoramaFile(fine.image, request.path, request.file, out.reason, &out.warning,
-                           options.deep ? &fine.deep : nullptr)) {
-        out.writeFailed = true;
+    if (!progress.Advance(0.9)) {
+        out.cancelled = true;
+        out.reason = "the render was cancelled";
         return out;
     }
-    if (request.progress) request.progress(1.0);
+    if (!WritePanoramaFile(fine.image, request.path, request.file, out.reason, &out.warning,
+                           options.deep ? &fine.deep : nullptr, progress)) {
+        out.cancelled = progress.StopRequested();
+        out.writeFailed = !out.cancelled;
+        return out;
+    }
+    progress.Advance(1.0);
     out.ok = true;
     return out;
 }

@@ -25,9 +25,6 @@ struct RenderFileRequest {
     const LogoState* logo = nullptr;  ///< stamped when given and a band was applied
     std::string path;                 ///< the file; its ending says the type
     PanoramaFileOptions file;
-    /// Called with the fraction done (the render takes up to 0.9, the file the rest); a false
-    /// answer stops the render and nothing is written.
-    std::function<bool(double)> progress;
 };
 
 struct RenderFileOutcome {
@@ -41,7 +38,8 @@ struct RenderFileOutcome {
 
 /// Renders and writes. Fails without touching the file on a type the name does not give, a
 /// render that fails (pictures missing, a bad width) or is cancelled; throws std::bad_alloc
-/// when memory runs out, as RenderPanorama does.
-RenderFileOutcome RenderPanoramaToFile(const RenderFileRequest& request);
+/// when memory runs out, as RenderPanorama does. `progress` hears the render (fractions up to
+/// 0.9) and the file (the rest); a stop answer before the file is begun writes nothing.
+RenderFileOutcome RenderPanoramaToFile(const RenderFileRequest& request, Progress& progress = NoProgress());
 
 }  // namespace rr

@@ -15,8 +15,8 @@ namespace rr {
 
 namespace {
 
-void Label(App& app, const std::string& caption) {
-    if (app.engine.hooks.progressLabel) app.engine.hooks.progressLabel({0, 128, 0}, {255, 255, 255}, caption);
+void Label(App& app, const char* caption) {
+    if (app.mainWindow) app.mainWindow->SetProgressLabel({0, 128, 0}, {255, 255, 255}, QString::fromLatin1(caption));
 }
 
 QString Percent(double v) { return QString::number(v, 'f', 2) + QStringLiteral(" %"); }
@@ -77,10 +77,7 @@ void AutoAlignCommand(App& app) {
     if (app.mainWindow) app.mainWindow->SyncBusyCursor();
     RunStepWithProgress(owner, QStringLiteral("Auto align \u2013 searching"),
                         QStringLiteral("Searching the camera values\u2026"), kAlignProgressName,
-                        [&](const StepProgress& progress) {
-                            in.progress = progress;
-                            r = FindCameraAlignment(in);
-                        });
+                        [&](Progress& progress) { r = FindCameraAlignment(in, progress); });
     e.busy = 0;
     // Only a better match is kept: a fit that did not lower the mismatch, a doubtful one or a
     // cancelled search leaves the panorama as it was.

@@ -13,7 +13,7 @@
 namespace rr {
 
 bool RunStepWithProgress(QWidget* owner, const QString& title, const QString& text, const char* objectName,
-                         const std::function<void(const StepProgress&)>& step) {
+                         const std::function<void(Progress&)>& step) {
     std::atomic<int> permille{0};
     std::atomic<bool> cancel{false}, done{false};
     std::exception_ptr thrown;
@@ -30,10 +30,21 @@ bool RunStepWithProgress(QWidget* owner, const QString& title, const QString& te
     const QMetaObject::Connection cancelled =
         QObject::connect(&dialog, &QProgressDialog::canceled, [&] { cancel = true; });
 
-    const StepProgress progress = [&](double fraction) {
-        if (std::isfinite(fraction)) permille = int(std::lround(1000.0 * std::clamp(fraction, 0.0, 1.0)));
-        return !cancel.load();
-    };
+    // Heard on the worker thread: the fraction for the dialog's bar, the Cancel as the answer.
+    class WorkerProgress : public Progress {
+    public:
+        WorkerProgress(std::atomic<int>& permille, const std::atomic<bool>& cancel)
+            : permille_(permille), cancel_(cancel) {}
+        bool Advance(double fraction) override {
+            if (std::isfinite(fraction)) permille_ = int(std::lround(1000.0 * std::clamp(fraction, 0.0, 1.0)));
+            return !StopRequested();
+        }
+        bool StopRequested() const override { return cancel_.load(); }
+
+    private:
+        std::atomic<int>& permille_;
+        const std::atomic<bool>& cancel_;
+    } progress(permille, cancel);
     QEventLoop loop;
     std::thread worker([&] {
         try {

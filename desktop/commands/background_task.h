@@ -7,19 +7,19 @@
 
 #include <QString>
 
+#include "core/image/progress.h"
+
 class QWidget;
 
 namespace rr {
 
-/// What the step receives: report the fraction done; a false answer asks it to stop.
-using StepProgress = std::function<bool(double)>;
-
 /// Runs `step` on a worker thread and waits for it with a modal progress dialog over `owner`
 /// (object name `objectName`, title `title`, text `text`), the events of the program processed
-/// meanwhile. Cancel makes the progress answer false from then on; the step still runs to its
-/// own end (it stops at its next report). Returns whether the user cancelled. An exception the
-/// step throws (for instance std::bad_alloc) is rethrown here, once the worker has ended.
+/// meanwhile. The step's Progress moves the dialog's bar; Cancel makes it answer stop from
+/// then on (the step stops at its next report). Returns whether the user cancelled. An
+/// exception the step throws (for instance std::bad_alloc) is rethrown here, once the worker
+/// has ended.
 bool RunStepWithProgress(QWidget* owner, const QString& title, const QString& text, const char* objectName,
-                         const std::function<void(const StepProgress&)>& step);
+                         const std::function<void(Progress&)>& step);
 
 }  // namespace rr

@@ -5,6 +5,7 @@
 #include "core/fisheye/open_set.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/engine_listener.h"
 #include "desktop/windows/strip_window.h"
 
 namespace rr {
@@ -19,7 +20,14 @@ void ApplyCameraStep(App& app, const CameraValues& camera, float distanceHorz, f
     app.settings.camera = camera;
     app.settings.live.distanceHorz = distanceHorz;
     app.settings.live.distanceVert = distanceVert;
-    ReopenDecodedSet(e, app.settings, app.setPictures, app.setFrame);
+    LabelProgress progress(app);
+    if (!ReopenDecodedSet(e, app.settings, app.setPictures, app.setFrame, {}, progress)) {
+        // Cancelled: the engine is as it was, and so are the values it was made with.
+        app.settings.live = before.live;
+        app.settings.camera = before.liveCamera;
+        e.busy = 0;
+        return;
+    }
     e.busy = 0;
     NoteStepDone(before, e);
     app.lastAlignment = std::move(before);

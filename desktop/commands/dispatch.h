@@ -26,7 +26,8 @@ void EnableLoadedCommands(App& app);
 void UpdateAllWindows(App& app);
 void ExitSequence(App& app);
 /// Runs the engine's deferred recompile (the step still pending for the last kind of
-/// adjustment in the automatic compile mode) with the program's sounds.
-void RunDeferredRecompile(App& app);
+/// adjustment in the automatic compile mode) on the progress label; false when it was
+/// cancelled (the engine as it was).
+bool RunDeferredRecompile(App& app);
 
 }  // namespace rr

@@ -40,7 +40,7 @@ void LevelCommand(App& app) {
     if (app.mainWindow) app.mainWindow->SyncBusyCursor();
     const bool cancelled =
         RunStepWithProgress(owner, QStringLiteral("Level"), QStringLiteral("Measuring the scene's edges\u2026"),
-                            kLevelProgressName, [&](const StepProgress&) { level = FindLevel(e.panorama); });
+                            kLevelProgressName, [&](Progress&) { level = FindLevel(e.panorama); });
     e.busy = 0;
     if (app.mainWindow) app.mainWindow->SyncBusyCursor();
     if (cancelled) return;

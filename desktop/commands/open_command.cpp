@@ -1,4 +1,5 @@
 #include "desktop/commands/open_command.h"
+#include "desktop/engine_listener.h"
 
 #include <array>
 #include <new>
@@ -105,9 +106,9 @@ OpenSetResult OpenChosenSet(App& app, const std::array<std::string, 3>& pictures
         FitStripZoom(app);
     };
     calls.beforeStitching = [&app] { FocusStrip(app); };
-    calls.sound = [&app](const char* name, bool wait) { PlaySound(app, name, wait); };
     try {
-        return OpenFisheyeSet(app.engine, app.settings, pictures, calls);
+        LabelProgress progress(app);
+        return OpenFisheyeSet(app.engine, app.settings, pictures, calls, progress);
     } catch (const std::bad_alloc&) {
         // Whatever was not yet allocated: the program goes on with what it has.
         OpenSetResult r;
@@ -156,7 +157,7 @@ void OpenFisheyes(App& app) {
     if (!opened.opened) {
         app.engine.busy = 0;
         UpdateAllWindows(app);
-        if (!opened.abandoned) TellCannotOpen(app, opened.file, opened.reason);
+        if (!opened.abandoned && !opened.cancelled) TellCannotOpen(app, opened.file, opened.reason);
         return;
     }
     for (int32_t k = 0; k < 3; ++k) {

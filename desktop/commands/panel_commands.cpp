@@ -20,6 +20,7 @@
 #include "core/viewer/viewer_state.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/engine_listener.h"
 #include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/panels/tools_panel_widget.h"
@@ -80,8 +81,9 @@ void SetPenList(App& app, int32_t id, int32_t row) {
 
 }  // namespace
 
-void RunDeferredRecompile(App& app) {
-    DeferredRecompile(app.engine, [&app](const char* name, bool wait) { PlaySound(app, name, wait); });
+bool RunDeferredRecompile(App& app) {
+    LabelProgress progress(app);
+    return DeferredRecompile(app.engine, progress);
 }
 
 namespace {
@@ -178,14 +180,15 @@ bool RotationOrWindowCommand(App& app, int32_t index, int32_t id) {
             e.pendingKind = kPendingRotation1 + k;
             RunDeferredRecompile(app);
             e.rotation[k] = float(double(e.rotation[k]) + (id == kPanelRotateRight ? 1 : -1) * step * 0.1);
-            PreviewRotation(e);
+            PreviewRotation(e, SelectedTurn(e));
             return true;
         }
-        case kPanelFixRotation:
+        case kPanelFixRotation: {
             RunDeferredRecompile(app);
-            FixRotation(e);
-            e.pendingKind = kPendingNone;
+            LabelProgress progress(app);
+            if (FixRotation(e, SelectedTurn(e), progress)) e.pendingKind = kPendingNone;
             return true;
+        }
         case kPanelFocusStrip:
             ShowSelectedValues(app, index);
             FocusWindow(app, kStripWindow, true);
@@ -243,10 +246,11 @@ bool DistanceCommand(App& app, int32_t id) {
         case kPanelHorzLess: StepDistance(app, e.distHorz, (id == kPanelHorzMore ? 1 : -1) * step * 0.005); return true;
         case kPanelVertMore:
         case kPanelVertLess: StepDistance(app, e.distVert, (id == kPanelVertMore ? 1 : -1) * step * 0.005); return true;
-        case kPanelStitch:
-            RunStitching(e);
-            e.pendingKind = kPendingNone;
+        case kPanelStitch: {
+            LabelProgress progress(app);
+            if (RunStitching(e, progress)) e.pendingKind = kPendingNone;
             return true;
+        }
         case kPanelAcceptDistances: {
             Hourglass wait;
             PlaySound(app, "ok");

@@ -21,6 +21,7 @@
 #include "desktop/commands/open_command.h"
 #include "desktop/commands/save_commands.h"
 #include "desktop/dialogs/logo_dialog.h"
+#include "desktop/engine_listener.h"
 #include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/platform/failure_message.h"
@@ -56,12 +57,7 @@ void ShowRestoredWork(App& app) {
     for (int32_t i = 0; i < 4; ++i)
         if (e.seamWidth == kSeamWidths[i]) seamIndex = i;
     UseSeamIndex(app, seamIndex);
-    const EngineHooks& h = e.hooks;
-    if (h.distancesChanged) h.distancesChanged(e.distVert, e.distHorz);
-    if (h.brightnessChanged) h.brightnessChanged(e.brightness);
-    if (h.colourChanged) h.colourChanged(e.colourRed, e.colourGreen, e.colourBlue);
-    if (h.multiModeChanged) h.multiModeChanged(e.multiMode == 1);
-    if (h.showSelectedValues) h.showSelectedValues();
+    ShowEngineValues(app);
     RefreshCheckMarks(app);
     ApplyViewerSize(app);
     if (app.mainWindow)

@@ -11,6 +11,7 @@
 #include "desktop/commands/save_commands.h"
 #include "desktop/platform/failure_message.h"
 #include "desktop/platform/sound.h"
+#include "desktop/windows/main_window.h"
 #include "desktop/windows/strip_window.h"
 #include "desktop/windows/viewer_window.h"
 
@@ -18,9 +19,30 @@ namespace rr {
 
 namespace {
 
-void Label(App& app, const std::string& caption) {
-    if (app.engine.hooks.progressLabel) app.engine.hooks.progressLabel({0, 128, 0}, {255, 255, 255}, caption);
+void Label(App& app, const char* caption) {
+    if (app.mainWindow) app.mainWindow->SetProgressLabel({0, 128, 0}, {255, 255, 255}, QString::fromLatin1(caption));
 }
+
+void ProgressWidth(App& app, double fraction) {
+    if (app.mainWindow) app.mainWindow->SetProgressWidth(nint(112.0 * fraction));
+}
+
+// The publish's progress on its dialog and the progress label; the dialog's Cancel stops it.
+class PublishProgress : public Progress {
+public:
+    PublishProgress(App& app, QProgressDialog& dialog) : app_(app), dialog_(dialog) {}
+    bool Advance(double fraction) override {
+        dialog_.setValue(nint(1000.0 * fraction));
+        ProgressWidth(app_, fraction);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return !StopRequested();
+    }
+    bool StopRequested() const override { return dialog_.wasCanceled(); }
+
+private:
+    App& app_;
+    QProgressDialog& dialog_;
+};
 
 }  // namespace
 
@@ -41,7 +63,6 @@ void PublishWebCommand(App& app) {
 
 bool PublishWebTo(App& app, const QString& folder) {
     QWidget* owner = app.windows[kMainWindow].window;
-    EngineHooks& h = app.engine.hooks;
     QProgressDialog dialog(QStringLiteral("Publishing %1").arg(QFileInfo(folder).fileName()), QStringLiteral("Cancel"),
                            0, 1000, owner);
     dialog.setObjectName(QLatin1String(kPublishProgressName));
@@ -52,23 +73,15 @@ bool PublishWebTo(App& app, const QString& folder) {
     dialog.setValue(0);
     Label(app, " Publishing");
 
-    PublishHooks hooks;
-    hooks.progress = [&](double fraction) {
-        dialog.setValue(nint(1000.0 * fraction));
-        if (h.progress) h.progress(fraction);
-    };
-    hooks.cancelRequested = [&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return dialog.wasCanceled();
-    };
+    PublishProgress progress(app, dialog);
     PublishOptions options;
     options.folder = folder.toLocal8Bit().toStdString();
     app.engine.busy = 1;
     const PublishResult r =
-        PublishPanorama(app.engine.panorama, {}, QFileInfo(folder).fileName().toStdString(), options, hooks);
+        PublishPanorama(app.engine.panorama, {}, QFileInfo(folder).fileName().toStdString(), options, progress);
     app.engine.busy = 0;
     dialog.close();
-    if (h.progressEnded) h.progressEnded();
+    ProgressWidth(app, 0.0);
     if (r.status == PublishStatus::Cancelled) {
         Label(app, " Publish cancelled");
         return false;

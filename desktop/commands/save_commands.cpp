@@ -45,6 +45,8 @@ QString AskFileName(App& app, const QString& initialDir, const QStringList& filt
     if (!FileDialog(owner, kSaveTitle, name, initialDir, filters, mode, defaultSuffix)) return QString();
     if (name.trimmed().isEmpty()) return QString();
     UpdateAllWindows(app);
+    // The panorama finished for saving: the logo's band over its bottom rows.
+    StampLogo(app.engine, app.logo);
     RepaintViews(app);
     return name;
 }
@@ -136,12 +138,9 @@ int32_t SaveFineRender(App& app, const QString& fileName, std::string* error) {
     app.engine.busy = 1;
     bool cancelled = false;
     try {
-        cancelled = RunStepWithProgress(OwnerOf(app), kSaveTitle,
-                                        QStringLiteral("Rendering %1\u2026").arg(QFileInfo(fileName).fileName()),
-                                        kSaveProgressName, [&](const StepProgress& progress) {
-                                            request.progress = progress;
-                                            out = RenderPanoramaToFile(request);
-                                        });
+        cancelled = RunStepWithProgress(
+            OwnerOf(app), kSaveTitle, QStringLiteral("Rendering %1\u2026").arg(QFileInfo(fileName).fileName()),
+            kSaveProgressName, [&](Progress& progress) { out = RenderPanoramaToFile(request, progress); });
     } catch (const std::bad_alloc&) {
         out = RenderFileOutcome{};
         out.reason = "the panorama is too large for the memory of this machine";

@@ -9,8 +9,6 @@
 
 #include <cstdint>
 
-#include "core/engine/hooks.h"
-
 class QAction;
 class QLabel;
 class QMenu;
@@ -19,6 +17,11 @@ class QToolButton;
 namespace rr {
 
 struct App;
+
+/// A colour of the progress label (its background or its text).
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+};
 
 /// The menu popups, addressed by RefreshCheckMarks and the other commands. Positions inside a
 /// popup count from 1 and include separators.

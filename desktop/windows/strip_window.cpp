@@ -23,7 +23,6 @@
 #include "desktop/app.h"
 #include "desktop/commands/level_command.h"
 #include "desktop/cursors.h"
-#include "desktop/dialogs/logo_dialog.h"
 #include "desktop/ids.h"
 #include "desktop/platform/dialog_units.h"
 #include "desktop/platform/window_layout.h"
@@ -361,7 +360,6 @@ QWidget* CreateStripWindow(App& app, QWidget* owner) {
 }
 
 void RepaintViews(App& app) {
-    StampLogo(app);
     if (StripWindow* strip = Strip(app)) strip->Canvas()->repaint();
     RepaintViewer(app);
 }

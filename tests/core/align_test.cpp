@@ -293,8 +293,12 @@ TEST(Alignment, ChangesNothingWhenTheOverlapsCannotBeTrusted) {
     for (int k = 0; k < 3; ++k) in.pictures[size_t(k)] = &pictures[size_t(k)];
     in.frame = Frame();
     in.settings = StartSettings(t);
-    in.progress = [](double f) { return f < 0.25; };
-    const AlignOutcome stopped = FindCameraAlignment(in);
+    // (Stopped once a quarter is done.)
+    class StopAtAQuarter : public Progress {
+    public:
+        bool Advance(double f) override { return f < 0.25; }
+    } progress;
+    const AlignOutcome stopped = FindCameraAlignment(in, progress);
     EXPECT_TRUE(stopped.cancelled);
     EXPECT_FALSE(stopped.found.camera.shotsGiven);
 }

@@ -180,10 +180,11 @@ TEST_F(BatchRerun, SkipExistingAndTheReportOfEverySet) {
          "batch: 3 of 4 sets compiled into out in "},
         {"every good set up to date", "--skip-existing", false, "+++.", 0, 0, 1, "SSSF", "MMMN",
          "batch: 0 of 4 sets compiled into out (3 skipped: up to date) in "},
-        {"Ctrl-C half way", "", true, "....", 0, SIGINT, 130, "WWII", "RJNN",
-         "batch: interrupted (SIGINT): 2 of 4 sets compiled into out (2 not started) in "},
-        {"SIGTERM half way, skipping", "--skip-existing", true, "..+.", 0, SIGTERM, 143, "WWSI", "RJMN",
-         "batch: interrupted (SIGTERM): 2 of 4 sets compiled into out (1 skipped: up to date; 1 not started) in "},
+        // The set in hand (beta) stops at once: no output, nothing left of it.
+        {"Ctrl-C half way", "", true, "....", 0, SIGINT, 130, "WIII", "RNNN",
+         "batch: interrupted (SIGINT): 1 of 4 sets compiled into out (3 not finished) in "},
+        {"SIGTERM half way, skipping", "--skip-existing", true, "..+.", 0, SIGTERM, 143, "WISI", "RNMN",
+         "batch: interrupted (SIGTERM): 1 of 4 sets compiled into out (1 skipped: up to date; 2 not finished) in "},
     };
     const std::map<char, std::string> statusNames = {
         {'W', "written"}, {'S', "skipped"}, {'F', "failed"}, {'I', "interrupted"}};
@@ -242,6 +243,14 @@ TEST_F(BatchRerun, SkipExistingAndTheReportOfEverySet) {
                     break;
                 }
             }
+        }
+
+        // Nothing else in the folder: no temporary file of a set that was stopped.
+        for (const auto& entry : fs::directory_iterator(dir.path / "out")) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(std::any_of(std::begin(kStems), std::end(kStems), [&](const char* stem) {
+                return name == std::string(stem) + "_0001.jpg";
+            })) << name;
         }
 
         const JsonValue report = ReadReport(dir.path / "reports" / "run.json");
@@ -377,6 +386,34 @@ TEST_F(BatchRerun, RefusedBeforeCompiling) {
         EXPECT_NE(r.err.find(c.mention), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir.path / "report.json"));
         EXPECT_TRUE(!fs::exists(dir.path / "out") || fs::is_empty(dir.path / "out"));
+    }
+}
+
+// Ctrl-C or SIGTERM while a compile runs stops it at once: the exit code of the signal, one
+// line saying so, the output that was there before left whole and nothing beside it, with the
+// fine render (the rule) and with the engine's own panorama.
+TEST_F(BatchRerun, ACompileStopsAtOnceOnASignal) {
+    ASSERT_EQ(Cli("sample --size 2000x1500 big", dir.path).code, 0);
+    struct Case {
+        const char* render;
+        int signal;
+        int exitCode;
+        const char* name;
+    };
+    for (const Case& c : {Case{"fine", SIGINT, 130, "SIGINT"}, Case{"exact", SIGTERM, 143, "SIGTERM"}}) {
+        SCOPED_TRACE(std::string(c.render) + ", " + c.name);
+        fs::remove_all(dir.path / "out");
+        fs::create_directories(dir.path / "out");
+        const fs::path output = dir.path / "out" / "pano.jpg";
+        WriteBytes(output.string(), kMarker);
+        const CliRun r = CliWithSignal(
+            {"compile", "--settings", "big/HV_ST.INI", "--render", c.render, "-o", "out/pano.jpg", "big/fish_0001.jpg"},
+            dir.path, [&] { return OutputInHand(output); }, c.signal, 1);
+        EXPECT_EQ(r.code, c.exitCode) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(std::string("interrupted (") + c.name + ")"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadBytes(output.string()), kMarker);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "out"), fs::directory_iterator()), 1);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/engine/sharpen.h"
 #include "core/image/parallel.h"
 #include "tests/core/engine_fixture.h"
+#include "tests/core/listeners.h"
 
 namespace rr {
 namespace {
@@ -42,17 +43,15 @@ TEST(Brightness, PreviewWritesOnlyThePlacedCopyAndSetsSliders) {
     const PixelWords master2 = e.master[1].pixels;
     e.brightness[0] = 90;
     e.brightness[1] = 100;
-    std::vector<int32_t> shown;  // the brightness values reported
-    int repaints = 0;
-    e.hooks.brightnessChanged = [&](const int32_t(&v)[3]) { shown.assign(v, v + 3); };
-    e.hooks.repaintViews = [&] { ++repaints; };
+    testing::RecordingEvents events;
+    e.events = &events;
     PreviewBrightness(e, 2);
     EXPECT_EQ(e.master[1].pixels, master2);
     EXPECT_EQ(e.placed[0].pixels, e.master[0].pixels);  // Sorvi 1 not previewed
     for (int32_t y = 0; y < 60; ++y)
         for (int32_t x = 0; x < 60; ++x) ASSERT_EQ(e.placed[1].At(x, y), AddBrightness(e.master[1].At(x, y), 28));
-    EXPECT_EQ(shown, (std::vector<int32_t>{90, 100, 127}));
-    EXPECT_GE(repaints, 1);  // the panorama was assembled
+    EXPECT_EQ(events.brightness, (std::vector<int32_t>{90, 100, 127}));
+    EXPECT_GE(events.Count("panorama"), 1);  // the panorama was assembled
 
     // Undo after a preview restores the placed copy; after a fix it changes nothing.
     Undo(e);
@@ -76,13 +75,13 @@ TEST(ColourAdjustment, ResetSetsValuesAndSliders) {
     e.colourRed = 3;
     e.colourGreen = 200;
     e.colourBlue = 0;
-    std::vector<int32_t> shown;  // the colour values reported
-    e.hooks.colourChanged = [&](int32_t r, int32_t g, int32_t b) { shown = {r, g, b}; };
+    testing::RecordingEvents events;
+    e.events = &events;
     ResetColourAdjustment(e);
     EXPECT_EQ(e.colourRed, 127);
     EXPECT_EQ(e.colourGreen, 127);
     EXPECT_EQ(e.colourBlue, 127);
-    EXPECT_EQ(shown, (std::vector<int32_t>{127, 127, 127}));
+    EXPECT_EQ(events.colour, (std::vector<int32_t>{127, 127, 127}));
 }
 
 // The values the sliders adjust are the engine's brightness and colour values.

@@ -86,7 +86,7 @@ TEST(EngineSoak, ThousandsOfAdjustmentsWithoutGrowth) {
             case 1:  // rotation preview, fixed when another kind follows
                 e.rotation[sorvi] = uniform(-6.0f, 6.0f);
                 e.multiMode = pick(0, 4) == 0;
-                PreviewRotation(e);
+                PreviewRotation(e, SelectedTurn(e));
                 e.multiMode = 0;
                 e.pendingKind = kPendingRotation1 + sorvi;
                 break;
@@ -124,7 +124,7 @@ TEST(EngineSoak, ThousandsOfAdjustmentsWithoutGrowth) {
                 break;
             case 10:  // fixes
                 switch (pick(0, 2)) {
-                    case 0: FixRotation(e); break;
+                    case 0: FixRotation(e, SelectedTurn(e)); break;
                     case 1: FixBrightness(e); break;
                     default: Normalize(e, pick(0, 1)); break;
                 }

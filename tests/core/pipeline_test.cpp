@@ -15,28 +15,13 @@
 #include "core/image/parallel.h"
 #include "core/settings/settings.h"
 #include "tests/core/engine_fixture.h"
+#include "tests/core/listeners.h"
 
 namespace rr {
 namespace {
 
-// Records what the engine reports: the last distances, stitch state and rotation reset.
-struct Recorder {
-    float vert = -1.0f, horz = -1.0f;
-    int ready = -1;  // -1 never reported, 0 reset, 1 ready
-    int rotationResets = 0;
-    std::vector<std::string> captions;
-    int stitchDone = 0;
-    void Attach(Engine& e) {
-        e.hooks.distancesChanged = [this](float v, float h) {
-            vert = v;
-            horz = h;
-        };
-        e.hooks.stitchReady = [this](bool r) { ready = r ? 1 : 0; };
-        e.hooks.rotationReset = [this] { ++rotationResets; };
-        e.hooks.progressLabel = [this](Rgb, Rgb, const std::string& c) { captions.push_back(c); };
-        e.hooks.stitchDone = [this] { ++stitchDone; };
-    }
-};
+using testing::RecordingEvents;
+using testing::RecordingProgress;
 
 void Fill(PixelImage& img, uint32_t word) {
     for (int32_t y = 0; y < img.height; ++y)
@@ -131,8 +116,8 @@ TEST(Pipeline, AcceptDistancesBringsValuesIntoRange) {
     };
     for (const Case& c : cases) {
         Engine e;
-        Recorder rec;
-        rec.Attach(e);
+        RecordingEvents rec;
+        e.events = &rec;
         SetWorkingSize(e, 16);
         e.distHorz = c.h;
         e.distVert = c.v;
@@ -144,26 +129,26 @@ TEST(Pipeline, AcceptDistancesBringsValuesIntoRange) {
         EXPECT_EQ(e.pixelsPerRadian, float(32 / c.spanOut));
         EXPECT_EQ(e.horzLensScale, e.pixelsPerRadian / c.hOut);
         EXPECT_EQ(rec.ready, 1);
-        EXPECT_EQ(rec.horz, c.hOut);
-        EXPECT_EQ(rec.vert, c.vOut);
+        ASSERT_FALSE(rec.distances.empty());
+        EXPECT_EQ(rec.distances.back(), std::make_pair(c.vOut, c.hOut));
     }
 }
 
 TEST(Pipeline, StitchingResetsAndLabels) {
     Engine e;
-    Recorder rec;
-    rec.Attach(e);
+    RecordingEvents rec;
+    e.events = &rec;
     SetWorkingSize(e, 32);
     e.rotation[1] = 3.0f;
     e.distVert = 1.02f;
     e.angularSpan = 2.0 * kPi;
-    RunStitching(e);
+    RecordingProgress progress;
+    EXPECT_TRUE(RunStitching(e, progress));
     EXPECT_EQ(rec.ready, 0);
-    EXPECT_EQ(rec.rotationResets, 1);
-    EXPECT_EQ(rec.vert, 1.0f);
-    EXPECT_EQ(rec.horz, 1.0f);
-    EXPECT_EQ(rec.captions.back(), " Stitching");
-    EXPECT_EQ(rec.stitchDone, 1);
+    EXPECT_EQ(rec.Count("rotation reset"), 1);
+    EXPECT_EQ(rec.distances.back(), std::make_pair(1.0f, 1.0f));
+    EXPECT_EQ(progress.stages, std::vector<std::string>{"Stitching"});
+    EXPECT_EQ(rec.Count("stitch done"), 1);
     EXPECT_EQ(e.busy, 0);
     EXPECT_EQ(e.angularSpan, 1.0);
     EXPECT_EQ(e.rotation[1], 0.0f);
@@ -196,7 +181,6 @@ TEST(Pipeline, SlotsFeedSorvisInOrder) {
     EXPECT_EQ(e.master[2].At(20, 20), colours[1]);
     EXPECT_EQ(e.master[1].At(20, 20), colours[2]);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(e.placed[k].pixels, e.master[k].pixels);
-    EXPECT_EQ(e.projectionModel, kModelProjection);
     EXPECT_EQ(e.loadScaleX, LoadingScale(0.967f));
 }
 
@@ -211,34 +195,35 @@ TEST(Pipeline, FixRotationMultiModeUsesSelectedAngle) {
     for (int k = 0; k < 3; ++k) ref.placed[k] = ref.master[k];
     // Expected: each master transformed alone by 12 degrees.
     Engine expect = ref;
-    expect.selected = kSelectSorvi1;
-    expect.projectionModel = kModelRotation;
-    expect.rotation[0] = 12.0f;
     for (int k = 0; k < 3; ++k) {
         PixelImage out = expect.master[k];
-        TransformImage(expect, WholeImageRequest(expect.master[k], out));
+        TransformRequest turn = WholeImageRequest(expect.master[k], out);
+        turn.model = kModelRotation;
+        turn.degrees = 12.0f;
+        TransformImage(expect, turn);
         expect.master[k] = out;
     }
     Engine e = ref;
-    Recorder rec;
-    rec.Attach(e);
+    RecordingEvents rec;
+    e.events = &rec;
     e.multiMode = 1;
     e.selected = kSelectSorvi2;
     e.rotation[0] = -40.0f;
     e.rotation[1] = 12.0f;
     e.rotation[2] = 70.0f;
-    FixRotation(e);
+    RecordingProgress progress;
+    EXPECT_TRUE(FixRotation(e, SelectedTurn(e), progress));
     for (int k = 0; k < 3; ++k) EXPECT_EQ(e.master[k].pixels, expect.master[k].pixels) << "Sorvi " << k + 1;
     for (float r : e.rotation) EXPECT_EQ(r, 0.0f);
-    EXPECT_EQ(rec.captions.back(), " transform");
-    EXPECT_EQ(rec.stitchDone, 1);
-    EXPECT_GE(rec.rotationResets, 1);
+    EXPECT_EQ(progress.stages, std::vector<std::string>{"Rotating"});
+    EXPECT_EQ(rec.Count("stitch done"), 1);
+    EXPECT_GE(rec.Count("rotation reset"), 1);
 
     // Single mode: only the selected Sorvi changes.
     Engine single = ref;
     single.selected = kSelectSorvi3;
     single.rotation[2] = 12.0f;
-    FixRotation(single);
+    FixRotation(single, SelectedTurn(single));
     EXPECT_EQ(single.master[0].pixels, ref.master[0].pixels);
     EXPECT_EQ(single.master[1].pixels, ref.master[1].pixels);
     EXPECT_NE(single.master[2].pixels, ref.master[2].pixels);
@@ -280,8 +265,8 @@ TEST(Pipeline, SmallSidesAndExtremePlacesStayInsideImages) {
         RunStitching(e);
         e.multiMode = 1;
         e.rotation[0] = 33.0f;
-        PreviewRotation(e);
-        FixRotation(e);
+        PreviewRotation(e, SelectedTurn(e));
+        FixRotation(e, SelectedTurn(e));
         e.brightness[1] = 300;
         PreviewBrightness(e, 2);
         FixBrightness(e);

@@ -223,12 +223,18 @@ TEST(PublishFolder, CancelledOrFailedLeavesTheTargetAsItWas) {
     PublishOptions options;
     options.folder = folder;
     options.tileSize = 256;
-    int asked = 0;
-    std::vector<double> fractions;
-    PublishHooks hooks;
-    hooks.progress = [&](double f) { fractions.push_back(f); };
-    hooks.cancelRequested = [&] { return ++asked == 3; };
-    PublishResult r = PublishPanorama(GradientPicture(2000, 1000), {}, "other.jpg", options, hooks);
+    // Hears the fractions and answers stop at the third.
+    class StopAtThird : public Progress {
+    public:
+        bool Advance(double f) override {
+            fractions.push_back(f);
+            return !(stopAtThird && fractions.size() == 3);
+        }
+        std::vector<double> fractions;
+        bool stopAtThird = true;
+    } progress;
+    std::vector<double>& fractions = progress.fractions;
+    PublishResult r = PublishPanorama(GradientPicture(2000, 1000), {}, "other.jpg", options, progress);
     EXPECT_EQ(r.status, PublishStatus::Cancelled);
     EXPECT_TRUE(Files(folder) == before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
@@ -237,8 +243,8 @@ TEST(PublishFolder, CancelledOrFailedLeavesTheTargetAsItWas) {
 
     // Run to the end, progress reaches 1.
     fractions.clear();
-    hooks.cancelRequested = nullptr;
-    r = PublishPanorama(pano, {}, "pano.jpg", options, hooks);
+    progress.stopAtThird = false;
+    r = PublishPanorama(pano, {}, "pano.jpg", options, progress);
     ASSERT_TRUE(r.Ok());
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
 

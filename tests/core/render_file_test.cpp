@@ -58,14 +58,24 @@ TEST(RenderPanoramaToFile, WritesByTheEndingAndNothingOnFailure) {
         request.values = RenderValuesOf(plan, N);
         request.width = c.width;
         request.path = (dir / c.name).string();
-        int reports = 0;
-        double last = 0.0;
-        request.progress = [&](double f) {
-            ++reports;
-            last = f;
-            return !c.cancel;
-        };
-        const RenderFileOutcome out = RenderPanoramaToFile(request);
+        // Counts the reports, keeps the last, and answers stop when the case cancels.
+        class Reports : public Progress {
+        public:
+            explicit Reports(bool cancel) : cancel_(cancel) {}
+            bool Advance(double f) override {
+                ++count;
+                last = f;
+                return !cancel_;
+            }
+            int count = 0;
+            double last = 0.0;
+
+        private:
+            bool cancel_;
+        } progress(c.cancel);
+        const RenderFileOutcome out = RenderPanoramaToFile(request, progress);
+        const int reports = progress.count;
+        const double last = progress.last;
         EXPECT_EQ(out.ok, c.ok) << c.name << ": " << out.reason;
         std::vector<uint8_t> bytes;
         const bool exists = ReadWholeFile(request.path, bytes);

@@ -8,6 +8,7 @@
 #include "core/image/numerics.h"
 #include "core/image/parallel.h"
 #include "tests/core/engine_fixture.h"
+#include "tests/core/listeners.h"
 #include "tests/core/wide_kernels.h"
 
 namespace rr {
@@ -367,14 +368,14 @@ TEST(SeamMask, ClearMaskZeroesEveryWordAndReblends) {
     e.seamWidth = 0.30f;
     e.clearLogic = 1;
     std::fill(e.mask.pixels.begin(), e.mask.pixels.end(), MaskWord(255, 1));
-    int repaints = 0;
-    e.hooks.repaintViews = [&] { ++repaints; };
+    testing::RecordingEvents events;
+    e.events = &events;
     BlendSeams(e);
     EXPECT_EQ(e.panorama.At(SeamColumn(1, 60), 100), Grey(10));
     ClearMask(e);
     for (uint32_t w : e.mask.pixels) ASSERT_EQ(w, 0u);
     EXPECT_EQ(e.panorama.At(SeamColumn(1, 60), 100), Grey(70));
-    EXPECT_GT(repaints, 1);
+    EXPECT_EQ(events.Count("panorama"), 2);
 }
 
 TEST(SeamBlend, UnknownSeamOrUnallocatedImagesDoNothing) {

@@ -84,7 +84,6 @@ TEST(ShotDepartures, TheStitchingTakesThemBack) {
 TEST(ShotDepartures, CentreOffsetOfWholePixelsIsAMovedSource) {
     Engine e;
     SetWorkingSize(e, 48);
-    e.projectionModel = kModelProjection;
     e.angularSpan = 2.0 * kPi;
     RecomputeScales(e);
     PixelImage src, moved, plain, offset;

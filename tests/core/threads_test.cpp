@@ -52,13 +52,14 @@ Bytes TransformOf(int32_t model, float param) {
     Engine e;
     SetWorkingSize(e, 1000);
     FillNoise(e.master[0], 3);
-    e.projectionModel = model;
-    e.rotation[0] = param;
     e.loadScaleX = e.loadScaleY = param;
     e.angularSpan = 2.0 * kPi;
     e.distHorz = param;
     RecomputeScales(e);
-    TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
+    TransformRequest req = WholeImageRequest(e.master[0], e.placed[0]);
+    req.model = model;
+    req.degrees = param;
+    TransformImage(e, req);
     return BytesOf(e.placed[0].pixels);
 }
 
@@ -75,7 +76,7 @@ Bytes Previews(int32_t n) {
     e.rotation[0] = 7.3f;
     PreviewProjection(e);
     Bytes out = BytesOf(e.placed[2].pixels);
-    PreviewRotation(e);
+    PreviewRotation(e, SelectedTurn(e));
     Append(out, e.placed[1].pixels);
     return out;
 }

@@ -11,6 +11,7 @@
 #include "core/image/numerics.h"
 #include "core/image/parallel.h"
 #include "tests/core/engine_fixture.h"
+#include "tests/core/listeners.h"
 #include "tests/core/wide_kernels.h"
 
 namespace rr {
@@ -91,10 +92,10 @@ void ReferenceTransform(const Engine& e, const TransformRequest& r) {
         for (int32_t x = 0; x < r.dstWidth; ++x) {
             const float dx = float(x) - cdx;
             float u = 0, v = 0;
-            switch (e.projectionModel) {
+            switch (r.model) {
                 case kModelProjection: ProjectOffset(e, dx, dy, u, v); break;
                 case kModelRotation: {
-                    const float phi = e.rotation[e.selected - 2] * 0.01745329f;
+                    const float phi = r.degrees * 0.01745329f;
                     u = float(double(dx) * std::cos(double(phi)) - double(dy) * std::sin(double(phi)));
                     v = float(double(dx) * std::sin(double(phi)) + double(dy) * std::cos(double(phi)));
                     break;
@@ -140,9 +141,6 @@ struct ModelCase {
 
 void Prepare(Engine& e, const ModelCase& c) {
     SetWorkingSize(e, c.dstW);
-    e.projectionModel = c.model;
-    e.selected = kSelectSorvi3;
-    e.rotation[2] = c.param;
     e.loadScaleX = e.loadScaleY = c.param;
     if (c.model == kModelProjection) {
         e.angularSpan = 2.0 * kPi;
@@ -179,9 +177,11 @@ TEST(Transform, MatchesLiteralReference) {
             for (int32_t x = 0; x < c.srcW; ++x) src.At(x, y) = (x / 2) % 2 ? 0xFFFFFFFFu : 0u;
         ref = fast;
         TransformRequest fr = WholeImageRequest(src, fast);
+        fr.model = c.model;
+        fr.degrees = c.param;
         fr.scale = c.param;
-        TransformRequest rr = WholeImageRequest(src, ref);
-        rr.scale = c.param;
+        TransformRequest rr = fr;
+        rr.dst = ref.pixels.data();
         TransformImage(e, fr);
         ReferenceTransform(e, rr);
         EXPECT_EQ(fast.pixels, ref.pixels) << c.name;
@@ -193,7 +193,6 @@ TEST(Transform, MatchesLiteralReference) {
 TEST(Transform, IdentityCopyAndBorders) {
     Engine e;
     SetWorkingSize(e, 16);
-    e.projectionModel = kModelLoadingScale;
     e.loadScaleX = e.loadScaleY = 1.0f;
     PixelImage src, dst;
     src.Allocate(16, 16);
@@ -204,7 +203,9 @@ TEST(Transform, IdentityCopyAndBorders) {
             src.At(x, y) = PackBGR(v, uint8_t(255 - v), 7, 0x11);
             dst.At(x, y) = PackBGR(1, 2, 3, 0xEE);
         }
-    TransformImage(e, WholeImageRequest(src, dst));
+    TransformRequest identity = WholeImageRequest(src, dst);
+    identity.model = kModelLoadingScale;
+    TransformImage(e, identity);
     auto even = [](int v) { return v == 0 || v == 255 ? v : v + (v & 1); };
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x) {
@@ -221,7 +222,6 @@ TEST(Transform, IdentityCopyAndBorders) {
 TEST(Transform, ShiftMovesTheDestination) {
     Engine e;
     SetWorkingSize(e, 24);
-    e.projectionModel = kModelLoadingScale;
     e.loadScaleX = e.loadScaleY = 1.0f;
     PixelImage src, plain, shifted, half;
     src.Allocate(24, 24);
@@ -230,14 +230,18 @@ TEST(Transform, ShiftMovesTheDestination) {
     plain.Allocate(24, 24);
     shifted.Allocate(24, 24);
     half.Allocate(24, 24);
-    TransformImage(e, WholeImageRequest(src, plain));
-    TransformRequest r = WholeImageRequest(src, shifted);
+    TransformRequest r = WholeImageRequest(src, plain);
+    r.model = kModelLoadingScale;
+    TransformImage(e, r);
+    r = WholeImageRequest(src, shifted);
+    r.model = kModelLoadingScale;
     r.shiftX = 1.0f;
     r.shiftY = 1.0f;
     TransformImage(e, r);
     for (int32_t y = 2; y <= 21; ++y)
         for (int32_t x = 2; x <= 21; ++x) EXPECT_EQ(shifted.At(x + 1, y + 1), plain.At(x, y)) << x << "," << y;
     r = WholeImageRequest(src, half);
+    r.model = kModelLoadingScale;
     r.shiftX = 0.5f;
     TransformImage(e, r);
     // Blue grows by 10 per column: half a pixel to the right reads 5 less (rounded to even).
@@ -249,15 +253,15 @@ TEST(Transform, ModelGeometry) {
     // Rotation by 90 degrees: the pixel 10 to the right of the centre samples 10 above it.
     Engine e;
     SetWorkingSize(e, 41);
-    e.projectionModel = kModelRotation;
-    e.selected = kSelectSorvi1;
-    e.rotation[0] = 90.0f;
     PixelImage src, dst;
     src.Allocate(41, 41);
     dst.Allocate(41, 41);
     src.At(20, 30) = PackBGR(200, 200, 200);
     src.At(20, 20) = PackBGR(100, 100, 100);
-    TransformImage(e, WholeImageRequest(src, dst));
+    TransformRequest turn = WholeImageRequest(src, dst);
+    turn.model = kModelRotation;
+    turn.degrees = 90.0f;
+    TransformImage(e, turn);
     EXPECT_EQ(dst.At(30, 20), PackBGR(200, 200, 200));
     EXPECT_EQ(dst.At(20, 20), PackBGR(100, 100, 100));  // odd-sized centre samples the centre
 
@@ -295,37 +299,27 @@ TEST(Transform, ProgressEvery64RowsOnTheCallingThread) {
         Engine e;
         SetWorkingSize(e, 1000);
         FillNoise(e.master[0], 3);
-        e.projectionModel = c.model;
-        e.rotation[0] = c.param;
         e.loadScaleX = e.loadScaleY = c.param;
         e.angularSpan = 2.0 * kPi;
         e.distHorz = c.param;
         RecomputeScales(e);
-        std::vector<double> done;  // fractions reported; -1 marks the end of a transform
-        const auto caller = std::this_thread::get_id();
-        bool otherThread = false;
-        e.hooks.progress = [&](double f) {
-            done.push_back(f);
-            otherThread = otherThread || std::this_thread::get_id() != caller;
-        };
-        e.hooks.progressEnded = [&] { done.push_back(-1.0); };
-        int pending = 0;
-        e.hooks.processPending = [&] { ++pending; };
+        TransformRequest req = WholeImageRequest(e.master[0], e.placed[0]);
+        req.model = c.model;
+        req.degrees = c.param;
+        testing::RecordingProgress first, second;
         SetThreadCount(3);
-        TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
-        TransformImage(e, WholeImageRequest(e.master[0], e.placed[0]));
+        EXPECT_TRUE(TransformImage(e, req, first));
+        EXPECT_TRUE(TransformImage(e, req, second));
         SetThreadCount(0);
-        EXPECT_FALSE(otherThread) << "model " << c.model;
-        // First run: reports after rows 63, 127, ..., 959 (15), then its end. The counter stands
-        // at 40 afterwards, so the second run reports after rows 23, 87, ..., 983 (16), then its end.
-        ASSERT_EQ(done.size(), 15u + 1 + 16 + 1);
-        EXPECT_EQ(done[0], 63.0 / 999);
-        EXPECT_EQ(done[14], 959.0 / 999);
-        EXPECT_EQ(done[15], -1.0);
-        EXPECT_EQ(done[16], 23.0 / 999);
-        EXPECT_EQ(done[31], 983.0 / 999);
-        EXPECT_EQ(done[32], -1.0);
-        EXPECT_EQ(pending, 31);
+        EXPECT_FALSE(first.otherThread || second.otherThread) << "model " << c.model;
+        // First run: reports after rows 63, 127, ..., 959 (15). The counter stands at 40
+        // afterwards, so the second run reports after rows 23, 87, ..., 983 (16).
+        ASSERT_EQ(first.fractions.size(), 15u);
+        EXPECT_EQ(first.fractions[0], 63.0 / 999);
+        EXPECT_EQ(first.fractions[14], 959.0 / 999);
+        ASSERT_EQ(second.fractions.size(), 16u);
+        EXPECT_EQ(second.fractions[0], 23.0 / 999);
+        EXPECT_EQ(second.fractions[15], 983.0 / 999);
     }
 }
 
@@ -347,8 +341,6 @@ TEST(Transform, PairsInOnePassEqualOneTransformEach) {
     for (const Case& c : cases) {
         Engine e;
         SetWorkingSize(e, c.n);
-        e.projectionModel = c.model;
-        e.rotation[0] = c.param;
         e.loadScaleX = e.loadScaleY = c.param;
         e.angularSpan = 2.0 * kPi;
         e.distHorz = c.param;
@@ -357,24 +349,25 @@ TEST(Transform, PairsInOnePassEqualOneTransformEach) {
             FillNoise(e.master[k], uint32_t(7 + k));
             FillNoise(e.placed[k], uint32_t(70 + k));  // pixels without a neighbourhood keep these
         }
+        auto request = [&c](PixelImage& src, PixelImage& dst) {
+            TransformRequest r = WholeImageRequest(src, dst);
+            r.model = c.model;
+            r.degrees = c.param;
+            return r;
+        };
         Engine separate = e;
-        for (int k = 0; k < 3; ++k) TransformImage(separate, WholeImageRequest(separate.master[k], separate.placed[k]));
-        int ends = 0;
-        e.hooks.progressEnded = [&] { ++ends; };
-        const TransformRequest pairs[3] = {WholeImageRequest(e.master[0], e.placed[0]),
-                                           WholeImageRequest(e.master[1], e.placed[1]),
-                                           WholeImageRequest(e.master[2], e.placed[2])};
+        for (int k = 0; k < 3; ++k) TransformImage(separate, request(separate.master[k], separate.placed[k]));
+        const TransformRequest pairs[3] = {request(e.master[0], e.placed[0]), request(e.master[1], e.placed[1]),
+                                           request(e.master[2], e.placed[2])};
         TransformImages(e, pairs, 3);
         for (int k = 0; k < 3; ++k)
             ASSERT_EQ(e.placed[k].pixels, separate.placed[k].pixels)
                 << "model " << c.model << " N " << c.n << " pair " << k;
-        EXPECT_EQ(ends, 3);
         EXPECT_EQ(e.progressRows, separate.progressRows);
     }
     // A pair of another size: one transform after the other.
     Engine e;
     SetWorkingSize(e, 40);
-    e.projectionModel = kModelLoadingScale;
     e.loadScaleX = e.loadScaleY = 0.9f;
     PixelImage small, smallOut;
     small.Allocate(20, 20, kSpareRows);
@@ -383,9 +376,14 @@ TEST(Transform, PairsInOnePassEqualOneTransformEach) {
     FillNoise(e.master[0], 6);
     Engine separate = e;
     PixelImage separateOut = smallOut;
-    TransformImage(separate, WholeImageRequest(separate.master[0], separate.placed[0]));
-    TransformImage(separate, WholeImageRequest(small, separateOut));
-    const TransformRequest mixed[2] = {WholeImageRequest(e.master[0], e.placed[0]), WholeImageRequest(small, smallOut)};
+    auto loading = [](PixelImage& src, PixelImage& dst) {
+        TransformRequest r = WholeImageRequest(src, dst);
+        r.model = kModelLoadingScale;
+        return r;
+    };
+    TransformImage(separate, loading(separate.master[0], separate.placed[0]));
+    TransformImage(separate, loading(small, separateOut));
+    const TransformRequest mixed[2] = {loading(e.master[0], e.placed[0]), loading(small, smallOut)};
     TransformImages(e, mixed, 2);
     EXPECT_EQ(e.placed[0].pixels, separate.placed[0].pixels);
     EXPECT_EQ(smallOut.pixels, separateOut.pixels);
@@ -403,18 +401,21 @@ TEST(Transform, LogoBandRequest) {
     const size_t bufWords = size_t(nint(logoH / s * panW * 5)) / 4;
     std::vector<uint32_t> fast(bufWords, 0), ref(bufWords, 0);
     Engine e;
-    e.projectionModel = kModelUniformScale;
-    TransformImage(e, LogoBandRequest(logo.data(), logo.size(), logoW, logoH, fast.data(), fast.size(), panW, band, s));
-    ReferenceTransform(e,
-                       LogoBandRequest(logo.data(), logo.size(), logoW, logoH, ref.data(), ref.size(), panW, band, s));
+    auto bandRequest = [&](std::vector<uint32_t>& buffer, size_t words) {
+        TransformRequest r =
+            LogoBandRequest(logo.data(), logo.size(), logoW, logoH, buffer.data(), words, panW, band, s);
+        r.model = kModelUniformScale;
+        return r;
+    };
+    TransformImage(e, bandRequest(fast, fast.size()));
+    ReferenceTransform(e, bandRequest(ref, ref.size()));
     EXPECT_EQ(fast, ref);
     // The outermost columns of the band are sampled.
     EXPECT_NE(fast[size_t(band / 2) * panW] & 0xFFFFFFu, 0u);
     EXPECT_NE(fast[size_t(band / 2) * panW + panW - 1] & 0xFFFFFFu, 0u);
     // A buffer too short for the request is never written past its end.
     std::vector<uint32_t> small(size_t(panW) * band / 2 + 8, 0x12345678u);
-    TransformImage(
-        e, LogoBandRequest(logo.data(), logo.size(), logoW, logoH, small.data(), small.size() - 8, panW, band, s));
+    TransformImage(e, bandRequest(small, small.size() - 8));
     for (size_t i = small.size() - 8; i < small.size(); ++i) EXPECT_EQ(small[i], 0x12345678u);
 }
 
@@ -450,26 +451,25 @@ TEST(Transform, PreviewRotation) {
     Engine e;
     SetWorkingSize(e, N);
     for (int k = 0; k < 3; ++k) FillNoise(e.master[k], 21 + k);
-    std::vector<PriorityClass> priorities;
-    e.hooks.setPriority = [&](PriorityClass c) { priorities.push_back(c); };
+    testing::RecordingEvents events;
+    e.events = &events;
     // Angle 0 keeps every pixel of the clamped ranges; 90 degrees turns them a quarter:
     // (half + i, half + j) comes from (half - j, half + i).
-    e.selected = kSelectSorvi2;
-    e.rotation[1] = 0.0f;
-    PreviewRotation(e);
+    PreviewRotation(e, SorviTurn{1, false, 0.0f});
     for (int32_t y = 3; y <= N - 3; ++y)
         for (int32_t x = 3; x <= N - 3; ++x) ASSERT_EQ(e.placed[1].At(x, y), e.master[1].At(x, y));
     EXPECT_EQ(e.placed[0].At(10, 10), 0u) << "only the selected Sorvi without multi mode";
-    e.rotation[1] = 90.0f;
-    e.multiMode = 1;
-    PreviewRotation(e);
+    PreviewRotation(e, SorviTurn{1, true, 90.0f});
     for (int k = 0; k < 3; ++k)
         for (int32_t i = 1; i <= 20; ++i)
             for (int32_t j = 1; j <= 20; ++j)
                 ASSERT_EQ(e.placed[k].At(half + i, half + j), e.master[k].At(half - j, half + i)) << k;
-    ASSERT_GE(priorities.size(), 4u);
-    EXPECT_EQ(priorities.front(), PriorityClass::High);
-    EXPECT_EQ(priorities.back(), PriorityClass::Normal);
+    // Each preview is one stretch of work holding the assembly, which says the selection's
+    // values may have changed.
+    const std::vector<std::string> once = {"rotation{", "assembly{", "panorama", "selection", "}assembly", "}rotation"};
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(events.names, twice);
 }
 
 }  // namespace
@@ -479,14 +479,14 @@ namespace rr {
 namespace {
 
 // The rotation preview written literally: one pair after the other, four pixels each.
-void ReferencePreviewRotation(Engine& e) {
+void ReferencePreviewRotation(Engine& e, const SorviTurn& turn) {
     const int32_t N = e.N, half = e.half;
-    const int sel = e.selected - 2;
-    const float phi = e.rotation[sel] * 0.01745154f;
+    const int sel = turn.sorvi;
+    const float phi = turn.degrees * 0.01745154f;
     auto s = [N](int32_t v) { return std::clamp(v, 3, N - 3); };
     auto d = [N](int32_t v) { return std::clamp(v, 1, N - 3); };
     for (int k = 0; k < 3; ++k) {
-        if (e.multiMode != 1 && k != sel) continue;
+        if (!turn.all && k != sel) continue;
         const PixelImage& m = e.master[k];
         PixelImage& p = e.placed[k];
         for (int32_t i = 1; i <= half; ++i)
@@ -523,12 +523,10 @@ TEST(Transform, PreviewRotationMatchesLiteralOrder) {
                 testing::FillNoise(e.master[k], 31 + k);
                 testing::FillNoise(e.placed[k], 41 + k);
             }
-            e.selected = kSelectSorvi3;
-            e.rotation[2] = c.angle;
-            e.multiMode = c.multi;
+            const SorviTurn turn{2, c.multi == 1, c.angle};
             Engine ref = e;
-            PreviewRotation(e);
-            ReferencePreviewRotation(ref);
+            PreviewRotation(e, turn);
+            ReferencePreviewRotation(ref, turn);
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(e.placed[k].pixels, ref.placed[k].pixels)
                     << "N " << c.n << " Sorvi " << k + 1 << (wide ? ", wide" : ", plain");
@@ -549,7 +547,7 @@ TEST(Transform, PreviewsKeptTablesGiveTheFreshResult) {
     auto run = [](Engine& en) {
         PreviewProjection(en);
         PixelWords out = en.placed[2].pixels;
-        PreviewRotation(en);
+        PreviewRotation(en, SelectedTurn(en));
         out.insert(out.end(), en.placed[1].pixels.begin(), en.placed[1].pixels.end());
         return out;
     };

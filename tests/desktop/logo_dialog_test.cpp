@@ -61,8 +61,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         app_ = testing::MakeAppWithPanorama(400, 0);  // panorama 800 x 400
-        // The views' repaint stamps the band, as the desktop program's hooks do.
-        app().engine.hooks.repaintViews = [this] { StampLogo(app()); };
+        // The engine stamps the band onto every finished panorama, as in the desktop program.
+        app().engine.logo = &app().logo;
         app().logoFolder = dir.path() + '/';
         WriteJpeg(dir.filePath(QStringLiteral("Banner.JPG")), 160, 20, 0x00F0F0F0u);
         WriteJpeg(dir.filePath(QStringLiteral("square.jpg")), 300, 150, 0x00808080u);

@@ -26,7 +26,7 @@
 #include "core/engine/pipeline.h"
 #include "core/viewer/viewer_state.h"
 #include "desktop/app.h"
-#include "desktop/gui_hooks.h"
+#include "desktop/engine_listener.h"
 #include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/panels/tools_panel_widget.h"
@@ -51,7 +51,7 @@ double Contrast(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// Three real windows with their panels, the views existing, the engine's label hooks pointing
+// Three real windows with their panels, the views existing, the engine's listener pointing
 // at the panels as in the program.
 class PanelTest : public ::testing::Test {
 protected:
@@ -68,7 +68,7 @@ protected:
         app_->engine.viewsExist = 1;
         App* a = app_.get();
         (void)a;
-        InstallPanelHooks(*app_);
+        ListenWithPanelsOnly(*app_);
     }
     // A small set in the engine: three noisy Sorvis, masters equal to their placed copies.
     void LoadSet(int32_t n = 96) {

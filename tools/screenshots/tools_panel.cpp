@@ -16,7 +16,7 @@
 #include "core/settings/settings.h"
 #include "desktop/app.h"
 #include "desktop/dialogs/options_dialog.h"
-#include "desktop/gui_hooks.h"
+#include "desktop/engine_listener.h"
 #include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/panels/tools_panel_widget.h"
@@ -35,7 +35,7 @@ TEST(ToolsScreenshots, ToolsPanelWithACompiledSampleAndOptionsDialog) {
 
     App app;
     LoadAtStartup(app.settings, dir);
-    InstallEngineHooks(app);
+    ListenToEngine(app);
     QWidget* strip = CreateStripWindow(app, nullptr);
     QWidget* viewer = CreateViewerWindow(app, nullptr);
     InstallWindowHook(app, kStripWindow);
@@ -71,7 +71,7 @@ TEST(ToolsScreenshots, ToolsPanelWithACompiledSampleAndOptionsDialog) {
         d->close();
     });
     RunOptionsDialog(app);
-    app.engine.hooks = EngineHooks{};
+    app.engine.events = &SilentEvents();
     delete viewer;
     delete strip;
 }

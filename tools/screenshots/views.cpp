@@ -30,12 +30,22 @@ TEST(ViewScreenshots, StripAndViewerWithACompiledSample) {
     App app;
     app.engine.settings = &app.settings;
     LoadAtStartup(app.settings, dir);
-    EngineHooks& h = app.engine.hooks;
-    h.resetViewer = [&] { ResetViewer(app); };
-    h.buildViewerTables = [&] { BuildViewerTables(app); };
-    h.repaintViews = [&] { RepaintViews(app); };
-    h.resetStripZoom = [&] { app.stripZoom = 1.0f; };
-    h.showSelectedValues = [&] { ShowSelectedValues(app, kStripWindow); };
+    // The views follow the engine; the tools panels are not made.
+    class ViewsListener : public EngineEvents {
+    public:
+        explicit ViewsListener(App& app) : app_(app) {}
+        void EngineReset() override {
+            ResetViewer(app_);
+            app_.stripZoom = 1.0f;
+        }
+        void SizeChanged() override { BuildViewerTables(app_); }
+        void PanoramaChanged() override { RepaintViews(app_); }
+        void SelectionChanged() override { ShowSelectedValues(app_, kStripWindow); }
+
+    private:
+        App& app_;
+    } listener(app);
+    app.engine.events = &listener;
 
     QWidget* strip = CreateStripWindow(app, nullptr);
     QWidget* viewer = CreateViewerWindow(app, nullptr);
