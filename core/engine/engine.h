@@ -11,6 +11,7 @@
 #include "core/image/numerics.h"
 #include "core/image/pixel_image.h"
 #include "core/settings/camera_values.h"
+#include "core/settings/seam_widths.h"
 #include "core/settings/settings.h"
 
 namespace rr {
@@ -126,8 +127,8 @@ struct Engine {
     int32_t X3 = 0, Y3 = 1;  ///< Sorvi 3
 
     // ---- seams and masks ----
-    float seamWidth = 0.40f;                  ///< s: 0.30, 0.40, 0.45 or 0.48
-    float rampSlope[3] = {0.0f, 0.0f, 0.0f};  ///< per seam, from s at each blend
+    int32_t seamIndex = kDefaultSeamIndex;    ///< entry of the seam list (core/settings/seam_widths.h): s and the ramp
+    float rampSlope[3] = {0.0f, 0.0f, 0.0f};  ///< per seam, from the seam list's entry at each blend
     int32_t clearLogic = 0;                   ///< 1 = the imposition mask acts
     int32_t penKind = 0;                      ///< 0 standard, 1..3 Sorvi pens, 4 eraser
     int32_t gaussian = 0;                     ///< the Gaussian switch

@@ -138,7 +138,7 @@ SettingsRecord DeserializeSettings(const uint8_t* p) {
     r.rotateAngle = FiniteOr(GetF32(p + 8), d.rotateAngle);
     r.distanceHorz = FiniteOr(GetF32(p + 12), d.distanceHorz);
     r.distanceVert = FiniteOr(GetF32(p + 16), d.distanceVert);
-    r.seamIndex = Clamp(GetI32(p + 20), 0, 3);
+    r.seamIndex = Clamp(GetI32(p + 20), 0, kSeamWidthCount - 1);
     r.compileMode = Clamp(GetI32(p + 24), 1, 2);
     r.fisheyeMode = Clamp(GetI32(p + 28), 1, 2);
     r.viewerSize = Clamp(GetI32(p + 32), 1, 6);

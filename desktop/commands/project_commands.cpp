@@ -51,11 +51,7 @@ QString ProposedProjectPath(const App& app) {
 // The views, panels and menus brought to the engine's values after a project came in.
 void ShowRestoredWork(App& app) {
     Engine& e = app.engine;
-    int32_t seamIndex = app.settings.live.seamIndex;
-    static constexpr float kSeamWidths[4] = {0.30f, 0.40f, 0.45f, 0.48f};
-    for (int32_t i = 0; i < 4; ++i)
-        if (e.seamWidth == kSeamWidths[i]) seamIndex = i;
-    UseSeamIndex(app, seamIndex);
+    UseSeamIndex(app, e.seamIndex);
     const EngineHooks& h = e.hooks;
     if (h.distancesChanged) h.distancesChanged(e.distVert, e.distHorz);
     if (h.brightnessChanged) h.brightnessChanged(e.brightness);

@@ -335,7 +335,7 @@ TEST(Pipeline, AssemblyEqualsPlacementsThenSeams) {
             e.morphMode = c.morph;
             e.colourRed = 31;
             e.colourGreen = 200;
-            e.seamWidth = 0.45f;
+            e.seamIndex = 2;  // .45
             Engine ref = e;
             AssemblePanorama(e);
             PlaceSorvi1(ref);
