@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/engine/colour.h"
+#include "core/engine/deferred_recompile.h"
 #include "core/engine/placement.h"
 #include "core/engine/seams.h"
 #include "core/engine/transform.h"
@@ -101,7 +102,7 @@ void SetWorkingSize(Engine& e, int32_t n) {
     e.W = 2 * n;
     e.wrapColumn = e.W - e.half;
     RecomputeScales(e);
-    e.pendingKind = 0;
+    e.pendingKind = kPendingNone;
     for (int k = 0; k < 3; ++k) {
         e.master[k] = std::move(images.master[k]);
         e.placed[k] = std::move(images.placed[k]);

@@ -122,8 +122,8 @@ OpenSetResult OpenReadSet(Engine& engine, Settings& settings, std::array<Decoded
     Sound(calls, "OK", false);
     // A kind left over from the previous set must not fix the new one: its brightness,
     // rotation or stitching step would run on the freshly loaded squares.
-    engine.pendingKind = 0;
-    engine.lastKind = 0;
+    engine.pendingKind = kPendingNone;
+    engine.lastKind = kPendingNone;
     if (calls.loaded) calls.loaded();
 
     CompileLoadedSet(engine, settings, calls);
@@ -177,8 +177,8 @@ void ReopenDecodedSet(Engine& engine, Settings& settings, const std::array<Decod
         CutFisheyeSquare(pictures[size_t(slot - 1)].image, frame.fisheyeMode, window, frame.N, engine.source);
         LoadSorvi(engine, slot);
     }
-    engine.pendingKind = 0;
-    engine.lastKind = 0;
+    engine.pendingKind = kPendingNone;
+    engine.lastKind = kPendingNone;
     // Stitched whatever the compile mode: the values were chosen to be seen.
     Settings stitched = settings;
     stitched.live.autoMode = 1;
@@ -189,7 +189,7 @@ void ReopenDecodedSet(Engine& engine, Settings& settings, const std::array<Decod
 void CompileLoadedSet(Engine& engine, const Settings& settings, const OpenSetCalls& calls) {
     const SettingsRecord& rec = settings.live;
     engine.busy = 1;
-    engine.pendingKind = 60;
+    engine.pendingKind = kPendingDistances;
     DeferredRecompile(engine, calls.sound);
 
     engine.distVert = rec.distanceVert;
@@ -224,8 +224,8 @@ void CompileLoadedSet(Engine& engine, const Settings& settings, const OpenSetCal
     if (rec.normalize == 1) Normalize(engine, 1);
 
     engine.busy = 0;
-    engine.pendingKind = 0;
-    engine.lastKind = 0;
+    engine.pendingKind = kPendingNone;
+    engine.lastKind = kPendingNone;
 }
 
 }  // namespace rr

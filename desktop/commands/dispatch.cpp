@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "core/engine/deferred_recompile.h"
 #include "desktop/app.h"
 #include "desktop/commands/auto_align_command.h"
 #include "desktop/commands/camera_step.h"
@@ -171,13 +172,13 @@ bool FileCommand(App& app, int32_t command) {
             return true;
         case kCmdSave:
             UpdateAllWindows(app);
-            app.engine.pendingKind = 0;
+            app.engine.pendingKind = kPendingNone;
             RunDeferredRecompile(app);
             SaveImage(app);
             return true;
         case kCmdPublishWeb:
             UpdateAllWindows(app);
-            app.engine.pendingKind = 0;
+            app.engine.pendingKind = kPendingNone;
             RunDeferredRecompile(app);
             PublishWebCommand(app);
             return true;

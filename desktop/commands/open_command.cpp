@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "core/fisheye/open_set.h"
+#include "core/fisheye/read_set.h"
 #include "core/fisheye/set_naming.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
@@ -112,7 +113,7 @@ OpenSetResult OpenChosenSet(App& app, const std::array<std::string, 3>& pictures
         // Whatever was not yet allocated: the program goes on with what it has.
         OpenSetResult r;
         r.file = pictures[0];
-        r.reason = "not enough memory for a set of this size";
+        r.reason = kSetTooLargeForMemory;
         app.engine.busy = 0;
         return r;
     }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "core/engine/deferred_recompile.h"
 #include "core/engine/pipeline.h"
 #include "core/fisheye/read_set.h"
 #include "core/project/project_file.h"
@@ -101,7 +102,7 @@ bool AskSaveChanges(App& app) {
 bool SaveProjectTo(App& app, const QString& path) {
     // The project holds what Save would write: the deferred steps done and the logo stamped.
     UpdateAllWindows(app);
-    app.engine.pendingKind = 0;
+    app.engine.pendingKind = kPendingNone;
     RunDeferredRecompile(app);
     StampLogo(app);
     ProjectSource src;
