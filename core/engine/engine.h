@@ -32,21 +32,6 @@ enum ProjectionModel : int32_t {
     kModelUniformScale = 4,
 };
 
-/// Bitmap header kept for drawing the panorama (40-byte info header, rows bottom-up).
-struct BitmapInfoHeader {
-    int32_t size = 40;
-    int32_t width = 0;
-    int32_t height = 0;
-    int16_t planes = 1;
-    int16_t bitCount = 32;
-    int32_t compression = 0;
-    int32_t sizeImage = 0;
-    int32_t xPelsPerMeter = 0;
-    int32_t yPelsPerMeter = 0;
-    int32_t clrUsed = 0;
-    int32_t clrImportant = 0;
-};
-
 /// Values of the two previews that do not change from one button press to the next, kept so
 /// that an interactive step recomputes only what its setting changed.
 struct PreviewCache {
@@ -76,7 +61,6 @@ struct Engine {
     PixelImage placed[3];  ///< Sorvi 1..3 as the placement reads them, N x N + spare rows
     PixelImage panorama;   ///< W x H + spare rows
     PixelImage mask;       ///< ImpositionMask: W x H words + spare rows (strength | kind << 16)
-    BitmapInfoHeader panoramaHeader;
 
     // ---- selection and modes ----
     int32_t selected = kSelectSorvi1;  ///< selection code 2, 3 or 4

@@ -115,9 +115,6 @@ void SetWorkingSize(Engine& e, int32_t n) {
     e.sharpenCount = 0;
     ResetEngine(e);
     if (e.hooks.buildViewerTables) e.hooks.buildViewerTables();
-    e.panoramaHeader = BitmapInfoHeader{};
-    e.panoramaHeader.width = e.W;
-    e.panoramaHeader.height = e.H;
 }
 
 void LoadSorvi(Engine& e, int32_t slot) {

@@ -55,8 +55,6 @@ void CreateViews(App& app) {
     if (strip) strip->show();
     if (viewer) viewer->show();
     StartViewerTimer(app);
-    app.engine.panoramaHeader.width = app.engine.W;
-    app.engine.panoramaHeader.height = app.engine.H;
 }
 
 // The working images were made for the new set (all black): the size label, the strip

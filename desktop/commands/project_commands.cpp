@@ -196,8 +196,6 @@ bool OpenProjectFile(App& app, const QString& path) {
     app.lastAlignment = EngineSnapshot{};
     app.positioningDone = 1;
     EnsureViews(app);
-    app.engine.panoramaHeader.width = app.engine.W;
-    app.engine.panoramaHeader.height = app.engine.H;
     ShowSetSize(app, storedWidth, storedHeight);
     if (QWidget* main = app.windows[kMainWindow].window)
         main->setWindowTitle(QStringLiteral(" Sorvi ") + QString::fromLocal8Bit(app.setFileNames[0]));

@@ -64,9 +64,6 @@ TEST(Pipeline, WorkingSizes) {
             EXPECT_EQ(e.master[k].width, c.n);
             EXPECT_EQ(e.placed[k].spareRows, kSpareRows);
         }
-        EXPECT_EQ(e.panoramaHeader.width, c.W);
-        EXPECT_EQ(e.panoramaHeader.height, c.n);
-        EXPECT_EQ(e.panoramaHeader.bitCount, 32);
         EXPECT_FLOAT_EQ(e.pixelsPerRadian, float(c.W));
     }
 }
