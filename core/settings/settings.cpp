@@ -13,9 +13,7 @@
 #include <fstream>
 #include <vector>
 
-#include "core/engine/engine.h"
 #include "core/formats/file_io.h"
-#include "core/image/numerics.h"
 
 namespace rr {
 
@@ -190,23 +188,12 @@ std::string SettingsFilePath(const Settings& s) { return s.programDir + "/" + kS
 
 void ResetToDefaults(Settings& s) { s.live = s.defaults; }
 
-void CapturePlacement(Settings& s, const Engine& e) {
-    const double sixth = e.N / 6.0;
-    s.live.xPosSorvi3 = nint(e.X3 - sixth);
-    s.live.xPosSorvi2 = nint(e.X2 - (e.N - sixth));
-}
-
 void ApplyLoadDirectory(Settings& s) {
     const std::string dir = FieldText(s.live.loadDir);
     if (dir.find_first_not_of(' ') == std::string::npos)
         s.currentLoadDir = CurrentDirectory();
     else
         s.currentLoadDir = dir;
-}
-
-bool SaveUserSettings(Settings& s, const Engine& e, const std::string& path, std::string* error) {
-    CapturePlacement(s, e);
-    return WriteSettingsRecord(s.live, path, error);
 }
 
 bool LoadUserSettings(Settings& s, const std::string& path) {

@@ -54,8 +54,6 @@ struct Settings {
     std::string currentLoadDir;  ///< where the fisheye set dialog starts
 };
 
-struct Engine;
-
 /// The record with the built-in defaults; `loadDir` and `saveDir` hold `startDir`.
 SettingsRecord DefaultSettings(const std::string& startDir);
 
@@ -95,18 +93,9 @@ bool WriteSettingsRecord(const SettingsRecord& rec, const std::string& path, std
 /// Live record := defaults record.
 void ResetToDefaults(Settings& settings);
 
-/// Stores the current places of Sorvi 2 and 3 as offsets from their nominal start places:
-/// `xPosSorvi3` = nint(X3 - N/6), `xPosSorvi2` = nint(X2 - (N - N/6)), exact divisions.
-void CapturePlacement(Settings& settings, const Engine& engine);
-
 /// Current load directory := `loadDir`, or the process's current directory when `loadDir`
 /// is empty or holds only spaces.
 void ApplyLoadDirectory(Settings& settings);
-
-/// CapturePlacement, then writes the live record to `path`. Returns false, with the reason in
-/// `error` when given, when the file could not be written (the placement is captured all the
-/// same). The caller plays the sound MOUSE whatever the result.
-bool SaveUserSettings(Settings& settings, const Engine& engine, const std::string& path, std::string* error = nullptr);
 
 /// Loads a user settings file. A file of any length other than 608 bytes resets the live
 /// record to the defaults and returns false (no sound; the file stays untouched); a file

@@ -21,6 +21,7 @@
 
 #include "core/engine/colour.h"
 #include "core/engine/pipeline.h"
+#include "core/engine/placement.h"
 #include "core/engine/seams.h"
 #include "core/engine/transform.h"
 #include "core/image/numerics.h"
