@@ -167,6 +167,7 @@ bool FileCommand(App& app, int32_t command) {
             if (!app.logoGuard) {
                 app.logoGuard = 1;
                 ShowLogoDialog(app);
+                UpdateAllWindows(app);
                 app.logoGuard = 0;
             }
             return true;
@@ -253,6 +254,7 @@ bool OptionsCommand(App& app, int32_t command) {
             if (!app.optionsGuard) {
                 app.optionsGuard = 1;
                 RunOptionsDialog(app);
+                RefreshCheckMarks(app);  // the record's modes as the dialog left them
                 app.optionsGuard = 0;
             }
             return true;

@@ -141,7 +141,9 @@ void OpenFisheyes(App& app) {
 
     std::array<std::string, 3> pictures;
     std::string setName;
-    if (!ChooseFisheyeSet(app, pictures, setName)) {
+    const bool chosen = ChooseFisheyeSet(app, pictures, setName);
+    RefreshCheckMarks(app);  // the dialog's fisheye mode
+    if (!chosen) {
         app.engine.busy = 0;
         app.loading = 0;
         return;

@@ -29,7 +29,6 @@
 #include "core/settings/settings.h"
 #include "desktop/app.h"
 #include "desktop/commands/camera_step.h"
-#include "desktop/commands/dispatch.h"
 #include "desktop/dialogs/browse_folder.h"
 #include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
@@ -305,7 +304,6 @@ private:
             case kOptOk:
                 ReadIntoRecord();
                 ReadLensAndSave();
-                RefreshCheckMarks(app_);
                 done(QDialog::Accepted);
                 ApplyLoadDirectory(app_.settings);
                 break;
@@ -314,7 +312,6 @@ private:
                 ReadIntoRecord();
                 ReadLensAndSave();
                 FillFromRecord();  // the boxes show what was stored
-                RefreshCheckMarks(app_);
                 WriteSettingsFileOrTell(app_.settings, this);
                 app_.settings.currentLoadDir = FieldText(app_.settings.live.loadDir);
                 break;
@@ -322,7 +319,6 @@ private:
                 ResetToDefaults(app_.settings);
                 FillFromRecord();
                 SelectPanelSeam(app_, app_.settings.live.seamIndex);  // the panels show the width in use
-                RefreshCheckMarks(app_);
                 break;
             case kOptCurrentPosition:
                 CapturePlacement(app_.settings, app_.engine);
