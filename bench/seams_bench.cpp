@@ -30,7 +30,7 @@ Engine& BenchEngine() {
         }
         for (int32_t y = 0; y < en.H; y += 3)
             for (int32_t x = 0; x < en.W; x += 2) en.mask.At(x, y) = MaskWord(rng() % 256, rng() % 4);
-        en.seamWidth = 0.40f;
+        en.seamIndex = 1;  // .40
         AssemblePanorama(en);
         return en;
     }();

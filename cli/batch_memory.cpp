@@ -14,6 +14,7 @@
 
 #include "core/fisheye/set_naming.h"
 #include "core/formats/decoded_picture.h"
+#include "core/formats/file_io.h"
 
 namespace rr::cli {
 
@@ -114,6 +115,6 @@ void MemoryAdmission::Leave(uint64_t estimate) {
     changed_.notify_all();
 }
 
-bool FailedForMemory(const std::string& reason) { return reason.rfind("not enough memory", 0) == 0; }
+bool FailedForMemory(const std::string& reason) { return reason.rfind(kNotEnoughMemory, 0) == 0; }
 
 }  // namespace rr::cli

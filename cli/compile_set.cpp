@@ -187,7 +187,7 @@ CompileOutcome CompileWithEngine(CompileJob& job, Progress& progress) {
     auto engine = std::make_unique<Engine>();  // the working images are large: keep them off the stack
     engine->settings = &job.settings;
     // Without a tools panel the seam width in use is the seam list entry the settings pick.
-    engine->seamWidth = SeamWidthOfIndex(job.settings.live.seamIndex);
+    engine->seamIndex = job.settings.live.seamIndex;
 
     std::string dumpError, dumpFile;
     auto dump = [&](const PixelImage& image, const std::string& name) {

@@ -8,6 +8,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "core/formats/file_io.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ int main(int argc, char** argv) {
     try {
         return RunCommand(argc, argv);
     } catch (const std::bad_alloc&) {
-        return Fail(argc > 1 ? argv[1] : "reriradi-cli", "not enough memory");
+        return Fail(argc > 1 ? argv[1] : "reriradi-cli", rr::kNotEnoughMemory);
     } catch (const std::length_error&) {
-        return Fail(argc > 1 ? argv[1] : "reriradi-cli", "not enough memory");
+        return Fail(argc > 1 ? argv[1] : "reriradi-cli", rr::kNotEnoughMemory);
     }
 }

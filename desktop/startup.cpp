@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "core/formats/file_names.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/cursors.h"
@@ -13,14 +14,6 @@
 #include "desktop/windows/splash.h"
 
 namespace rr {
-namespace {
-
-std::string WithOneTrailingSeparator(std::string dir) {
-    while (!dir.empty() && dir.back() == '/') dir.pop_back();
-    return dir + '/';
-}
-
-}  // namespace
 
 void PrepareStart(App& app, const std::string& startDir) {
     // 1. Window table and the buffers in their smallest size.

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/formats/jpeg_encoder.h"
-#include "desktop/banner.h"
+#include "emblemer/banner.h"
 
 namespace {
 

@@ -18,8 +18,6 @@ using namespace align;
 
 namespace {
 
-constexpr double kDegree = kPi / 180.0;
-
 // Radians one picture pixel of level `l` spans near the lens's axis.
 double PixelAngle(const FitData& f, const Rig& rig, int32_t l) {
     const double perRadian = f.frame.loadingScale * f.frame.frame.N / kPi / std::max(rig.v[kDistHorz], 0.01);

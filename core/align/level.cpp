@@ -14,7 +14,6 @@ namespace rr {
 
 namespace {
 
-constexpr double kDeg = kPi / 180.0;
 // Edges within this many degrees of upright (or of level) take part.
 constexpr double kEdgeTolerance = 15.0;
 // Rows farther than this from the horizon are left out (the poles stretch every edge).
@@ -71,10 +70,10 @@ void Matrix(const ShotValues& s, double (&m)[3][3]) {
 void Angles(const double (&m)[3][3], ShotValues& s) {
     // m = Roll Pitch Heading: its third row is (cos p sin h, sin p, cos p cos h); the second
     // column's first two entries are (sin r cos p, cos r cos p).
-    s.pitch = std::asin(std::clamp(m[2][1], -1.0, 1.0)) / kDeg;
-    s.heading = std::atan2(m[2][0], m[2][2]) / kDeg;
+    s.pitch = std::asin(std::clamp(m[2][1], -1.0, 1.0)) / kDegree;
+    s.heading = std::atan2(m[2][0], m[2][2]) / kDegree;
     if (s.heading < -1e-9) s.heading += 360.0;
-    s.roll = std::atan2(m[0][1], m[1][1]) / kDeg;
+    s.roll = std::atan2(m[0][1], m[1][1]) / kDegree;
 }
 
 }  // namespace
@@ -93,11 +92,11 @@ LevelOutcome FindLevel(const PixelImage& panorama) {
         double heading, slant, weight;
     };
     std::vector<std::vector<Edge>> rows(static_cast<size_t>(l.h));
-    const double tol = std::tan(kEdgeTolerance * kDeg);
+    const double tol = std::tan(kEdgeTolerance * kDegree);
     ForEachRowBlock(1, l.h - 1, [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
-            const double e = ((y + 0.5) * 180.0 / l.h - 90.0) * kDeg;
-            if (std::fabs(e) > kBandDegrees * kDeg) continue;
+            const double e = ((y + 0.5) * 180.0 / l.h - 90.0) * kDegree;
+            if (std::fabs(e) > kBandDegrees * kDegree) continue;
             // The rows' strongest gradients: a threshold from this row's own.
             std::vector<float> mags(size_t(l.w));
             std::vector<std::array<float, 2>> grads(size_t(l.w));
@@ -165,16 +164,16 @@ LevelOutcome FindLevel(const PixelImage& panorama) {
         wx = -(a22 * b1 - a12 * b2) / det;
         wz = -(a11 * b2 - a12 * b1) / det;
     }
-    out.spread = scale / kDeg;
+    out.spread = scale / kDegree;
     // The standard error of the turn: the residuals' scale over the weighted information.
     double wsum = 0;
     for (const Edge& e : edges) wsum += e.weight;
     const double det = a11 * a22 - a12 * a12;
     const double meanWeight = wsum / double(edges.size());
     const double error = det > 0 ? scale * std::sqrt(meanWeight * (a11 + a22) / det) : 1e9;
-    out.turnX = wx / kDeg;
-    out.turnZ = wz / kDeg;
-    if (error / kDeg > kLargestError || out.spread > kLargestSpread) {
+    out.turnX = wx / kDegree;
+    out.turnZ = wz / kDegree;
+    if (error / kDegree > kLargestError || out.spread > kLargestSpread) {
         out.reason = "the scene's edges do not agree on a turn";
         return out;
     }
@@ -185,7 +184,7 @@ LevelOutcome FindLevel(const PixelImage& panorama) {
 CameraValues TurnedCamera(const CameraValues& camera, double turnX, double turnZ) {
     // The content of the panorama turns by the small rotation w: every shot's turn M becomes
     // M R(w)^T, with R(w) the rotation about the axis (wx, 0, wz) by its length.
-    const double wx = turnX * kDeg, wz = turnZ * kDeg;
+    const double wx = turnX * kDegree, wz = turnZ * kDegree;
     const double angle = std::hypot(wx, wz);
     double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     if (angle > 0) {

@@ -13,7 +13,6 @@ namespace rr::align {
 
 namespace {
 
-constexpr double kDegree = kPi / 180.0;
 constexpr double kInvGamma = 1.0 / kDisplayGamma;
 
 // Where a shot sees a ray: its place in the stored picture and its normalised lens radius.

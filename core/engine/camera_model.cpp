@@ -81,10 +81,9 @@ void WorldRay(double heading, double elevation, double (&d)[3]) {
 ShotView MakeShotView(int32_t N, double loadingScale, double distHorz, double distVert, LensProjection projection,
                       double centreX, double centreY, double heading, double pitch, double roll) {
     ShotView v;
-    const double deg = kPi / 180.0;
-    const double ch = std::cos(heading * deg), sh = std::sin(heading * deg);
-    const double cp = std::cos(pitch * deg), sp = std::sin(pitch * deg);
-    const double cr = std::cos(roll * deg), sr = std::sin(roll * deg);
+    const double ch = std::cos(heading * kDegree), sh = std::sin(heading * kDegree);
+    const double cp = std::cos(pitch * kDegree), sp = std::sin(pitch * kDegree);
+    const double cr = std::cos(roll * kDegree), sr = std::sin(roll * kDegree);
     // x0 = x ch - z sh, y0 = y, z0 = x sh + z ch (the heading taken away);
     // up = y0 cp - z0 sp, z = y0 sp + z0 cp (the pitch); x = x0 cr + up sr, y = -x0 sr + up cr.
     const double H[3][3] = {{ch, 0, -sh}, {0, 1, 0}, {sh, 0, ch}};
@@ -160,12 +159,11 @@ bool ShotView::SquareWithSlopes(const double (&d)[3], double& sx, double& sy, do
     const double dqDx = dqDRho * dRhoDx, dqDy = dqDRho * dRhoDy;
     const double J[2][3] = {{scaleX * (q + x * dqDx), scaleX * x * dqDy, scaleX * x * dqDz},
                             {scaleY * y * dqDx, scaleY * (q + y * dqDy), scaleY * y * dqDz}};
-    const double perDegree = kPi / 180.0;
     for (int t = 0; t < 3; ++t) {
         double c[3];
         for (int i = 0; i < 3; ++i) c[i] = dRot[t][i][0] * d[0] + dRot[t][i][1] * d[1] + dRot[t][i][2] * d[2];
-        byTurn[t][0] = (J[0][0] * c[0] + J[0][1] * c[1] + J[0][2] * c[2]) * perDegree;
-        byTurn[t][1] = (J[1][0] * c[0] + J[1][1] * c[1] + J[1][2] * c[2]) * perDegree;
+        byTurn[t][0] = (J[0][0] * c[0] + J[0][1] * c[1] + J[0][2] * c[2]) * kDegree;
+        byTurn[t][1] = (J[1][0] * c[0] + J[1][1] * c[1] + J[1][2] * c[2]) * kDegree;
     }
     // The scales go as 1 / distance.
     byDistance[0] = -(sx - centreX) / distHorz;

@@ -11,6 +11,7 @@
 #include "core/image/numerics.h"
 #include "core/image/pixel_image.h"
 #include "core/settings/camera_values.h"
+#include "core/settings/seam_widths.h"
 #include "core/settings/settings.h"
 
 namespace rr {
@@ -31,21 +32,6 @@ enum ProjectionModel : int32_t {
     kModelRotation = 1,
     kModelLoadingScale = 2,
     kModelUniformScale = 4,
-};
-
-/// Bitmap header kept for drawing the panorama (40-byte info header, rows bottom-up).
-struct BitmapInfoHeader {
-    int32_t size = 40;
-    int32_t width = 0;
-    int32_t height = 0;
-    int16_t planes = 1;
-    int16_t bitCount = 32;
-    int32_t compression = 0;
-    int32_t sizeImage = 0;
-    int32_t xPelsPerMeter = 0;
-    int32_t yPelsPerMeter = 0;
-    int32_t clrUsed = 0;
-    int32_t clrImportant = 0;
 };
 
 /// Values of the two previews that do not change from one button press to the next, kept so
@@ -77,7 +63,6 @@ struct Engine {
     PixelImage placed[3];  ///< Sorvi 1..3 as the placement reads them, N x N + spare rows
     PixelImage panorama;   ///< W x H + spare rows
     PixelImage mask;       ///< ImpositionMask: W x H words + spare rows (strength | kind << 16)
-    BitmapInfoHeader panoramaHeader;
 
     // ---- selection and modes ----
     int32_t selected = kSelectSorvi1;            ///< selection code 2, 3 or 4
@@ -128,8 +113,8 @@ struct Engine {
     int32_t X3 = 0, Y3 = 1;  ///< Sorvi 3
 
     // ---- seams and masks ----
-    float seamWidth = 0.40f;                  ///< s: 0.30, 0.40, 0.45 or 0.48
-    float rampSlope[3] = {0.0f, 0.0f, 0.0f};  ///< per seam, from s at each blend
+    int32_t seamIndex = kDefaultSeamIndex;    ///< entry of the seam list (core/settings/seam_widths.h): s and the ramp
+    float rampSlope[3] = {0.0f, 0.0f, 0.0f};  ///< per seam, from the seam list's entry at each blend
     int32_t clearLogic = 0;                   ///< 1 = the imposition mask acts
     int32_t penKind = 0;                      ///< 0 standard, 1..3 Sorvi pens, 4 eraser
     int32_t gaussian = 0;                     ///< the Gaussian switch

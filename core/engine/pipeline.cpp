@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/engine/colour.h"
+#include "core/engine/deferred_recompile.h"
 #include "core/engine/placement.h"
 #include "core/engine/seams.h"
 #include "core/engine/transform.h"
@@ -83,7 +84,7 @@ void SetWorkingSize(Engine& e, int32_t n) {
     e.W = 2 * n;
     e.wrapColumn = e.W - e.half;
     RecomputeScales(e);
-    e.pendingKind = 0;
+    e.pendingKind = kPendingNone;
     for (int k = 0; k < 3; ++k) {
         e.master[k] = std::move(images.master[k]);
         e.placed[k] = std::move(images.placed[k]);
@@ -95,9 +96,6 @@ void SetWorkingSize(Engine& e, int32_t n) {
     for (int k = 0; k < 3; ++k) e.masterChain[k] = e.placedChain[k] = SorviChain{};
     e.sharpenCount = 0;
     ResetEngine(e);
-    e.panoramaHeader = BitmapInfoHeader{};
-    e.panoramaHeader.width = e.W;
-    e.panoramaHeader.height = e.H;
     e.events->SizeChanged();
 }
 

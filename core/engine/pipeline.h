@@ -14,7 +14,7 @@ namespace rr {
 /// Prepares every working image for the square side `n` (at least 2): resets the colour
 /// adjustment, distances and angular span, sets N, half, W, H and the wrap column, discards
 /// and reallocates every image zero-filled (the imposition mask included), selects Sorvi 1,
-/// runs ResetEngine, reports the new size and sets the panorama header. The new images are
+/// runs ResetEngine and reports the new size. The new images are
 /// allocated first: when they do not fit in memory, std::bad_alloc leaves the engine unchanged.
 void SetWorkingSize(Engine& e, int32_t n);
 

@@ -158,4 +158,15 @@ void MoveUpDown(Engine& e, int32_t dy) {
     if (e.selected == kSelectSorvi3) e.Y3 += dy;
 }
 
+void CapturePlacement(Settings& s, const Engine& e) {
+    const double sixth = e.N / 6.0;
+    s.live.xPosSorvi3 = nint(e.X3 - sixth);
+    s.live.xPosSorvi2 = nint(e.X2 - (e.N - sixth));
+}
+
+bool SaveUserSettings(Settings& s, const Engine& e, const std::string& path, std::string* error) {
+    CapturePlacement(s, e);
+    return WriteSettingsRecord(s.live, path, error);
+}
+
 }  // namespace rr

@@ -1,9 +1,12 @@
 #pragma once
-// Writing the placed copies of the Sorvis into the panorama, with the colour adjustment.
+// Writing the placed copies of the Sorvis into the panorama, with the colour adjustment; moving
+// Sorvis 2 and 3; their places kept in the settings record.
 
 #include <cstdint>
+#include <string>
 
 #include "core/engine/engine.h"
+#include "core/settings/settings.h"
 
 namespace rr {
 
@@ -34,5 +37,16 @@ void PlaceSorvisRows(Engine& e, int32_t r0, int32_t r1);
 void MoveSideways(Engine& e, int32_t dx);
 /// Moves the selected Sorvi 2 or 3 by `dy` rows (up for positive dy, rows counting upwards).
 void MoveUpDown(Engine& e, int32_t dy);
+
+// ---- the places in the settings record ----
+
+/// Stores the current places of Sorvi 2 and 3 as offsets from their nominal start places:
+/// `xPosSorvi3` = nint(X3 - N/6), `xPosSorvi2` = nint(X2 - (N - N/6)), exact divisions.
+void CapturePlacement(Settings& settings, const Engine& engine);
+
+/// CapturePlacement, then writes the live record to `path`. Returns false, with the reason in
+/// `error` when given, when the file could not be written (the placement is captured all the
+/// same). The caller plays the sound MOUSE whatever the result.
+bool SaveUserSettings(Settings& settings, const Engine& engine, const std::string& path, std::string* error = nullptr);
 
 }  // namespace rr

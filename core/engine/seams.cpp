@@ -176,7 +176,7 @@ SeamPlan MakePlan(Engine& e, int32_t seam) {
     SeamPlan pl;
     if (seam < 1 || seam > 3) return pl;
     float& slope = e.rampSlope[seam - 1];
-    slope = RampSlopeFor(e.seamWidth, slope);
+    slope = RampSlopeOfIndex(e.seamIndex);
     if (!SizesFit(e)) return pl;
     const int32_t ov = SeamOverlap(e, seam);
     if (ov <= 0) return pl;  // the Sorvis do not overlap: nothing to blend
@@ -251,7 +251,7 @@ SeamPlan MakePlan(Engine& e, int32_t seam) {
 
     // t per column: 1 / ov held in float32 first; each t and k rounded once to float32.
     const float inv = 1.0f / float(ov);
-    const float s = e.seamWidth;
+    const float s = SeamWidthOfIndex(e.seamIndex);
     const double oneMinusS = 1.0 - double(s);
     pl.t.resize(size_t(count));
     pl.k.resize(size_t(count));
@@ -456,19 +456,6 @@ void BlendSeamRows(const Engine& e, const SeamPlan& pl, int32_t y0, int32_t y1, 
 }
 
 }  // namespace
-
-float RampSlopeFor(float s, float previous) {
-    if (s == 0.30f) return 2.5f;
-    if (s == 0.40f) return 5.0f;
-    if (s == 0.45f) return 10.0f;
-    if (s == 0.48f) return 25.0f;
-    return previous;
-}
-
-float SeamWidthOfIndex(int32_t seamIndex) {
-    static const float kWidths[4] = {0.30f, 0.40f, 0.45f, 0.48f};
-    return kWidths[std::clamp(seamIndex, 0, 3)];
-}
 
 int32_t SeamAtColumn(const Engine& e, int32_t xp) {
     const double x = xp, n = e.N;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/engine/engine.h"
+#include "core/settings/seam_widths.h"
 
 namespace rr {
 
@@ -27,13 +28,6 @@ inline constexpr uint32_t MaskWord(uint32_t strength, uint32_t kind) { return (s
 inline constexpr uint32_t MaskStrength(uint32_t word) { return word & 0xFFFFu; }
 inline constexpr uint32_t MaskKind(uint32_t word) { return word >> 16; }
 
-/// Ramp slope 1 / (1 - 2 s) for the four seam widths of the seam list (0.30 -> 2.5,
-/// 0.40 -> 5, 0.45 -> 10, 0.48 -> 25); any other s keeps `previous`.
-float RampSlopeFor(float s, float previous);
-
-/// The seam width of entry `seamIndex` of the seam list (".30", ".40", ".45", ".48" read as
-/// numbers); an index outside 0..3 gives the entry nearest to it.
-float SeamWidthOfIndex(int32_t seamIndex);
 /// The seam a brush dab at panorama column `xp` (pixels from the left) blends again:
 /// below 0.75 N seam 1, from 0.75 N to 1.25 N seam 3, above 1.25 N seam 2.
 int32_t SeamAtColumn(const Engine& e, int32_t xp);

@@ -48,7 +48,7 @@ SetPlan PlanCompiledSet(const Settings& settings, int32_t N) {
     plan.Y2 = e->Y2;
     plan.X3 = e->X3;
     plan.Y3 = e->Y3;
-    plan.seamWidth = SeamWidthOfIndex(rec.seamIndex);
+    plan.seamIndex = rec.seamIndex;
     return plan;
 }
 

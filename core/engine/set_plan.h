@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/engine/sorvi_chain.h"
+#include "core/settings/seam_widths.h"
 #include "core/settings/settings.h"
 
 namespace rr {
@@ -19,7 +20,7 @@ struct SetPlan {
     bool complete = false;
     std::array<SorviChain, 3> chains;  ///< by Sorvi
     int32_t X2 = 0, Y2 = 1, X3 = 0, Y3 = 1;
-    float seamWidth = 0.40f;
+    int32_t seamIndex = kDefaultSeamIndex;  ///< entry of the seam list (core/settings/seam_widths.h)
 };
 
 /// The plan of a set of square side N opened and compiled with `settings` (its live record

@@ -4,14 +4,12 @@
 #include <cmath>
 
 #include "core/engine/camera_model.h"
+#include "core/engine/degree_factors.h"
 #include "core/image/numerics.h"
 
 namespace rr {
 
 namespace {
-
-constexpr float kExactDegree = 0.01745329f;    // the exact rotation's degree factor
-constexpr float kPreviewDegree = 0.01745154f;  // the rotation preview's
 
 // g(alpha) / rho as rho goes to 0: the slope of the normalised radius at the axis.
 double AxisSlope(LensProjection p) {
@@ -66,7 +64,7 @@ bool MapToSquare(const SorviChain& chain, int32_t N, double x, double y, double&
                 break;
             case ChainStep::kRotate: {
                 const double centre = s.preview ? double(N / 2) + 0.5 : c;
-                const double phi = double(s.degrees * (s.preview ? kPreviewDegree : kExactDegree));
+                const double phi = double(s.degrees * (s.preview ? kPreviewDegToRad : kDegToRad));
                 const double dx = x - centre, dy = y - centre;
                 x = centre + dx * std::cos(phi) - dy * std::sin(phi);
                 y = centre + dx * std::sin(phi) + dy * std::cos(phi);
@@ -79,7 +77,7 @@ bool MapToSquare(const SorviChain& chain, int32_t N, double x, double y, double&
                 const double x0 = std::sin(a) * std::sin(b), y0 = std::cos(b), z0 = std::cos(a) * std::sin(b);
                 double px = x0, py = y0, pz = z0;
                 if (s.pitch != 0.0f || s.roll != 0.0f) {
-                    const double p = double(s.pitch * kExactDegree), r = double(s.roll * kExactDegree);
+                    const double p = double(s.pitch * kDegToRad), r = double(s.roll * kDegToRad);
                     const double up = y0 * std::cos(p) - z0 * std::sin(p);
                     pz = y0 * std::sin(p) + z0 * std::cos(p);
                     px = x0 * std::cos(r) + up * std::sin(r);

@@ -1,20 +1,17 @@
 #pragma once
 // Small pieces shared by the exact transform and the two nearest-neighbour previews: the
-// angle of a column and of a row of model 0, the degree factors of the rotations, and nint
-// by the conversion instruction.
+// angle of a column and of a row of model 0, and nint by the conversion instruction (the
+// degree factors of the rotations are in degree_factors.h).
 
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdint>
 
+#include "core/engine/degree_factors.h"
 #include "core/engine/engine.h"
 
 namespace rr::transform_detail {
-
-// Degrees to radians of the exact rotation, and the slightly smaller one of the preview.
-constexpr float kDegToRad = 0.01745329f;
-constexpr float kPreviewDegToRad = 0.01745154f;
 
 inline float AngleA(const Engine& e, float dx) { return static_cast<float>(double(dx) * double(e.radiansPerPixel)); }
 inline float AngleB(const Engine& e, float dy) {

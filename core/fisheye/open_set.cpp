@@ -126,8 +126,8 @@ bool CompileLoadedSteps(Engine& engine, const Settings& settings, const OpenSetC
     if (rec.normalize == 1) Normalize(engine, 1);
 
     engine.busy = 0;
-    engine.pendingKind = 0;
-    engine.lastKind = 0;
+    engine.pendingKind = kPendingNone;
+    engine.lastKind = kPendingNone;
     return true;
 }
 
@@ -187,8 +187,8 @@ OpenSetResult OpenReadSet(Engine& engine, Settings& settings, std::array<Decoded
         engine.events->SetLoaded();
         // A kind left over from the previous set must not fix the new one: its brightness,
         // rotation or stitching step would run on the freshly loaded squares.
-        engine.pendingKind = 0;
-        engine.lastKind = 0;
+        engine.pendingKind = kPendingNone;
+        engine.lastKind = kPendingNone;
         if (calls.loaded) calls.loaded();
 
         if (!CompileLoadedSteps(engine, settings, calls, progress, true)) return cancel();
@@ -251,8 +251,8 @@ bool ReopenDecodedSet(Engine& engine, Settings& settings, const std::array<Decod
             return false;
         }
     }
-    engine.pendingKind = 0;
-    engine.lastKind = 0;
+    engine.pendingKind = kPendingNone;
+    engine.lastKind = kPendingNone;
     // Stitched whatever the compile mode: the values were chosen to be seen.
     Settings stitched = settings;
     stitched.live.autoMode = 1;

@@ -13,8 +13,6 @@ namespace rr {
 
 namespace {
 
-constexpr double kDeg = kPi / 180.0;
-
 // Raised-cosine bump: 1 at distance 0, 0 from `halfWidth` on.
 double Bump(double distance, double halfWidth) {
     const double d = std::fabs(distance);
@@ -52,25 +50,27 @@ uint32_t SampleSceneColour(double heading, double elevation) {
         b = b * (1 - 0.65 * t);
     }
     // Posts every 30 degrees, from 40 degrees below to 20 degrees above the horizon.
-    if (elevation > -40 * kDeg && elevation < 20 * kDeg) {
-        const double nearest = std::round(h / (30 * kDeg)) * (30 * kDeg);
-        const double post = Bump(h - nearest, 1.5 * kDeg) * Bump(elevation + 10 * kDeg, 30 * kDeg) * 0.8;
+    if (elevation > -40 * kDegree && elevation < 20 * kDegree) {
+        const double nearest = std::round(h / (30 * kDegree)) * (30 * kDegree);
+        const double post = Bump(h - nearest, 1.5 * kDegree) * Bump(elevation + 10 * kDegree, 30 * kDegree) * 0.8;
         r *= 1 - post;
         g *= 1 - post;
         b *= 1 - post * 0.5;
     }
     // Two lines of latitude, 30 degrees above and 25 degrees below the horizon.
     {
-        const double line = std::max(Bump(elevation - 30 * kDeg, 1.5 * kDeg), Bump(elevation + 25 * kDeg, 1.5 * kDeg));
+        const double line =
+            std::max(Bump(elevation - 30 * kDegree, 1.5 * kDegree), Bump(elevation + 25 * kDegree, 1.5 * kDegree));
         r *= 1 - 0.6 * line;
         g *= 1 - 0.6 * line;
         b *= 1 - 0.3 * line;
     }
     // A sun at heading 60, elevation 35 degrees.
     {
-        const double c = std::cos(elevation) * std::cos(35 * kDeg) * std::cos(h - 60 * kDeg) + se * std::sin(35 * kDeg);
+        const double c =
+            std::cos(elevation) * std::cos(35 * kDegree) * std::cos(h - 60 * kDegree) + se * std::sin(35 * kDegree);
         const double angle = std::acos(std::clamp(c, -1.0, 1.0));
-        const double sun = Bump(angle, 6 * kDeg);
+        const double sun = Bump(angle, 6 * kDegree);
         r += (1.0 - r) * sun;
         g += (0.95 - g) * sun;
         b += (0.7 - b) * sun;
@@ -96,7 +96,7 @@ void RenderSamplePicture(const SampleLens& lens, int32_t k, PixelImage& picture)
     const double cx = lens.width / 2.0 - 0.5;
     const double cy = lens.height / 2.0 - 0.5;
     const double radius = 0.5 * double(lens.zoom) * lens.side;
-    const double axis = k * 120.0 * kDeg;
+    const double axis = k * 120.0 * kDegree;
     const double f = lens.pixelsPerRadian;
     ForEachRowBlock(0, lens.height, [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
@@ -130,11 +130,11 @@ void RenderSamplePicture(const SampleLens& lens, int32_t k, const SampleShot& sh
     const double cx = lens.width / 2.0 - 0.5 + shot.centreDx;
     const double cy = lens.height / 2.0 - 0.5 + shot.centreDy;
     const double radius = 0.5 * double(lens.zoom) * lens.side;
-    const double axis = k * 120.0 * kDeg + shot.yaw * kDeg;
+    const double axis = k * 120.0 * kDegree + shot.yaw * kDegree;
     // A wider field puts more angle at the same radius.
     const double f = lens.pixelsPerRadian / shot.fieldScale;
-    const double cr = std::cos(shot.roll * kDeg), sr = std::sin(shot.roll * kDeg);
-    const double cp = std::cos(shot.pitch * kDeg), sp = std::sin(shot.pitch * kDeg);
+    const double cr = std::cos(shot.roll * kDegree), sr = std::sin(shot.roll * kDegree);
+    const double cp = std::cos(shot.pitch * kDegree), sp = std::sin(shot.pitch * kDegree);
     auto expose = [&](uint32_t c, int shift) {
         return SatU8(int32_t(std::lround(double((c >> shift) & 0xFF) * shot.exposure)));
     };
@@ -172,7 +172,7 @@ double ScenePsnr(const PixelImage& pano) {
     ForEachRowBlock(0, N, [&](int32_t r0, int32_t r1) {
         for (int32_t r = r0; r < r1; ++r) {
             const double e = (r - N / 2.0 + 0.5) * kPi / N;
-            if (std::fabs(e) > 75.0 * kDeg) continue;
+            if (std::fabs(e) > 75.0 * kDegree) continue;
             double sum = 0;
             for (int32_t c = 0; c < 2 * N; ++c) {
                 const uint32_t want = SampleSceneColour((c + 0.5) * kPi / N, e);

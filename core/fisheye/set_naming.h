@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// LowerCased, IsTifName and ResolveOnDisk: how names are matched, for every reader of files.
+#include "core/formats/file_names.h"
+
 namespace rr {
 
 /// The three pictures of a set in automatic naming: picture 1 is `picture1`; pictures 2 and 3
@@ -19,21 +22,8 @@ namespace rr {
 /// img_10001.jpg. Pure text: the files need not exist.
 std::array<std::string, 3> SetPictureNames(const std::string& picture1);
 
-/// True when the name's last four characters, lower-cased, are ".tif" (read by the TIFF
-/// reader; every other name is read as JPEG; ".tiff" is not ".tif").
-bool IsTifName(const std::string& name);
-
-/// Lower-case copy of a UTF-8 text (letters beyond ASCII too: "ÄBC" gives "äbc"); bytes that
-/// are not well-formed UTF-8 are kept as they are.
-std::string LowerCased(const std::string& text);
-
 /// The text without the spaces at its two ends (names typed or picked in the dialogs).
 std::string TrimmedSpaces(const std::string& text);
-
-/// The name on disk of the file `path` names, matching the file name part without regard
-/// to case when no file of exactly that name exists (img_0042.jpg finds IMG_0042.JPG). Returns
-/// false, leaving `real` unchanged, when no regular file matches.
-bool ResolveOnDisk(const std::string& path, std::string& real);
 
 /// One listed picture: the name as shown (lower-cased) and the file's real name in the folder.
 struct ListedPicture {

@@ -62,11 +62,4 @@ int32_t WriteBmp(const PixelImage& image, const std::string& fileName, std::stri
     return WriteFileReplacing(fileName, {{header, kHeaderBytes}, {image.pixels.data(), pixelBytes}}, error) ? 1 : 0;
 }
 
-int32_t SaveBmp(Engine& engine, const std::string& fileName, std::string* error) {
-    engine.busy = 1;
-    int32_t result = WriteBmp(engine.panorama, fileName, error);
-    engine.busy = 0;
-    return result;
-}
-
 }  // namespace rr

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/engine.h"
 #include "core/image/pixel_image.h"
 
 namespace rr {
@@ -19,10 +18,5 @@ std::vector<uint8_t> BmpFileBytes(const PixelImage& image);
 /// failed write leaves an existing file untouched. Returns 1 on success, 0 otherwise (`error`
 /// then names the reason).
 int32_t WriteBmp(const PixelImage& image, const std::string& fileName, std::string* error = nullptr);
-
-/// The save command's BMP writer: writes the engine's panorama with the busy flag set for the
-/// duration. Returns 1 when the file was written, 0 otherwise (`error` then names the reason).
-/// (The caller plays the sound OK afterwards, whatever the result.)
-int32_t SaveBmp(Engine& engine, const std::string& fileName, std::string* error = nullptr);
 
 }  // namespace rr

@@ -196,12 +196,4 @@ bool SaveJpeg(const PixelImage& image, const std::string& fileName, int32_t qual
     return WriteFileReplacing(fileName, file.data(), file.size(), error);
 }
 
-int32_t JPEGMAIN(const char* fileName, const void* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
-                 int32_t quality) {
-    if (fileName == nullptr) return 0;
-    const std::vector<uint8_t> file = EncodeJpeg(pixels, width, height, bitsPerPixel, quality);
-    if (!file.empty()) WriteFileReplacing(fileName, file.data(), file.size());
-    return 0;
-}
-
 }  // namespace rr

@@ -63,10 +63,4 @@ private:
 /// `fileName`. False, with the reason in `error`, when nothing was written.
 bool SaveJpeg(const PixelImage& image, const std::string& fileName, int32_t quality, std::string* error = nullptr);
 
-/// The encoder's entry point: encodes the bitmap (see EncodeJpeg) and writes `fileName`,
-/// replacing an existing file only once the new one is complete. The result is always 0; a
-/// file that cannot be encoded or written is simply not written.
-int32_t JPEGMAIN(const char* fileName, const void* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
-                 int32_t quality);
-
 }  // namespace rr

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/fisheye/set_naming.h"
 #include "core/formats/file_io.h"
+#include "core/formats/file_names.h"
 
 namespace rr {
 

@@ -24,6 +24,8 @@ inline constexpr uint8_t SatU8(int32_t v) { return static_cast<uint8_t>(v < 0 ? 
 
 /// pi in double precision, the one definition every other angle constant derives from.
 inline constexpr double kPi = std::numbers::pi;
+/// One degree in radians (double; the engine's float32 rotation factors: core/engine/degree_factors.h).
+inline constexpr double kDegree = kPi / 180.0;
 /// pi / 2 and 2 pi held in single precision: each the float32 nearest to the exact value
 /// (pi / 2 is 0x3FC90FDB, not the 1.5707963f a short decimal gives, one step below).
 inline constexpr float kHalfPiF = static_cast<float>(kPi / 2.0);

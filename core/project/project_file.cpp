@@ -184,7 +184,7 @@ ProjectValues CaptureProjectValues(const Engine& e) {
     v.Y2 = e.Y2;
     v.X3 = e.X3;
     v.Y3 = e.Y3;
-    v.seamWidth = e.seamWidth;
+    v.seamIndex = e.seamIndex;
     v.clearLogic = e.clearLogic;
     v.penKind = e.penKind;
     v.gaussian = e.gaussian;
@@ -363,7 +363,7 @@ void RestoreProject(Project& p, Engine& e, Settings& settings, LogoState& logo) 
     e.Y2 = v.Y2;
     e.X3 = v.X3;
     e.Y3 = v.Y3;
-    e.seamWidth = v.seamWidth;
+    e.seamIndex = v.seamIndex;
     e.clearLogic = v.clearLogic;
     e.penKind = v.penKind;
     e.gaussian = v.gaussian;

@@ -25,6 +25,7 @@
 #include "core/engine/logo.h"
 #include "core/engine/sorvi_chain.h"
 #include "core/engine/square_frame.h"
+#include "core/settings/seam_widths.h"
 #include "core/settings/settings.h"
 
 namespace rr {
@@ -58,7 +59,7 @@ struct ProjectValues {
     int32_t colourRed = 127, colourGreen = 127, colourBlue = 127;
     int32_t offsetRed = 1, offsetGreen = 1, offsetBlue = 1;
     int32_t X2 = 0, Y2 = 1, X3 = 0, Y3 = 1;
-    float seamWidth = 0.40f;
+    int32_t seamIndex = kDefaultSeamIndex;  ///< entry of the seam list; the file names its width
     float rampSlope[3] = {0, 0, 0};
     int32_t clearLogic = 0, penKind = 0, gaussian = 0;
 };

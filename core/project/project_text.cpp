@@ -181,7 +181,7 @@ std::string ProjectSetsText(const ProjectSource& src, const std::string& baseDir
     o.Line("colour", v.colourRed, v.colourGreen, v.colourBlue);
     o.Line("colourOffsets", v.offsetRed, v.offsetGreen, v.offsetBlue);
     o.Line("places", v.X2, v.Y2, v.X3, v.Y3);
-    o.Line("seamWidth", v.seamWidth);
+    o.Line("seamWidth", SeamWidthOfIndex(v.seamIndex));
     o.Line("rampSlope", v.rampSlope[0], v.rampSlope[1], v.rampSlope[2]);
     o.Line("maskSwitches", v.clearLogic, v.penKind, v.gaussian);
     for (int k = 0; k < 3; ++k) o.Raw("masterChain" + Num(k + 1), ChainText(v.masterChain[k]));
@@ -254,7 +254,7 @@ bool ParseProjectSets(const std::string& text, const std::string& baseDir, Proje
     ProjectValues& v = p.values;
     int32_t frame[6];
     int32_t modes[3], places[4], colour[3], offsets[3], switches[3];
-    float dist[2], scales[4], load[2];
+    float dist[2], scales[4], load[2], seamWidth = 0.0f;
     // clang-format off
     if (!Numbers(keys, "frame", frame, 6, error) || !Numbers(keys, "selected", &v.selected, 1, error) ||
         !Numbers(keys, "modes", modes, 3, error) || !Numbers(keys, "rotation", v.rotation, 3, error) ||
@@ -269,7 +269,7 @@ bool ParseProjectSets(const std::string& text, const std::string& baseDir, Proje
         !Numbers(keys, "sharpenCount", &v.sharpenCount, 1, error) ||
         !Numbers(keys, "brightness", v.brightness, 3, error) || !Numbers(keys, "colour", colour, 3, error) ||
         !Numbers(keys, "colourOffsets", offsets, 3, error) || !Numbers(keys, "places", places, 4, error) ||
-        !Numbers(keys, "seamWidth", &v.seamWidth, 1, error) || !Numbers(keys, "rampSlope", v.rampSlope, 3, error) ||
+        !Numbers(keys, "seamWidth", &seamWidth, 1, error) || !Numbers(keys, "rampSlope", v.rampSlope, 3, error) ||
         !Numbers(keys, "maskSwitches", switches, 3, error) || !Numbers(keys, "logo", logoDims, 6, error))
         return false;
     // clang-format on
@@ -287,6 +287,11 @@ bool ParseProjectSets(const std::string& text, const std::string& baseDir, Proje
     }
     if (v.selected < kSelectSorvi1 || v.selected > kSelectSorvi3) {
         error = "the SETS section's selected Sorvi is not 2, 3 or 4";
+        return false;
+    }
+    v.seamIndex = SeamIndexOfWidth(seamWidth);
+    if (v.seamIndex < 0) {
+        error = "the SETS section's seamWidth is not a width of the seam list (0.3, 0.4, 0.45 or 0.48)";
         return false;
     }
     if (v.sharpenCount < 0 || v.sharpenCount > 10000) {

@@ -64,7 +64,7 @@ uint64_t WorkFingerprint(const Engine& e, const LogoState& logo) {
         h.Chain(v.masterChain[k]);
         h.Chain(v.placedChain[k]);
     }
-    for (float f : {v.distHorz, v.distVert, v.seamWidth, v.loadScaleX, v.loadScaleY}) h.Float(f);
+    for (float f : {v.distHorz, v.distVert, SeamWidthOfIndex(v.seamIndex), v.loadScaleX, v.loadScaleY}) h.Float(f);
     for (int32_t i : {v.X2, v.Y2, v.X3, v.Y3, v.colourRed, v.colourGreen, v.colourBlue, v.clearLogic, v.gaussian,
                       v.morphMode, v.sharpenCount})
         h.Word(uint64_t(uint32_t(i)));

@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "core/formats/file_io.h"
 #include "core/formats/jpeg_encoder.h"
 #include "core/formats/output_lock.h"
 #include "core/formats/picture_file.h"
@@ -331,7 +332,7 @@ PublishResult PublishPanorama(const PixelImage& panorama, const PanoShowing& sho
         if (!written) return Refusal(PublishStatus::Failed, options.folder, run.reason);
         if (!staging.TakePlaceOf(real, reason)) return Refusal(PublishStatus::Failed, options.folder, reason);
     } catch (const std::bad_alloc&) {
-        return Refusal(PublishStatus::Failed, options.folder, "not enough memory");
+        return Refusal(PublishStatus::Failed, options.folder, kNotEnoughMemory);
     }
     PublishResult result;
     result.status = PublishStatus::Published;

@@ -105,6 +105,7 @@ struct SorviSource {
 struct Context {
     const RenderSource* src;
     const RenderValues* v;
+    const SeamWidthEntry* seam;  // the seam list's entry of v->seamIndex
     Layout layout;
     int32_t Wo, Ho;
     double scale;  // engine pixels per output pixel
@@ -187,7 +188,7 @@ std::array<float, 3> PixelValue(const Context& cx, const ColumnPlan& c, double r
     if (c.kind == kNothing) return {0.0f, 0.0f, 0.0f};
     if (c.kind == kOne) return SorviValue(cx, c.a, c.xs[size_t(c.a)], ys[size_t(c.a)]);
 
-    const float s = v.seamWidth, t = c.t;
+    const float s = cx.seam->width, t = c.t;
     std::array<float, 3> A{}, B{}, R{};
     bool haveA = false, haveB = false;
     auto getA = [&] {
@@ -217,7 +218,7 @@ std::array<float, 3> PixelValue(const Context& cx, const ColumnPlan& c, double r
             const double lo = 8.0, hi = double(v.N) - 10.0;
             if (bx >= lo && bx <= hi && by >= lo && by <= hi) (t <= 0.5f ? B : A) = SorviValue(cx, k, bx, by, true);
         }
-        const float slope = v.rampSlope[c.seam - 1];
+        const float slope = cx.seam->rampSlope;
         const double k = double(slope) * (double(t) - double(s));
         for (int i = 0; i < 3; ++i)
             R[size_t(i)] = static_cast<float>(A[size_t(i)] + k * (double(B[size_t(i)]) - A[size_t(i)]));
@@ -264,8 +265,7 @@ RenderValues RenderValuesOf(const Engine& e) {
     v.Y2 = e.Y2;
     v.X3 = e.X3;
     v.Y3 = e.Y3;
-    v.seamWidth = e.seamWidth;
-    for (int s = 0; s < 3; ++s) v.rampSlope[s] = RampSlopeFor(e.seamWidth, e.rampSlope[s]);
+    v.seamIndex = e.seamIndex;
     v.morph = e.morphMode;
     v.gaussian = e.gaussian;
     v.clearLogic = e.clearLogic;
@@ -285,8 +285,7 @@ RenderValues RenderValuesOf(const SetPlan& plan, int32_t N) {
     v.Y2 = plan.Y2;
     v.X3 = plan.X3;
     v.Y3 = plan.Y3;
-    v.seamWidth = plan.seamWidth;
-    for (float& slope : v.rampSlope) slope = RampSlopeFor(plan.seamWidth, 0.0f);
+    v.seamIndex = plan.seamIndex;
     return v;
 }
 
@@ -316,6 +315,7 @@ RenderResult RenderPanorama(const RenderSource& src, const RenderValues& v, cons
     Context cx;
     cx.src = &src;
     cx.v = &v;
+    cx.seam = &SeamWidthEntryOf(v.seamIndex);
     cx.layout = {v.N, v.N / 2, 2 * v.N, v.N, v.X2, v.X3};
     cx.Wo = options.width == 0 ? cx.layout.W : options.width;
     if (cx.Wo < 16 || cx.Wo % 2 != 0 || cx.Wo > 65534) {

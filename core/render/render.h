@@ -41,8 +41,7 @@ struct RenderValues {
     int32_t N = 0;
     std::array<SorviChain, 3> chains;  ///< by Sorvi: what each placed copy holds
     int32_t X2 = 0, Y2 = 1, X3 = 0, Y3 = 1;
-    float seamWidth = 0.40f;
-    float rampSlope[3] = {5.0f, 5.0f, 5.0f};
+    int32_t seamIndex = kDefaultSeamIndex;  ///< entry of the seam list: s and the ramp slope
     int32_t morph = 0, gaussian = 0, clearLogic = 0;
     const PixelImage* mask = nullptr;  ///< the engine's imposition mask (W x H words), or none
     int32_t colourRed = 127, colourGreen = 127, colourBlue = 127;

@@ -13,9 +13,7 @@
 #include <fstream>
 #include <vector>
 
-#include "core/engine/engine.h"
 #include "core/formats/file_io.h"
-#include "core/image/numerics.h"
 
 namespace rr {
 
@@ -138,7 +136,7 @@ SettingsRecord DeserializeSettings(const uint8_t* p) {
     r.rotateAngle = FiniteOr(GetF32(p + 8), d.rotateAngle);
     r.distanceHorz = FiniteOr(GetF32(p + 12), d.distanceHorz);
     r.distanceVert = FiniteOr(GetF32(p + 16), d.distanceVert);
-    r.seamIndex = Clamp(GetI32(p + 20), 0, 3);
+    r.seamIndex = Clamp(GetI32(p + 20), 0, kSeamWidthCount - 1);
     r.compileMode = Clamp(GetI32(p + 24), 1, 2);
     r.fisheyeMode = Clamp(GetI32(p + 28), 1, 2);
     r.viewerSize = Clamp(GetI32(p + 32), 1, 6);
@@ -190,23 +188,12 @@ std::string SettingsFilePath(const Settings& s) { return s.programDir + "/" + kS
 
 void ResetToDefaults(Settings& s) { s.live = s.defaults; }
 
-void CapturePlacement(Settings& s, const Engine& e) {
-    const double sixth = e.N / 6.0;
-    s.live.xPosSorvi3 = nint(e.X3 - sixth);
-    s.live.xPosSorvi2 = nint(e.X2 - (e.N - sixth));
-}
-
 void ApplyLoadDirectory(Settings& s) {
     const std::string dir = FieldText(s.live.loadDir);
     if (dir.find_first_not_of(' ') == std::string::npos)
         s.currentLoadDir = CurrentDirectory();
     else
         s.currentLoadDir = dir;
-}
-
-bool SaveUserSettings(Settings& s, const Engine& e, const std::string& path, std::string* error) {
-    CapturePlacement(s, e);
-    return WriteSettingsRecord(s.live, path, error);
 }
 
 bool LoadUserSettings(Settings& s, const std::string& path) {

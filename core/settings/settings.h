@@ -7,34 +7,35 @@
 #include <string>
 
 #include "core/settings/camera_values.h"
+#include "core/settings/seam_widths.h"
 
 namespace rr {
 
 /// One settings record. Text fields hold at most 259 characters (a 260-byte zero-terminated
 /// field in the file).
 struct SettingsRecord {
-    int32_t xPosSorvi3 = 0;               ///< offset 0, pixels
-    int32_t xPosSorvi2 = 0;               ///< offset 4, pixels
-    float rotateAngle = 0.0f;             ///< offset 8, degrees
-    float distanceHorz = 1.0f;            ///< offset 12
-    float distanceVert = 1.02f;           ///< offset 16
-    int32_t seamIndex = 1;                ///< offset 20, 0..3 -> ".30" ".40" ".45" ".48"
-    int32_t compileMode = 1;              ///< offset 24, 1 automatic, 2 manual
-    int32_t fisheyeMode = 2;              ///< offset 28, 1 portrait, 2 landscape
-    int32_t viewerSize = 4;               ///< offset 32, 1..6
-    int32_t autoMode = 1;                 ///< offset 36
-    int32_t autoRotate = 0;               ///< offset 40
-    int32_t jpegQuality = 7;              ///< offset 44, 1..8 -> 60 + 5 x index
-    int32_t savedShiftX = 207;            ///< offset 48, picture pixels
-    int32_t savedShiftY = 6;              ///< offset 52, picture pixels
-    float savedZoom = 0.967f;             ///< offset 56, circle diameter / window side
-    std::array<char, 260> loadDir{};      ///< offset 60
-    std::array<char, 260> saveDir{};      ///< offset 320
-    int32_t soundOff = 0;                 ///< offset 580
-    int32_t autoLock = 0;                 ///< offset 584
-    int32_t normalize = 0;                ///< offset 588
-    float reserved1 = 7.5f;               ///< offset 592, kept as read
-    std::array<uint8_t, 12> reserved2{};  ///< offset 596, kept as read
+    int32_t xPosSorvi3 = 0;                 ///< offset 0, pixels
+    int32_t xPosSorvi2 = 0;                 ///< offset 4, pixels
+    float rotateAngle = 0.0f;               ///< offset 8, degrees
+    float distanceHorz = 1.0f;              ///< offset 12
+    float distanceVert = 1.02f;             ///< offset 16
+    int32_t seamIndex = kDefaultSeamIndex;  ///< offset 20, entry 0..3 of the seam list (seam_widths.h)
+    int32_t compileMode = 1;                ///< offset 24, 1 automatic, 2 manual
+    int32_t fisheyeMode = 2;                ///< offset 28, 1 portrait, 2 landscape
+    int32_t viewerSize = 4;                 ///< offset 32, 1..6
+    int32_t autoMode = 1;                   ///< offset 36
+    int32_t autoRotate = 0;                 ///< offset 40
+    int32_t jpegQuality = 7;                ///< offset 44, 1..8 -> 60 + 5 x index
+    int32_t savedShiftX = 207;              ///< offset 48, picture pixels
+    int32_t savedShiftY = 6;                ///< offset 52, picture pixels
+    float savedZoom = 0.967f;               ///< offset 56, circle diameter / window side
+    std::array<char, 260> loadDir{};        ///< offset 60
+    std::array<char, 260> saveDir{};        ///< offset 320
+    int32_t soundOff = 0;                   ///< offset 580
+    int32_t autoLock = 0;                   ///< offset 584
+    int32_t normalize = 0;                  ///< offset 588
+    float reserved1 = 7.5f;                 ///< offset 592, kept as read
+    std::array<uint8_t, 12> reserved2{};    ///< offset 596, kept as read
 };
 
 inline constexpr size_t kSettingsFileSize = 608;
@@ -52,8 +53,6 @@ struct Settings {
     std::string programDir;      ///< where HV_ST.INI lives (no trailing separator)
     std::string currentLoadDir;  ///< where the fisheye set dialog starts
 };
-
-struct Engine;
 
 /// The record with the built-in defaults; `loadDir` and `saveDir` hold `startDir`.
 SettingsRecord DefaultSettings(const std::string& startDir);
@@ -94,18 +93,9 @@ bool WriteSettingsRecord(const SettingsRecord& rec, const std::string& path, std
 /// Live record := defaults record.
 void ResetToDefaults(Settings& settings);
 
-/// Stores the current places of Sorvi 2 and 3 as offsets from their nominal start places:
-/// `xPosSorvi3` = nint(X3 - N/6), `xPosSorvi2` = nint(X2 - (N - N/6)), exact divisions.
-void CapturePlacement(Settings& settings, const Engine& engine);
-
 /// Current load directory := `loadDir`, or the process's current directory when `loadDir`
 /// is empty or holds only spaces.
 void ApplyLoadDirectory(Settings& settings);
-
-/// CapturePlacement, then writes the live record to `path`. Returns false, with the reason in
-/// `error` when given, when the file could not be written (the placement is captured all the
-/// same). The caller plays the sound MOUSE whatever the result.
-bool SaveUserSettings(Settings& settings, const Engine& engine, const std::string& path, std::string* error = nullptr);
 
 /// Loads a user settings file. A file of any length other than 608 bytes resets the live
 /// record to the defaults and returns false (no sound; the file stays untouched); a file

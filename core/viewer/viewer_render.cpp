@@ -64,9 +64,6 @@ void SetViewerSize(ViewerState& v, int32_t width, int32_t height) {
     v.x1 = v.x0 + width - 1;
     v.y0 = -(height / 2);
     v.y1 = v.y0 + height - 1;
-    v.header = BitmapInfoHeader{};
-    v.header.width = width;
-    v.header.height = height;
     if (v.frame.size() < static_cast<size_t>(kWords)) v.frame.resize(kWords, 0u);
 }
 

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/engine/engine.h"
-
 namespace rr {
 
 /// Size of the viewer's frame buffer in bytes (holds the largest picture, 640 x 480).
@@ -63,7 +61,6 @@ struct ViewerState {
     int32_t width = 400, height = 300;  ///< Wv x Hv
     int32_t x0 = -199, x1 = 200;        ///< screen offsets of the columns: -((Wv-1) div 2) .. x0 + Wv - 1
     int32_t y0 = -150, y1 = 149;        ///< screen offsets of the rows (bottom-up): -(Hv div 2) .. y0 + Hv - 1
-    BitmapInfoHeader header;            ///< describes the frame buffer: Wv x Hv, 32 bits, bottom-up
     /// Wv x Hv pixels (B, G, R, 0), rows bottom-up; kViewerFrameBytes / 4 words allocated once.
     std::vector<uint32_t> frame;
 

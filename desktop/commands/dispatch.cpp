@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "core/engine/deferred_recompile.h"
 #include "desktop/app.h"
 #include "desktop/commands/auto_align_command.h"
 #include "desktop/commands/camera_step.h"
@@ -166,18 +167,19 @@ bool FileCommand(App& app, int32_t command) {
             if (!app.logoGuard) {
                 app.logoGuard = 1;
                 ShowLogoDialog(app);
+                UpdateAllWindows(app);
                 app.logoGuard = 0;
             }
             return true;
         case kCmdSave:
             UpdateAllWindows(app);
-            app.engine.pendingKind = 0;
+            app.engine.pendingKind = kPendingNone;
             RunDeferredRecompile(app);
             SaveImage(app);
             return true;
         case kCmdPublishWeb:
             UpdateAllWindows(app);
-            app.engine.pendingKind = 0;
+            app.engine.pendingKind = kPendingNone;
             RunDeferredRecompile(app);
             PublishWebCommand(app);
             return true;
@@ -252,6 +254,7 @@ bool OptionsCommand(App& app, int32_t command) {
             if (!app.optionsGuard) {
                 app.optionsGuard = 1;
                 RunOptionsDialog(app);
+                RefreshCheckMarks(app);  // the record's modes as the dialog left them
                 app.optionsGuard = 0;
             }
             return true;

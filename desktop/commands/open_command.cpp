@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "core/fisheye/open_set.h"
+#include "core/fisheye/read_set.h"
 #include "core/fisheye/set_naming.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
@@ -55,8 +56,6 @@ void CreateViews(App& app) {
     if (strip) strip->show();
     if (viewer) viewer->show();
     StartViewerTimer(app);
-    app.engine.panoramaHeader.width = app.engine.W;
-    app.engine.panoramaHeader.height = app.engine.H;
 }
 
 // The working images were made for the new set (all black): the size label, the strip
@@ -113,7 +112,7 @@ OpenSetResult OpenChosenSet(App& app, const std::array<std::string, 3>& pictures
         // Whatever was not yet allocated: the program goes on with what it has.
         OpenSetResult r;
         r.file = pictures[0];
-        r.reason = "not enough memory for a set of this size";
+        r.reason = kSetTooLargeForMemory;
         app.engine.busy = 0;
         return r;
     }
@@ -143,7 +142,9 @@ void OpenFisheyes(App& app) {
 
     std::array<std::string, 3> pictures;
     std::string setName;
-    if (!ChooseFisheyeSet(app, pictures, setName)) {
+    const bool chosen = ChooseFisheyeSet(app, pictures, setName);
+    RefreshCheckMarks(app);  // the dialog's fisheye mode
+    if (!chosen) {
         app.engine.busy = 0;
         app.loading = 0;
         return;

@@ -388,7 +388,7 @@ void PanelListChosen(App& app, int32_t index, int32_t id, int32_t row) {
     switch (id) {
         case kPanelSeamList:
             PlaySound(app, "mouse");
-            e.seamWidth = list->itemText(row).toFloat();
+            e.seamIndex = row;
             app.settings.live.seamIndex = row;
             SelectPanelSeam(app, row);
             AssemblePanorama(e);

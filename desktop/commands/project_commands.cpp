@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "core/engine/deferred_recompile.h"
 #include "core/engine/pipeline.h"
 #include "core/fisheye/read_set.h"
 #include "core/project/project_file.h"
@@ -52,11 +53,7 @@ QString ProposedProjectPath(const App& app) {
 // The views, panels and menus brought to the engine's values after a project came in.
 void ShowRestoredWork(App& app) {
     Engine& e = app.engine;
-    int32_t seamIndex = app.settings.live.seamIndex;
-    static constexpr float kSeamWidths[4] = {0.30f, 0.40f, 0.45f, 0.48f};
-    for (int32_t i = 0; i < 4; ++i)
-        if (e.seamWidth == kSeamWidths[i]) seamIndex = i;
-    UseSeamIndex(app, seamIndex);
+    UseSeamIndex(app, e.seamIndex);
     ShowEngineValues(app);
     RefreshCheckMarks(app);
     ApplyViewerSize(app);
@@ -101,7 +98,7 @@ bool AskSaveChanges(App& app) {
 bool SaveProjectTo(App& app, const QString& path) {
     // The project holds what Save would write: the deferred steps done and the logo stamped.
     UpdateAllWindows(app);
-    app.engine.pendingKind = 0;
+    app.engine.pendingKind = kPendingNone;
     RunDeferredRecompile(app);
     StampLogo(app);
     ProjectSource src;
@@ -195,8 +192,6 @@ bool OpenProjectFile(App& app, const QString& path) {
     app.lastAlignment = EngineSnapshot{};
     app.positioningDone = 1;
     EnsureViews(app);
-    app.engine.panoramaHeader.width = app.engine.W;
-    app.engine.panoramaHeader.height = app.engine.H;
     ShowSetSize(app, storedWidth, storedHeight);
     if (QWidget* main = app.windows[kMainWindow].window)
         main->setWindowTitle(QStringLiteral(" Sorvi ") + QString::fromLocal8Bit(app.setFileNames[0]));

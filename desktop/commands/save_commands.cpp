@@ -7,7 +7,8 @@
 
 #include <new>
 
-#include "core/formats/bmp_writer.h"
+#include "core/engine/placement.h"
+#include "core/engine/save_bmp.h"
 #include "core/formats/jpeg_encoder.h"
 #include "core/formats/pano_metadata.h"
 #include "core/formats/panorama_file.h"

@@ -2,12 +2,12 @@
 
 #include <QFileDialog>
 
+#include "core/formats/file_names.h"
+
 namespace rr {
 
 QString WithOneTrailingSeparator(const QString& dir) {
-    QString d = dir;
-    while (d.endsWith('/') || d.endsWith('\\')) d.chop(1);
-    return d + '/';
+    return QString::fromStdString(WithOneTrailingSeparator(dir.toStdString()));
 }
 
 QString BrowseFolder(QWidget* owner, const QString& startDir) {

@@ -11,7 +11,7 @@ namespace rr {
 /// Returns the chosen folder with exactly one trailing "/", or an empty text on cancel.
 QString BrowseFolder(QWidget* owner, const QString& startDir);
 
-/// `dir` with its trailing separators removed and exactly one "/" appended ("/" stays "/").
+/// `dir` with exactly one trailing "/" (core/formats/file_names.h: a "\" is part of a name, not a separator).
 QString WithOneTrailingSeparator(const QString& dir);
 
 }  // namespace rr

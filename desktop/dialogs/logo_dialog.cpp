@@ -20,7 +20,6 @@
 #include "core/formats/decoded_picture.h"
 #include "core/formats/file_io.h"
 #include "desktop/app.h"
-#include "desktop/commands/dispatch.h"
 #include "desktop/dialogs/browse_folder.h"
 #include "desktop/platform/dialog_units.h"
 #include "desktop/platform/failure_message.h"
@@ -203,7 +202,6 @@ private:
             return;
         }
         done(QDialog::Accepted);
-        UpdateAllWindows(app_);
         RepaintViews(app_);
         ApplyLogo(app_.engine, app_.logo);
     }

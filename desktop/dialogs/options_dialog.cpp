@@ -21,6 +21,7 @@
 
 #include "core/engine/colour.h"
 #include "core/engine/pipeline.h"
+#include "core/engine/placement.h"
 #include "core/engine/seams.h"
 #include "core/engine/transform.h"
 #include "core/image/numerics.h"
@@ -28,7 +29,6 @@
 #include "core/settings/settings.h"
 #include "desktop/app.h"
 #include "desktop/commands/camera_step.h"
-#include "desktop/commands/dispatch.h"
 #include "desktop/dialogs/browse_folder.h"
 #include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
@@ -113,7 +113,7 @@ const Item kLayout[] = {
     {3504, Kind::Label, " vertical value for \"barrel\" transfer in auto mode [0.80 to 1.20]", 97, 62, 285, 10},
 
     {3005, Kind::Label, " Seam", 9, 90, 58, 12},
-    {kOptSeamList, Kind::List, ".30|.40|.45|.48", 67, 90, 30, 12},
+    {kOptSeamList, Kind::List, "", 67, 90, 30, 12},  // entries: FillSeamList
     {3505, Kind::Label, " size of seam 0.30, 0.40 ,0.45, for true imposing of colors", 97, 90, 285, 12},
     {3006, Kind::Label, " Lens", 9, 103, 58, 12},
     {kOptLens, Kind::Edit, "", 67, 103, 30, 12},
@@ -194,8 +194,7 @@ public:
         Edit(kOptDistanceVert)->setText(QString::number(double(r.distanceVert), 'f', 3));
         Edit(kOptLens)->setText(QString::number(double(r.savedZoom), 'f', 3));
         SelectEntry(List(kOptSeamList), r.seamIndex + 1);
-        if (List(kOptSeamList)->currentIndex() >= 0)
-            app_.engine.seamWidth = List(kOptSeamList)->currentText().toFloat();
+        if (IsSeamIndex(List(kOptSeamList)->currentIndex())) app_.engine.seamIndex = List(kOptSeamList)->currentIndex();
         SelectEntry(List(kOptCompileList), r.compileMode);
         SelectEntry(List(kOptFisheyeList), r.fisheyeMode);
         SelectEntry(List(kOptViewerSizeList), r.viewerSize);
@@ -234,8 +233,8 @@ public:
         r.distanceVert = ReadDistance(Edit(kOptDistanceVert)->text());
         r.savedZoom = ReadLens(Edit(kOptLens)->text());
         r.seamIndex = List(kOptSeamList)->currentIndex();
-        // Without a selection the seam width in use stays as it is (a width of 0 means nothing).
-        if (r.seamIndex >= 0) app_.engine.seamWidth = List(kOptSeamList)->currentText().toFloat();
+        // Without a selection the seam width in use stays as it is.
+        if (IsSeamIndex(r.seamIndex)) app_.engine.seamIndex = r.seamIndex;
         SelectPanelSeam(app_, r.seamIndex);
         r.compileMode = List(kOptCompileList)->currentIndex() + 1;
         r.fisheyeMode = List(kOptFisheyeList)->currentIndex() + 1;
@@ -267,7 +266,10 @@ private:
             case Kind::Edit: w = new QLineEdit(this); break;
             case Kind::List: {
                 auto* c = new QComboBox(this);
-                c->addItems(text.split(QLatin1Char('|')));
+                if (it.id == kOptSeamList)
+                    FillSeamList(c);
+                else
+                    c->addItems(text.split(QLatin1Char('|')));
                 w = c;
                 break;
             }
@@ -302,7 +304,6 @@ private:
             case kOptOk:
                 ReadIntoRecord();
                 ReadLensAndSave();
-                RefreshCheckMarks(app_);
                 done(QDialog::Accepted);
                 ApplyLoadDirectory(app_.settings);
                 break;
@@ -311,7 +312,6 @@ private:
                 ReadIntoRecord();
                 ReadLensAndSave();
                 FillFromRecord();  // the boxes show what was stored
-                RefreshCheckMarks(app_);
                 WriteSettingsFileOrTell(app_.settings, this);
                 app_.settings.currentLoadDir = FieldText(app_.settings.live.loadDir);
                 break;
@@ -319,7 +319,6 @@ private:
                 ResetToDefaults(app_.settings);
                 FillFromRecord();
                 SelectPanelSeam(app_, app_.settings.live.seamIndex);  // the panels show the width in use
-                RefreshCheckMarks(app_);
                 break;
             case kOptCurrentPosition:
                 CapturePlacement(app_.settings, app_.engine);

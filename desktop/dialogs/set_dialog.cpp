@@ -16,7 +16,6 @@
 #include "core/formats/file_io.h"
 #include "core/image/numerics.h"
 #include "desktop/app.h"
-#include "desktop/commands/dispatch.h"
 #include "desktop/dialogs/browse_folder.h"
 #include "desktop/ids.h"
 #include "desktop/picture_qimage.h"
@@ -326,9 +325,6 @@ void FisheyeSetDialog::OnAutomatic() {
 
 void FisheyeSetDialog::OnPic(int32_t k) { names[k]->setText(SelectedText()); }
 
-void FisheyeSetDialog::OnMode(int index) {
-    app_.settings.live.fisheyeMode = index + 1;
-    RefreshCheckMarks(app_);
-}
+void FisheyeSetDialog::OnMode(int index) { app_.settings.live.fisheyeMode = index + 1; }
 
 }  // namespace rr

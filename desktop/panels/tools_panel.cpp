@@ -86,7 +86,7 @@ const Item kLayout[] = {
     {kLabelZoom, Kind::Label, "1.00", 68, 113, 23, 11},
     {kPanelSingleMulti, Kind::ClickLabel, "single", 5, 125, 30, 13},
     {605, Kind::Label, "seam", 35, 125, 28, 13},
-    {kPanelSeamList, Kind::List, ".30|.40|.45|.48", 63, 125, 28, 13},
+    {kPanelSeamList, Kind::List, "", 63, 125, 28, 13},  // entries: FillSeamList
     {5081, Kind::Label, "1", 2, 147, 14, 12},
     {5082, Kind::Label, "2", 2, 160, 14, 12},
     {5083, Kind::Label, "3", 2, 173, 14, 12},
@@ -351,7 +351,10 @@ QWidget* MakeControl(QWidget* panel, App* app, int32_t index, const Item& it) {
         }
         case Kind::List: {
             auto* c = new CompactList(panel);
-            c->addItems(text.split(QLatin1Char('|')));
+            if (id == kPanelSeamList)
+                FillSeamList(c);
+            else
+                c->addItems(text.split(QLatin1Char('|')));
             QObject::connect(c, &QComboBox::activated, panel,
                              [app, index, id](int row) { PanelListChosen(*app, index, id, row); });
             return c;
@@ -395,9 +398,9 @@ void ToolsPanel::SetStartValues() {
     Label(kLabelHorz)->setText(QString::fromStdString(FormatDistance(app_.engine.distHorz)));
     // Initial states: seam list from the settings, pen size 15, softness 1, colours neutral.
     const int32_t seam = app_.settings.live.seamIndex;
-    if (seam >= 0 && seam <= 3) {
+    if (IsSeamIndex(seam)) {
         Combo(kPanelSeamList)->setCurrentIndex(seam);
-        app_.engine.seamWidth = Combo(kPanelSeamList)->currentText().toFloat();
+        app_.engine.seamIndex = seam;
     }
     Combo(kPanelPenSize)->setCurrentIndex(14);
     app_.penSize = 15;
@@ -512,17 +515,19 @@ void ShowColour(App& app, int32_t red, int32_t green, int32_t blue) {
     SetPanelSlider(app, kPanelBlue, blue);
 }
 
+void FillSeamList(QComboBox* list) {
+    for (const SeamWidthEntry& entry : kSeamWidths) list->addItem(QString::fromLatin1(entry.text));
+}
+
 void SelectPanelSeam(App& app, int32_t seamIndex) {
     ForEachPanel(app, [&](ToolsPanel* p) {
-        if (QComboBox* c = p->Combo(kPanelSeamList))
-            c->setCurrentIndex(seamIndex >= 0 && seamIndex <= 3 ? seamIndex : -1);
+        if (QComboBox* c = p->Combo(kPanelSeamList)) c->setCurrentIndex(IsSeamIndex(seamIndex) ? seamIndex : -1);
     });
 }
 
 void UseSeamIndex(App& app, int32_t seamIndex) {
-    static constexpr float kSeamWidths[4] = {0.30f, 0.40f, 0.45f, 0.48f};
-    if (seamIndex < 0 || seamIndex > 3) return;
-    app.engine.seamWidth = kSeamWidths[seamIndex];
+    if (!IsSeamIndex(seamIndex)) return;
+    app.engine.seamIndex = seamIndex;
     SelectPanelSeam(app, seamIndex);
 }
 

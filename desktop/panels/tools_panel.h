@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QWidget;
 
 namespace rr {
@@ -37,10 +38,13 @@ void ShowMultiMode(App& app, bool multi);
 void ShowBrightness(App& app, const int32_t (&values)[3]);
 /// The colour trackbars of all panels show the red, green and blue values.
 void ShowColour(App& app, int32_t red, int32_t green, int32_t blue);
+/// Fills a seam list (a panel's or the options dialog's) with the entries of the core's seam
+/// list (core/settings/seam_widths.h), in its order: the list's row is the seam index.
+void FillSeamList(QComboBox* list);
 /// Selects entry `seamIndex` + 1 in the seam list of every panel (none for an index outside 0..3).
 void SelectPanelSeam(App& app, int32_t seamIndex);
-/// The seam width in use follows `seamIndex` (0..3: the seam list's entries .30, .40, .45,
-/// .48) and every panel's seam list shows it; an index outside 0..3 changes nothing.
+/// The engine's seam width follows `seamIndex` (an entry of the seam list) and every panel's
+/// seam list shows it; an index outside the list changes nothing.
 void UseSeamIndex(App& app, int32_t seamIndex);
 /// Repaints the tools panel of window `index`.
 void RepaintPanel(App& app, int32_t index);

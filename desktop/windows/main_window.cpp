@@ -169,6 +169,9 @@ void MainWindow::BuildMenus() {
     AddCommand(fisheye, Popup::FisheyeMode, "&Portait", kCmdPortrait);
     AddSeparator(fisheye, Popup::FisheyeMode);
     AddCommand(fisheye, Popup::FisheyeMode, "&Landscape", kCmdLandscape);
+    // The set dialog (modeless while a set is chosen) changes the fisheye mode: the marks
+    // follow the record whenever the submenu opens.
+    connect(fisheye, &QMenu::aboutToShow, this, [this] { RefreshCheckMarks(app_); });
     QMenu* sizes = AddSubmenu(modes, Popup::Modes, Popup::ViewerSize, "&Viewer window size");
     const char* sizeTexts[] = {"&Size 300x224", "&Size 320x240", "&Size 360x270",
                                "&Size 400x300", "&Size 480x360", "&Size 640x480"};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/engine/save_bmp.h"
 #include "core/formats/bmp_reader.h"
 #include "core/formats/bmp_writer.h"
 #include "test_pictures.h"

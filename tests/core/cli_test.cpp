@@ -295,10 +295,10 @@ TEST(ReriradiCli, SeamWidthFollowsSettings) {
 
     const std::array<std::string, 3> pictures = {(set / "fish_0001.jpg").string(), (set / "fish_0002.jpg").string(),
                                                  (set / "fish_0003.jpg").string()};
-    auto compile = [&](float seamWidth) {
+    auto compile = [&](int32_t seamIndex) {
         auto engine = std::make_unique<Engine>();
         engine->settings = &settings;
-        engine->seamWidth = seamWidth;
+        engine->seamIndex = seamIndex;
         EXPECT_TRUE(OpenFisheyeSet(*engine, settings, pictures).opened);
         return std::move(engine->panorama);
     };
@@ -309,8 +309,8 @@ TEST(ReriradiCli, SeamWidthFollowsSettings) {
                 if ((a.At(x, y) ^ b.At(x, y)) & 0x00FFFFFFu) return false;
         return true;
     };
-    EXPECT_TRUE(sameColours(pano, compile(0.30f)));
-    EXPECT_FALSE(sameColours(pano, compile(0.40f)));
+    EXPECT_TRUE(sameColours(pano, compile(0)));
+    EXPECT_FALSE(sameColours(pano, compile(kDefaultSeamIndex)));
 }
 
 // Batch: every set of the folders, an incomplete set named as failed, a summary line.

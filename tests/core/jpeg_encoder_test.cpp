@@ -253,7 +253,8 @@ TEST(JpegEncoder, DjpegAcceptsTheOutput) {
     testing::TempDir dir;
     const std::string jpg = dir.File("out.jpg"), ppm = dir.File("out.ppm");
     const PixelImage picture = testing::GradientPicture(45, 29);
-    EXPECT_EQ(JPEGMAIN(jpg.c_str(), picture.pixels.data(), 45, 29, 0, 95), 0);
+    std::string error;
+    EXPECT_TRUE(SaveJpeg(picture, jpg, 95, &error)) << error;
     const std::string command = "djpeg -outfile '" + ppm + "' '" + jpg + "' 2>&1";
     FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
@@ -398,7 +399,12 @@ TEST(JpegEncoder, FailedSaveKeepsTheExistingFile) {
     std::string error;
     EXPECT_FALSE(SaveJpeg(PixelImage{}, file, 90, &error));
     EXPECT_FALSE(error.empty());
-    JPEGMAIN(file.c_str(), nullptr, 10, 10, 32, 90);
+    PixelImage noPixels;  // a size without the pixels behind it
+    noPixels.width = 10;
+    noPixels.height = 10;
+    error.clear();
+    EXPECT_FALSE(SaveJpeg(noPixels, file, 90, &error));
+    EXPECT_EQ(error, "no picture to write");
     EXPECT_EQ(testing::ReadBytes(file), (std::vector<uint8_t>{9, 9, 9}));
     EXPECT_FALSE(SaveJpeg(testing::GradientPicture(8, 8), "/nonexistent-folder/x.jpg", 90, &error));
     EXPECT_TRUE(SaveJpeg(testing::GradientPicture(8, 8), file, 90, &error));

@@ -85,7 +85,7 @@ TEST(MaskBrush, DabBlendsTheSeamUnderIt) {
     Fill(e.placed[2], Grey(0));
     Fill(e.placed[1], Grey(0));
     e.clearLogic = 1;
-    e.seamWidth = 0.30f;
+    e.seamIndex = 0;  // .30
     const int32_t ov = SeamOverlap(e, 1);
     const int32_t xp = e.X3 - 1 + ov - 5;  // near Sorvi 3's side of seam 1
     ASSERT_GE(xp, e.N / 6);

@@ -49,9 +49,6 @@ TEST(Pipeline, WorkingSizes) {
             EXPECT_EQ(e.master[k].width, c.n);
             EXPECT_EQ(e.placed[k].spareRows, kSpareRows);
         }
-        EXPECT_EQ(e.panoramaHeader.width, c.W);
-        EXPECT_EQ(e.panoramaHeader.height, c.n);
-        EXPECT_EQ(e.panoramaHeader.bitCount, 32);
         EXPECT_FLOAT_EQ(e.pixelsPerRadian, float(c.W));
     }
 }
@@ -320,7 +317,7 @@ TEST(Pipeline, AssemblyEqualsPlacementsThenSeams) {
             e.morphMode = c.morph;
             e.colourRed = 31;
             e.colourGreen = 200;
-            e.seamWidth = 0.45f;
+            e.seamIndex = 2;  // .45
             Engine ref = e;
             AssemblePanorama(e);
             PlaceSorvi1(ref);

@@ -77,7 +77,7 @@ struct Work {
         e.Y2 = 2;
         e.X3 = 3;
         e.Y3 = 0;
-        e.seamWidth = 0.45f;
+        e.seamIndex = 2;  // .45
         e.clearLogic = 1;
         e.penKind = 3;
         e.gaussian = 1;
@@ -205,7 +205,7 @@ TEST(ProjectFile, RoundTripKeepsEveryValueAndWord) {
     EXPECT_EQ(restored.Y2, e.Y2);
     EXPECT_EQ(restored.X3, e.X3);
     EXPECT_EQ(restored.Y3, e.Y3);
-    EXPECT_EQ(restored.seamWidth, e.seamWidth);
+    EXPECT_EQ(restored.seamIndex, e.seamIndex);
     EXPECT_EQ(restored.clearLogic, e.clearLogic);
     EXPECT_EQ(restored.penKind, e.penKind);
     EXPECT_EQ(restored.gaussian, e.gaussian);
@@ -351,6 +351,8 @@ TEST(ProjectFile, DamagedFilesAreRefusedWithTheirReason) {
         {"a step unknown", WithSetsLine(good, "placedChain2", "slot 2 | twist 3"), "placedChain2 is not a chain"},
         {"a slot outside", WithSetsLine(good, "masterChain1", "slot 9"), "masterChain1 is not a chain"},
         {"a lens unknown", WithSetsLine(good, "stitchProjection", "fisheye"), "stitchProjection"},
+        {"a seam width not in the list", WithSetsLine(good, "seamWidth", "0.35"), "seamWidth is not a width"},
+        {"a seam width a hair off", WithSetsLine(good, "seamWidth", "0.4500001"), "seamWidth is not a width"},
         {"a picture unnamed", WithSetsLine(good, "picture2", ""), "names no picture 2"},
         {"a logo too large", WithSetsLine(good, "logo", "6 2 24 3 6 99999"), "logo sizes"},
         {"logo words of another count", WithSetsLine(good, "logo", "6 3 24 3 6 2"), "LOGO section holds"},

@@ -89,7 +89,7 @@ void OpenSample(Opened& o, int32_t width, int32_t height, bool cameraPlaces, con
     for (int k = 0; k < 3; ++k) RenderSamplePicture(lens, k, (shots ? shots : ideal)[k], o.pictures[size_t(k)]);
     Engine& e = *o.engine;
     e.settings = &o.settings;
-    e.seamWidth = SeamWidthOfIndex(o.settings.live.seamIndex);
+    e.seamIndex = o.settings.live.seamIndex;
     SetWorkingSize(e, lens.side);
     const SquareWindow window{o.settings.live.savedShiftX, o.settings.live.savedShiftY};
     for (int32_t slot = 1; slot <= 3; ++slot) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/engine/pipeline.h"
@@ -48,23 +50,38 @@ TEST(SeamGeometry, OverlapsAndSeamUnderBrush) {
         EXPECT_EQ(SeamAtColumn(big, c.xp), c.seam) << c.xp;
 }
 
-TEST(SeamRamp, SlopeFollowsSeamWidth) {
+// The seam list by index: what each entry shows, its width and the slope 1 / (1 - 2 s) of
+// its ramp; an index outside the list gives the nearest entry, a width read back finds its
+// entry only when it is exactly that entry's.
+TEST(SeamRamp, SeamListByIndex) {
     struct Case {
-        float s, previous, slope;
+        int32_t index;
+        const char* text;
+        float s, slope;
     };
-    const Case cases[] = {{0.30f, 0.0f, 2.5f},  {0.40f, 0.0f, 5.0f}, {0.45f, 0.0f, 10.0f},
-                          {0.48f, 0.0f, 25.0f}, {0.35f, 7.0f, 7.0f}, {0.5f, 0.0f, 0.0f}};
-    for (const Case& c : cases) EXPECT_EQ(RampSlopeFor(c.s, c.previous), c.slope) << c.s;
+    const Case cases[] = {{0, ".30", 0.30f, 2.5f},  {1, ".40", 0.40f, 5.0f},  {2, ".45", 0.45f, 10.0f},
+                          {3, ".48", 0.48f, 25.0f}, {-1, ".30", 0.30f, 2.5f}, {7, ".48", 0.48f, 25.0f}};
+    for (const Case& c : cases) {
+        EXPECT_STREQ(SeamWidthEntryOf(c.index).text, c.text) << c.index;
+        EXPECT_EQ(SeamWidthOfIndex(c.index), c.s) << c.index;
+        EXPECT_EQ(RampSlopeOfIndex(c.index), c.slope) << c.index;
+        // The slope is the one the width gives, to float precision.
+        EXPECT_NEAR(RampSlopeOfIndex(c.index), 1.0 / (1.0 - 2.0 * double(c.s)), 1e-4 * c.slope) << c.index;
+        if (IsSeamIndex(c.index)) {
+            EXPECT_EQ(SeamIndexOfWidth(c.s), c.index);
+            EXPECT_EQ(std::stof(std::string("0") + c.text), c.s) << "the text reads as the width";
+        }
+    }
+    EXPECT_EQ(SeamIndexOfWidth(0.35f), -1);
+    EXPECT_EQ(SeamIndexOfWidth(std::nextafter(0.45f, 1.0f)), -1);
+    EXPECT_EQ(Engine{}.seamIndex, SettingsRecord{}.seamIndex);
 
-    // The blend takes the slope of each seam from s as it starts; other widths keep it.
+    // The blend takes the slope of each seam from the entry in use as it starts.
     Engine e = SeamEngine(0, 0, 0);
-    e.seamWidth = 0.45f;
+    e.seamIndex = 2;
     BlendSeams(e);
     for (float slope : e.rampSlope) EXPECT_EQ(slope, 10.0f);
-    e.seamWidth = 0.33f;
-    BlendSeam(e, 2);
-    EXPECT_EQ(e.rampSlope[1], 10.0f);
-    e.seamWidth = 0.48f;
+    e.seamIndex = 3;
     BlendSeam(e, 2);
     EXPECT_EQ(e.rampSlope[0], 10.0f);
     EXPECT_EQ(e.rampSlope[1], 25.0f);
@@ -87,7 +104,7 @@ TEST(SeamRamp, ValuesAcrossTheOverlap) {
     };
     for (const Case& c : cases) {
         Engine e = SeamEngine(c.a, 0, c.b);
-        e.seamWidth = c.s;
+        e.seamIndex = SeamIndexOfWidth(c.s);
         BlendSeam(e, 1);
         EXPECT_EQ(e.panorama.At(SeamColumn(1, c.j), 100), Grey(c.expected)) << "s " << c.s << " j " << c.j;
     }
@@ -96,7 +113,7 @@ TEST(SeamRamp, ValuesAcrossTheOverlap) {
 // Seams 2 and 3 run t from B at their left end to A at their right end.
 TEST(SeamRamp, FallingSeams) {
     Engine e = SeamEngine(10, 50, 90);
-    e.seamWidth = 0.30f;
+    e.seamIndex = SeamIndexOfWidth(0.30f);
     BlendSeams(e);
     struct Case {
         int32_t seam, j;
@@ -195,7 +212,7 @@ TEST(SeamMask, PenKindsAndStrengths) {
     };
     for (const Case& c : cases) {
         Engine e = SeamEngine(10, 50, 90);
-        e.seamWidth = 0.30f;
+        e.seamIndex = SeamIndexOfWidth(0.30f);
         e.clearLogic = c.clear;
         Fill(e.mask, c.word);
         BlendSeams(e);
@@ -232,7 +249,7 @@ TEST(SeamGaussian, SmoothsTheMinoritySorvi) {
     Engine e = SeamEngine(0, 0, 0);
     for (int32_t y = 0; y < kN; ++y)
         for (int32_t x = 0; x < kN; ++x) e.placed[2].At(x, y) = Grey(((x + y) & 1) ? 200 : 0);  // mean 100
-    e.seamWidth = 0.30f;
+    e.seamIndex = SeamIndexOfWidth(0.30f);
     e.gaussian = 1;
     BlendSeam(e, 1);
     // t = 0.4: B smoothed to 100, weight 0.25 -> 25. t = 0.6: A smoothed (still 0), B kept.
@@ -267,7 +284,7 @@ TEST(SeamGaussian, OffRestoresAndUniformSorvisStayExact) {
     // top and right edges, so the Gaussian changes nothing at all.
     Engine u = SeamEngine(30, 160, 220);
     for (float s : {0.30f, 0.40f, 0.45f, 0.48f}) {
-        u.seamWidth = s;
+        u.seamIndex = SeamIndexOfWidth(s);
         u.gaussian = 0;
         BlendSeams(u);
         const PixelWords unsmoothed = u.panorama.pixels;
@@ -296,7 +313,7 @@ TEST(SeamGaussian, EqualsBlendOfBlockMeans) {
         e.X3 = 50;  // seam 1: Sorvi 1 column 199 + j, Sorvi 3 column j, t = j / 100
         e.X2 = 250;
         e.Y3 = 3;
-        e.seamWidth = s;
+        e.seamIndex = SeamIndexOfWidth(s);
         for (int i = 0; i < 3; ++i) FillNoise(e.placed[i], uint32_t(40 + i));
         Engine ref = e;
         for (int32_t j = 0; j <= 100; ++j) {
@@ -365,7 +382,7 @@ TEST(SeamOverlapEdge, FarPositionsStayInsideImages) {
 
 TEST(SeamMask, ClearMaskZeroesEveryWordAndReblends) {
     Engine e = SeamEngine(10, 50, 90);
-    e.seamWidth = 0.30f;
+    e.seamIndex = SeamIndexOfWidth(0.30f);
     e.clearLogic = 1;
     std::fill(e.mask.pixels.begin(), e.mask.pixels.end(), MaskWord(255, 1));
     testing::RecordingEvents events;
@@ -433,7 +450,7 @@ TEST(SeamWide, WideBlendEqualsPlain) {
     for (const Case& c : cases) {
         Engine e = MakeEngine(c.n);
         for (int i = 0; i < 3; ++i) FillNoise(e.placed[i], uint32_t(21 + i));
-        e.seamWidth = c.width;
+        e.seamIndex = SeamIndexOfWidth(c.width);
         e.offsetRed = c.red;
         e.offsetGreen = c.green;
         e.offsetBlue = c.blue;

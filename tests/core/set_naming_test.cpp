@@ -157,5 +157,22 @@ TEST(TrimmedSpaces, RemovesSpacesAtBothEndsOnly) {
     for (const auto& c : cases) EXPECT_EQ(TrimmedSpaces(c.in), c.out) << '[' << c.in << ']';
 }
 
+// The start folder and every folder picked in a dialog get exactly one trailing "/". Only "/"
+// separates: a folder whose name ends in "\" keeps it (removing it would name another folder,
+// one that may not exist).
+TEST_F(PictureFolder, FolderNamesEndInExactlyOneSlashAndNothingElseIsRemoved) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {{"/home/p", "/home/p/"}, {"/home/p///", "/home/p/"}, {"/", "/"},        {"", "/"},
+                          {"rel", "rel/"},         {"/a\\", "/a\\/"},          {"C:\\", "C:\\/"}, {"/a\\/", "/a\\/"}};
+    for (const auto& c : cases) EXPECT_EQ(WithOneTrailingSeparator(c.in), c.out) << '[' << c.in << ']';
+
+    const std::string odd = (dir_ / "back\\").string();
+    ASSERT_TRUE(fs::create_directory(odd));
+    EXPECT_TRUE(fs::is_directory(WithOneTrailingSeparator(odd)));
+}
+
 }  // namespace
 }  // namespace rr

@@ -10,6 +10,7 @@
 
 #include "core/engine/engine.h"
 #include "core/engine/pipeline.h"
+#include "core/engine/placement.h"
 #include "core/settings/settings.h"
 
 namespace rr {

@@ -40,7 +40,7 @@ double CompileWith(const Departure& d, bool takeBack) {
     const SampleLens lens = MakeSampleLens(320, kN);
     settings.live = SampleSettings(lens, settings.live);
     Engine e;
-    e.seamWidth = SeamWidthOfIndex(settings.live.seamIndex);
+    e.seamIndex = settings.live.seamIndex;
     std::array<SampleShot, 3> shots{};
     shots[size_t(d.slot - 1)] = d.shot;
     LoadSampleSet(e, settings, lens, shots.data());

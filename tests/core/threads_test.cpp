@@ -104,7 +104,7 @@ Bytes Seams(int32_t morph) {
         for (int32_t x = 0; x < e.W; ++x) e.mask.At(x, y) = (rng() % 3 == 0) ? MaskWord(rng() % 256, rng() % 4) : 0u;
     e.clearLogic = 1;
     e.gaussian = 1;
-    e.seamWidth = 0.40f;
+    e.seamIndex = 1;  // .40
     e.Y2 = 3;
     e.Y3 = -2;
     e.offsetRed = -20;

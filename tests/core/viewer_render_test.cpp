@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "core/engine/engine.h"
 #include "core/image/numerics.h"
 #include "core/viewer/viewer_motion.h"
 #include "core/viewer/viewer_render.h"
@@ -47,8 +48,8 @@ TEST(ViewerRender, PixelOffsetsFollowThePictureSize) {
         EXPECT_EQ(v.x1, c.x1) << c.w;
         EXPECT_EQ(v.y0, c.y0) << c.h;
         EXPECT_EQ(v.y1, c.y1) << c.h;
-        EXPECT_EQ(v.header.width, c.w);
-        EXPECT_EQ(v.header.height, c.h);
+        EXPECT_EQ(v.width, c.w);
+        EXPECT_EQ(v.height, c.h);
         EXPECT_EQ(v.frame.size() * 4, size_t(kViewerFrameBytes));
     }
     // A size beyond the frame buffer is held inside it.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/engine/logo.h"
-#include "desktop/banner.h"
+#include "emblemer/banner.h"
 
 namespace rr {
 namespace {

@@ -112,6 +112,10 @@ TEST_F(OptionsTest, OkStoresConvertedAndLimitedValues) {
         for (int id : {kOptSeamList, kOptQualityList})
             EXPECT_EQ(d->findChild<QComboBox*>(QString::number(id))->geometry().width(), DluRect(67, 0, 30, 12).width())
                 << id;
+        QStringList seams;
+        const QComboBox* seamList = d->findChild<QComboBox*>(QString::number(kOptSeamList));
+        for (int i = 0; i < seamList->count(); ++i) seams << seamList->itemText(i);
+        EXPECT_EQ(seams, (QStringList{".30", ".40", ".45", ".48"}));
         EXPECT_EQ(Text(d, kOptDistanceHorz), QStringLiteral("1.000"));
         EXPECT_EQ(Text(d, kOptDistanceVert), QStringLiteral("1.020"));
         Type(d, kOptXPosSorvi3, QStringLiteral("250"));
@@ -136,7 +140,7 @@ TEST_F(OptionsTest, OkStoresConvertedAndLimitedValues) {
     EXPECT_FLOAT_EQ(r.distanceVert, 1.2f);
     EXPECT_FLOAT_EQ(r.savedZoom, 2.0f);
     EXPECT_EQ(r.seamIndex, 2);
-    EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.45f);
+    EXPECT_EQ(app_->engine.seamIndex, 2);  // .45
     EXPECT_EQ(r.compileMode, 2);
     EXPECT_EQ(r.jpegQuality, 8);
     EXPECT_EQ(r.soundOff, 1);
@@ -292,7 +296,7 @@ TEST_F(OptionsTest, SeamChoiceReachesEveryToolsPanel) {
     });
     for (int i : {kMainWindow, kStripWindow})
         EXPECT_EQ(app_->windows[i].toolsPanel->Combo(kPanelSeamList)->currentText(), QStringLiteral(".30"));
-    EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.30f);
+    EXPECT_EQ(app_->engine.seamIndex, 0);  // .30
     // "Default" brings the panels' lists with the width in use back to the default entry.
     WithDialog([](QDialog* d) {
         Press(d, kOptDefault);
@@ -300,7 +304,7 @@ TEST_F(OptionsTest, SeamChoiceReachesEveryToolsPanel) {
     });
     for (int i : {kMainWindow, kStripWindow})
         EXPECT_EQ(app_->windows[i].toolsPanel->Combo(604)->currentText(), QStringLiteral(".40"));
-    EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.40f);
+    EXPECT_EQ(app_->engine.seamIndex, 1);  // .40
     delete app_->windows[kStripWindow].toolsPanel;
     delete app_->windows[kMainWindow].toolsPanel;
     app_->windows[kStripWindow].toolsPanel = app_->windows[kMainWindow].toolsPanel = nullptr;

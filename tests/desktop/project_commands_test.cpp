@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "core/formats/bmp_writer.h"
+#include "core/engine/save_bmp.h"
 #include "core/settings/settings.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/commands/project_commands.h"

@@ -23,7 +23,7 @@ namespace rr::testing {
 inline void OpenSampleSet(App& app, const SampleShot shots[3], int32_t width = 300, int32_t height = 240) {
     const SampleLens lens = MakeSampleLens(width, height);
     app.settings.live = SampleSettings(lens, app.settings.live);
-    app.engine.seamWidth = SeamWidthOfIndex(app.settings.live.seamIndex);
+    app.engine.seamIndex = app.settings.live.seamIndex;
     for (int k = 0; k < 3; ++k) RenderSamplePicture(lens, k, shots[k], app.setPictures[size_t(k)].image);
     SquareFrame& f = app.setFrame;
     f.N = lens.side;

@@ -307,7 +307,7 @@ TEST_F(SaveCommands, DamagedUserSettingsFileIsSaid) {
     app().engine.viewsExist = 1;
     app().settings.defaults.seamIndex = 0;
     app().settings.live.seamIndex = 3;
-    app().engine.seamWidth = 0.48f;
+    app().engine.seamIndex = 3;
     QFile damaged(Path("short.INI"));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write("0123456789");
@@ -319,7 +319,7 @@ TEST_F(SaveCommands, DamagedUserSettingsFileIsSaid) {
     EXPECT_TRUE(boxes.boxes[0].text.contains(Path("short.INI")));
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("10 bytes")));
     EXPECT_EQ(app().settings.live.seamIndex, 0);
-    EXPECT_FLOAT_EQ(app().engine.seamWidth, 0.30f);
+    EXPECT_EQ(app().engine.seamIndex, 0);
 }
 
 // With a set open, Save writes the fine render of the engine's values: sharper than the

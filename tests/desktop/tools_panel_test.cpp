@@ -158,7 +158,11 @@ TEST_F(PanelTest, EachWindowHasItsPanelAndTheLastActivatedOneShows) {
 
 TEST_F(PanelTest, BuiltPanelsStartFromTheSettingsAndNeutralValues) {
     EXPECT_EQ(Panel(2)->Combo(kPanelSeamList)->currentText(), QStringLiteral(".40"));  // seamIndex 1
-    EXPECT_FLOAT_EQ(app_->engine.seamWidth, 0.40f);
+    QStringList seams;
+    for (int i = 0; i < Panel(2)->Combo(kPanelSeamList)->count(); ++i)
+        seams << Panel(2)->Combo(kPanelSeamList)->itemText(i);
+    EXPECT_EQ(seams, (QStringList{".30", ".40", ".45", ".48"}));
+    EXPECT_EQ(app_->engine.seamIndex, 1);
     EXPECT_EQ(Panel(2)->Combo(kPanelPenSize)->currentText(), QStringLiteral("15"));
     EXPECT_EQ(Panel(2)->Combo(kPanelPenSoftness)->currentText(), QStringLiteral("1"));
     EXPECT_EQ(app_->penSize, 15);
@@ -248,7 +252,7 @@ TEST_F(PanelTest, MultiplierLabelsAreRecolouredInAllPanels) {
 TEST_F(PanelTest, SeamMorphClearLogicAndPensReachEveryPanel) {
     Engine& e = app_->engine;
     Choose(2, kPanelSeamList, 3);
-    EXPECT_FLOAT_EQ(e.seamWidth, 0.48f);
+    EXPECT_EQ(e.seamIndex, 3);  // .48
     EXPECT_EQ(app_->settings.live.seamIndex, 3);
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(Panel(i)->Combo(kPanelSeamList)->currentIndex(), 3) << i;
 

@@ -1,4 +1,4 @@
-#include "desktop/banner.h"
+#include "emblemer/banner.h"
 
 #include <QFont>
 #include <QFontMetricsF>
