@@ -79,10 +79,9 @@ struct App {
     std::function<void(int32_t index)> repaintPanel;
 
     // ---- shell flags (the busy flag is engine.busy) ----
-    int32_t exiting = 0;
-    int32_t loading = 0;
-    QWidget* setDialog = nullptr;  ///< the fisheye set dialog while open
-    int32_t asking = 0;
+    int32_t exiting = 0;  ///< 1 once the exit sequence runs (the program is ending)
+    int32_t loading = 0;  ///< 1 while a set is chosen and opened
+    int32_t asking = 0;   ///< 1 while the exit question (or the unsaved-work one) is shown
     int32_t infoGuard = 0, optionsGuard = 0, logoGuard = 0;
     int32_t tooltipsOff = 0;  ///< 0 = tooltips answer, 8 = silent
     int32_t seamLineOff = 0;  ///< 0 = strip window draws the seam centre line, 8 = not

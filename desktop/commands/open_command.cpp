@@ -2,6 +2,7 @@
 
 #include <array>
 #include <new>
+#include <optional>
 #include <string>
 
 #include <QCoreApplication>
@@ -127,26 +128,21 @@ void EnsureViews(App& app) {
 void ShowSetSize(App& app, int width, int height) { ShowNewSize(app, width, height); }
 
 void OpenFisheyes(App& app) {
-    if (app.loading) {
-        if (app.setDialog) {
-            app.setDialog->raise();
-            app.setDialog->activateWindow();
-        }
-        return;
-    }
+    if (app.loading) return;  // a set is being chosen or opened already
     app.positioningDone = 0;
     app.loading = 1;
     QCoreApplication::processEvents();
     UpdateAllWindows(app);
     PlaySound(app, "name");
 
-    std::array<std::string, 3> pictures;
-    std::string setName;
-    if (!ChooseFisheyeSet(app, pictures, setName)) {
+    const std::optional<SetChoice> choice = ChooseFisheyeSet(app);
+    if (!choice) {
         app.engine.busy = 0;
         app.loading = 0;
         return;
     }
+    const std::array<std::string, 3>& pictures = choice->pictures;
+    const std::string& setName = choice->setName;
     QCoreApplication::processEvents();
     PlaySound(app, "cont");
 

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTime>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/fisheye/cutout.h"
@@ -296,6 +297,10 @@ PositioningDialog::PositioningDialog(App& app, QWidget* owner) : QDialog(owner),
     WriteAutoLockLabel();
     WritePositionLabels();
     WriteClock();
+    // The clock label shows the time of day while the dialog is open.
+    auto* clock = new QTimer(this);
+    connect(clock, &QTimer::timeout, this, [this] { WriteClock(); });
+    clock->start(1000);
 }
 
 void PositioningDialog::WriteZoomLabel() {
@@ -383,6 +388,7 @@ void PositioningDialog::Click(int32_t id) {
         case kPosStop:
             PlaySound(app_, "load");
             result = 1;
+            accept();
             break;
         default: return;
     }
@@ -436,7 +442,8 @@ bool PositioningDialog::eventFilter(QObject* watched, QEvent* event) {
 void PositioningDialog::closeEvent(QCloseEvent* event) {
     PlaySound(app_, "mouse");
     result = -1;
-    event->ignore();  // PositionFisheye's loop ends and destroys the dialog
+    done(QDialog::Rejected);
+    event->accept();
 }
 
 // Escape cancels as the close command does.
@@ -444,6 +451,7 @@ void PositioningDialog::reject() {
     if (result != 0) return;
     PlaySound(app_, "mouse");
     result = -1;
+    QDialog::reject();
 }
 
 }  // namespace rr

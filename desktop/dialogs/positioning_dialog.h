@@ -74,7 +74,8 @@ class PositioningDialog : public QDialog {
 public:
     PositioningDialog(App& app, QWidget* owner);
 
-    /// 0 while open, 1 after STOP, -1 after the close command.
+    /// 0 while open, 1 after STOP (the dialog is accepted), -1 after the close command or
+    /// Escape (rejected).
     int32_t result = 0;
 
     /// Handles a click on control `id` as the dialog does.
