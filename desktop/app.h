@@ -32,6 +32,7 @@ class QLabel;
 namespace rr {
 
 class MainWindow;
+class RunningOperation;
 class StripWindow;
 class ViewerWindow;
 class ToolsPanel;
@@ -82,6 +83,8 @@ struct App {
     int32_t exiting = 0;  ///< 1 once the exit sequence runs (the program is ending)
     int32_t loading = 0;  ///< 1 while a set is chosen and opened
     int32_t asking = 0;   ///< 1 while the exit question (or the unsaved-work one) is shown
+    /// The long operation running now, whose Cancel button and Esc stop it; null when none.
+    RunningOperation* operation = nullptr;
     int32_t infoGuard = 0, optionsGuard = 0, logoGuard = 0;
     int32_t tooltipsOff = 0;  ///< 0 = tooltips answer, 8 = silent
     int32_t seamLineOff = 0;  ///< 0 = strip window draws the seam centre line, 8 = not

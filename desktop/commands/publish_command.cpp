@@ -1,13 +1,11 @@
 #include "desktop/commands/publish_command.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QProgressDialog>
 
-#include "core/image/numerics.h"
 #include "core/publish/publish.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/commands/running_operation.h"
 #include "desktop/commands/save_commands.h"
 #include "desktop/platform/failure_message.h"
 #include "desktop/platform/sound.h"
@@ -15,14 +13,6 @@
 #include "desktop/windows/viewer_window.h"
 
 namespace rr {
-
-namespace {
-
-void Label(App& app, const std::string& caption) {
-    if (app.engine.hooks.progressLabel) app.engine.hooks.progressLabel({0, 128, 0}, {255, 255, 255}, caption);
-}
-
-}  // namespace
 
 void PublishWebCommand(App& app) {
     if (!app.engine.viewsExist) return;
@@ -41,46 +31,31 @@ void PublishWebCommand(App& app) {
 
 bool PublishWebTo(App& app, const QString& folder) {
     QWidget* owner = app.windows[kMainWindow].window;
-    EngineHooks& h = app.engine.hooks;
-    QProgressDialog dialog(QStringLiteral("Publishing %1").arg(QFileInfo(folder).fileName()), QStringLiteral("Cancel"),
-                           0, 1000, owner);
-    dialog.setObjectName(QLatin1String(kPublishProgressName));
-    dialog.setWindowTitle(QStringLiteral("Publish for the web"));
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(0);
-    dialog.setAutoReset(false);
-    dialog.setValue(0);
-    Label(app, " Publishing");
-
-    PublishHooks hooks;
-    hooks.progress = [&](double fraction) {
-        dialog.setValue(nint(1000.0 * fraction));
-        if (h.progress) h.progress(fraction);
-    };
-    hooks.cancelRequested = [&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return dialog.wasCanceled();
-    };
     PublishOptions options;
     options.folder = folder.toLocal8Bit().toStdString();
+    PublishResult r;
     app.engine.busy = 1;
-    const PublishResult r =
-        PublishPanorama(app.engine.panorama, {}, QFileInfo(folder).fileName().toStdString(), options, hooks);
-    app.engine.busy = 0;
-    dialog.close();
-    if (h.progressEnded) h.progressEnded();
-    if (r.status == PublishStatus::Cancelled) {
-        Label(app, " Publish cancelled");
-        return false;
+    {
+        // Publishing runs on the program's thread and lets events run between its pieces.
+        RunningOperation publishing(app, QStringLiteral(" Publishing"));
+        PublishHooks hooks;
+        ListenToPublish(hooks, publishing);
+        r = PublishPanorama(app.engine.panorama, {}, QFileInfo(folder).fileName().toStdString(), options, hooks);
+        if (r.status == PublishStatus::Cancelled)
+            publishing.ConcludeCancelled(QStringLiteral("Publish"));
+        else if (!r.Ok())
+            publishing.Conclude(QStringLiteral(" Not published"), {128, 0, 0});
+        else
+            publishing.Conclude(QStringLiteral(" Published"));
     }
+    app.engine.busy = 0;
+    if (r.status == PublishStatus::Cancelled) return false;
     if (!r.Ok()) {
-        Label(app, " Not published");
         ShowFailure(owner, QStringLiteral("The panorama was not published."), QString::fromLocal8Bit(r.subject),
                     QString::fromStdString(r.reason));
         return false;
     }
     PlaySound(app, "ok");
-    Label(app, " Published");
     return true;
 }
 
