@@ -105,12 +105,6 @@ struct App {
     // ---- positioning dialog state kept across sets ----
     int32_t zoomStep = 1;         ///< 1..3: multiplier of the zoom increment 0.001; never saved
     int32_t positioningDone = 0;  ///< 1 once the set's first picture was positioned
-    int32_t shiftX = 0;           ///< square window's left column in the picture, pixels
-    int32_t shiftY = 0;           ///< square window's top row counted from the top, pixels
-    float zoom = 1.0f;            ///< circle diameter as a fraction of the window side
-    int32_t detectedX = 0;        ///< detected circle centre: column from the left, pixels
-    int32_t detectedY = 0;        ///< detected circle centre: row from the bottom, pixels
-    float detectedZoom = 1.0f;    ///< detected circle diameter / picture height
 
     // ---- fisheye set dialog ----
     std::string setFileNames[3];      ///< full paths of pictures 1..3 of the set last opened
