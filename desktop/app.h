@@ -35,6 +35,7 @@ namespace rr {
 class LabelProgress;
 
 class MainWindow;
+class RunningOperation;
 class StripWindow;
 class ViewerWindow;
 class ToolsPanel;
@@ -87,10 +88,11 @@ struct App {
     std::function<void(int32_t index)> repaintPanel;
 
     // ---- shell flags (the busy flag is engine.busy) ----
-    int32_t exiting = 0;
-    int32_t loading = 0;
-    QWidget* setDialog = nullptr;  ///< the fisheye set dialog while open
-    int32_t asking = 0;
+    int32_t exiting = 0;  ///< 1 once the exit sequence runs (the program is ending)
+    int32_t loading = 0;  ///< 1 while a set is chosen and opened
+    int32_t asking = 0;   ///< 1 while the exit question (or the unsaved-work one) is shown
+    /// The long operation running now, whose Cancel button and Esc stop it; null when none.
+    RunningOperation* operation = nullptr;
     int32_t infoGuard = 0, optionsGuard = 0, logoGuard = 0;
     int32_t tooltipsOff = 0;  ///< 0 = tooltips answer, 8 = silent
     int32_t seamLineOff = 0;  ///< 0 = strip window draws the seam centre line, 8 = not
@@ -111,12 +113,6 @@ struct App {
     // ---- positioning dialog state kept across sets ----
     int32_t zoomStep = 1;         ///< 1..3: multiplier of the zoom increment 0.001; never saved
     int32_t positioningDone = 0;  ///< 1 once the set's first picture was positioned
-    int32_t shiftX = 0;           ///< square window's left column in the picture, pixels
-    int32_t shiftY = 0;           ///< square window's top row counted from the top, pixels
-    float zoom = 1.0f;            ///< circle diameter as a fraction of the window side
-    int32_t detectedX = 0;        ///< detected circle centre: column from the left, pixels
-    int32_t detectedY = 0;        ///< detected circle centre: row from the bottom, pixels
-    float detectedZoom = 1.0f;    ///< detected circle diameter / picture height
 
     // ---- fisheye set dialog ----
     std::string setFileNames[3];      ///< full paths of pictures 1..3 of the set last opened

@@ -1,10 +1,13 @@
 #include "desktop/engine_listener.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 
 #include "core/image/numerics.h"
 #include "desktop/app.h"
+#include "desktop/commands/running_operation.h"
 #include "desktop/ids.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/platform/priority.h"
@@ -113,11 +116,49 @@ void ShowEngineValues(App& app) {
     ShowSelectedValues(app);
 }
 
-LabelProgress::LabelProgress(App& app) : app_(app), outer_(app.runningWork) { app.runningWork = this; }
+namespace {
+
+// Esc pressed in any window of the program while engine work runs: the work is asked to stop.
+class EscapeStops : public QObject {
+public:
+    explicit EscapeStops(StoppableProgress& work) : work_(work) {}
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            work_.RequestStop();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    StoppableProgress& work_;
+};
+
+}  // namespace
+
+LabelProgress::LabelProgress(App& app) : app_(app), outer_(app.runningWork) {
+    app.runningWork = this;
+    if (app_.mainWindow) app_.mainWindow->ShowCancel([this] { RequestStop(); });
+    if (QCoreApplication* qapp = QCoreApplication::instance()) {
+        escape_ = std::make_unique<EscapeStops>(*this);
+        qapp->installEventFilter(escape_.get());
+    }
+}
 
 LabelProgress::~LabelProgress() {
+    if (QCoreApplication* qapp = QCoreApplication::instance(); qapp && escape_) qapp->removeEventFilter(escape_.get());
     app_.runningWork = outer_;
-    if (shown_ && app_.mainWindow) app_.mainWindow->SetProgressWidth(0);
+    if (app_.mainWindow) {
+        if (outer_ != nullptr) {
+            LabelProgress* outer = outer_;
+            app_.mainWindow->ShowCancel([outer] { outer->RequestStop(); });
+        } else if (RunningOperation* op = app_.operation) {
+            app_.mainWindow->ShowCancel([op] { op->RequestStop(); });
+        } else {
+            app_.mainWindow->HideCancel();
+        }
+        if (shown_) app_.mainWindow->SetProgressWidth(0);
+    }
 }
 
 void LabelProgress::Stage(std::string_view name) {

@@ -9,6 +9,8 @@
 #include "core/engine/events.h"
 #include "core/image/progress.h"
 
+class QObject;
+
 namespace rr {
 
 struct App;
@@ -29,7 +31,8 @@ void ShowEngineValues(App& app);
 /// caption and colours, the bar growing with the fraction, pending events processed at every
 /// step (so the windows stay painted and a Cancel can come in). The bar empties at every stage
 /// and, when it showed anything, when the listener goes; one listener per operation. While it
-/// lives, App::runningWork points to it: RequestStop makes the work stop at its next step.
+/// lives, App::runningWork points to it, the progress bar's Cancel button shows and Esc in any
+/// window stops it: the work stops at its next step and leaves the engine as it was.
 class LabelProgress : public StoppableProgress {
 public:
     explicit LabelProgress(App& app);
@@ -42,8 +45,9 @@ public:
 
 private:
     App& app_;
-    LabelProgress* outer_;  // the operation this one runs inside, if any
-    bool shown_ = false;    // a stage or a fraction was shown
+    LabelProgress* outer_;             // the operation this one runs inside, if any
+    bool shown_ = false;               // a stage or a fraction was shown
+    std::unique_ptr<QObject> escape_;  // hears Esc while the work runs
 };
 
 /// The owner of the engine's listener in App (kept apart so that app.h needs no Qt-side class).

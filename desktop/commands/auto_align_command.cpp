@@ -5,9 +5,9 @@
 #include "core/align/align.h"
 #include "core/align/lens_database.h"
 #include "desktop/app.h"
-#include "desktop/commands/background_task.h"
 #include "desktop/commands/camera_step.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/commands/running_operation.h"
 #include "desktop/platform/notice_box.h"
 #include "desktop/windows/main_window.h"
 
@@ -62,7 +62,6 @@ void AutoAlignCommand(App& app) {
     if (!CameraStepPossible(app)) return;
     RunDeferredRecompile(app);
     Engine& e = app.engine;
-    Label(app, " Auto align");
     AlignInput in;
     for (int k = 0; k < 3; ++k) in.pictures[size_t(k)] = &app.setPictures[size_t(k)].image;
     in.frame = app.setFrame;
@@ -75,15 +74,23 @@ void AutoAlignCommand(App& app) {
     QWidget* owner = app.windows[kMainWindow].window;
     e.busy = 1;
     if (app.mainWindow) app.mainWindow->SyncBusyCursor();
-    RunStepWithProgress(owner, QStringLiteral("Auto align \u2013 searching"),
-                        QStringLiteral("Searching the camera values\u2026"), kAlignProgressName,
-                        [&](Progress& progress) { r = FindCameraAlignment(in, progress); });
+    {
+        RunningOperation search(app, QStringLiteral(" Aligning"));
+        search.RunOnWorker([&](Progress& progress) { r = FindCameraAlignment(in, progress); });
+        if (r.cancelled || search.StopRequested()) {
+            // Nothing was applied: the set is as it was; the bar says so, no box.
+            search.ConcludeCancelled(QStringLiteral("Align"));
+            e.busy = 0;
+            if (app.mainWindow) app.mainWindow->SyncBusyCursor();
+            return;
+        }
+    }
     e.busy = 0;
-    // Only a better match is kept: a fit that did not lower the mismatch, a doubtful one or a
-    // cancelled search leaves the panorama as it was.
-    const bool apply = r.ran && !r.cancelled && r.improved && !r.doubtful;
+    // Only a better match is kept: a fit that did not lower the mismatch or a doubtful one
+    // leaves the panorama as it was.
+    const bool apply = r.ran && r.improved && !r.doubtful;
     if (apply) ApplyCameraStep(app, r.found.camera, r.found.live.distanceHorz, r.found.live.distanceVert);
-    Label(app, apply ? " Aligned" : r.cancelled ? " Align cancelled" : " Align: nothing changed");
+    Label(app, apply ? " Aligned" : " Align: nothing changed");
     if (app.mainWindow) app.mainWindow->SyncBusyCursor();
     ShowNotice(owner, QStringLiteral("Auto align"), AlignmentNotice(r, apply, lens.used ? lens.name : std::string()));
 }

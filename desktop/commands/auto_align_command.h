@@ -12,13 +12,12 @@ namespace rr {
 struct App;
 struct AlignOutcome;
 
-/// Object name of the progress dialog shown while the search runs.
-inline constexpr const char* kAlignProgressName = "alignProgress";
-
 /// Runs any pending full step, then the search (started from the lens picture 1's EXIF names
-/// where the lens database knows it and the set has no camera values of the user's) on a worker thread with a progress dialog and
-/// its Cancel. A better match is applied as one camera step (values, distances, the set
-/// compiled again); anything else changes nothing. The outcome is said in a notice box.
+/// where the lens database knows it and the set has no camera values of the user's) on a
+/// worker thread, its progress in the main window's progress bar with Cancel (and Esc). A
+/// better match is applied as one camera step (values, distances, the set compiled again);
+/// anything else changes nothing. The outcome is said in a notice box; a cancelled search
+/// only in the progress bar.
 void AutoAlignCommand(App& app);
 
 /// The notice's words for an outcome: what happened, the lens the database named as the

@@ -102,7 +102,6 @@ void AskExit(App& app) {
         return;
     }
     app.asking = 1;
-    app.exiting = 1;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Exit IDE"), QStringLiteral("Are you sure?"),
                     QMessageBox::Yes | QMessageBox::No, app.mainWindow);
     box.setObjectName(QStringLiteral("exitQuestion"));

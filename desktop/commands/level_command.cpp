@@ -5,9 +5,9 @@
 
 #include "core/align/level.h"
 #include "desktop/app.h"
-#include "desktop/commands/background_task.h"
 #include "desktop/commands/camera_step.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/commands/running_operation.h"
 #include "desktop/platform/notice_box.h"
 #include "desktop/windows/main_window.h"
 
@@ -38,9 +38,14 @@ void LevelCommand(App& app) {
     LevelOutcome level;
     e.busy = 1;
     if (app.mainWindow) app.mainWindow->SyncBusyCursor();
-    const bool cancelled =
-        RunStepWithProgress(owner, QStringLiteral("Level"), QStringLiteral("Measuring the scene's edges\u2026"),
-                            kLevelProgressName, [&](Progress&) { level = FindLevel(e.panorama); });
+    bool cancelled = false;
+    {
+        // The measurement cannot stop half way: Cancel throws its answer away.
+        RunningOperation measuring(app, QStringLiteral(" Levelling"));
+        measuring.RunOnWorker([&](Progress&) { level = FindLevel(e.panorama); });
+        cancelled = measuring.StopRequested();
+        if (cancelled) measuring.ConcludeCancelled(QStringLiteral("Level"));
+    }
     e.busy = 0;
     if (app.mainWindow) app.mainWindow->SyncBusyCursor();
     if (cancelled) return;

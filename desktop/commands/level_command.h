@@ -10,12 +10,10 @@ namespace rr {
 struct App;
 struct LevelOutcome;
 
-/// Object name of the progress dialog shown while the scene's edges are measured.
-inline constexpr const char* kLevelProgressName = "levelProgress";
-
-/// Measures the turn that levels the current panorama (FindLevel) on a worker thread and, when
-/// the edges agree on one, turns the rig by it (LevelledCamera) and compiles the set again.
-/// A notice box says by how much, or why nothing turned.
+/// Measures the turn that levels the current panorama (FindLevel) on a worker thread, its
+/// progress bar with Cancel (and Esc), and, when the edges agree on one, turns the rig by it
+/// (LevelledCamera) and compiles the set again. A notice box says by how much, or why nothing
+/// turned; a cancelled measurement changes nothing and is said in the progress bar.
 void LevelCommand(App& app);
 
 /// Turns the whole panorama so that the scene at heading `headingDegrees` (0 at the left edge)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <new>
+#include <optional>
 #include <string>
 
 #include <QCoreApplication>
@@ -127,28 +128,22 @@ void EnsureViews(App& app) {
 void ShowSetSize(App& app, int width, int height) { ShowNewSize(app, width, height); }
 
 void OpenFisheyes(App& app) {
-    if (app.loading) {
-        if (app.setDialog) {
-            app.setDialog->raise();
-            app.setDialog->activateWindow();
-        }
-        return;
-    }
+    if (app.loading) return;  // a set is being chosen or opened already
     app.positioningDone = 0;
     app.loading = 1;
     QCoreApplication::processEvents();
     UpdateAllWindows(app);
     PlaySound(app, "name");
 
-    std::array<std::string, 3> pictures;
-    std::string setName;
-    const bool chosen = ChooseFisheyeSet(app, pictures, setName);
+    const std::optional<SetChoice> choice = ChooseFisheyeSet(app);
     RefreshCheckMarks(app);  // the dialog's fisheye mode
-    if (!chosen) {
+    if (!choice) {
         app.engine.busy = 0;
         app.loading = 0;
         return;
     }
+    const std::array<std::string, 3>& pictures = choice->pictures;
+    const std::string& setName = choice->setName;
     QCoreApplication::processEvents();
     PlaySound(app, "cont");
 

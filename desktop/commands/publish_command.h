@@ -8,15 +8,12 @@ namespace rr {
 
 struct App;
 
-/// Object name of the progress dialog, so that tests and the walkthrough can find it.
-inline constexpr const char* kPublishProgressName = "publishProgress";
-
 /// Asks for the folder to make, then publishes the panorama as a save writes it (logo band
 /// included). Nothing happens before the views exist.
 void PublishWebCommand(App& app);
 
-/// Publishes the panorama into `folder`: " Publishing" in the progress label, which grows
-/// with the work, and a progress dialog whose Cancel stops it and leaves the folder as it was.
+/// Publishes the panorama into `folder`: " Publishing" in the progress bar, which grows with
+/// the work; its Cancel button (or Esc) stops it and leaves the folder as it was.
 /// A folder that may not be replaced, a panorama too small to publish or a failed write is
 /// told in the failure box, naming the folder and the reason. Returns whether it was published.
 bool PublishWebTo(App& app, const QString& folder);

@@ -15,9 +15,9 @@
 #include "core/render/render_file.h"
 #include "core/settings/settings.h"
 #include "desktop/app.h"
-#include "desktop/commands/background_task.h"
 #include "desktop/commands/dispatch.h"
 #include "desktop/commands/project_commands.h"
+#include "desktop/commands/running_operation.h"
 #include "desktop/commands/saved_notice.h"
 #include "desktop/panels/tools_panel.h"
 #include "desktop/platform/failure_message.h"
@@ -138,20 +138,24 @@ int32_t SaveFineRender(App& app, const QString& fileName, std::string* error) {
     RenderFileOutcome out;
     app.engine.busy = 1;
     bool cancelled = false;
-    try {
-        cancelled = RunStepWithProgress(
-            OwnerOf(app), kSaveTitle, QStringLiteral("Rendering %1\u2026").arg(QFileInfo(fileName).fileName()),
-            kSaveProgressName, [&](Progress& progress) { out = RenderPanoramaToFile(request, progress); });
-    } catch (const std::bad_alloc&) {
-        out = RenderFileOutcome{};
-        out.reason = "the panorama is too large for the memory of this machine";
+    {
+        RunningOperation render(app, QStringLiteral(" Rendering ") + QFileInfo(fileName).fileName());
+        try {
+            render.RunOnWorker([&](Progress& progress) { out = RenderPanoramaToFile(request, progress); });
+        } catch (const std::bad_alloc&) {
+            out = RenderFileOutcome{};
+            out.reason = "the panorama is too large for the memory of this machine";
+        }
+        // A file written just as Cancel was pressed stays: the save is done.
+        cancelled = !out.ok && (out.cancelled || render.StopRequested());
+        if (cancelled) render.ConcludeCancelled(QStringLiteral("Save"));
     }
     app.engine.busy = 0;
     if (out.ok) {
         PlaySound(app, "ok");
         return 1;
     }
-    if (cancelled || out.cancelled) return -1;
+    if (cancelled) return -1;
     if (error) *error = out.reason;
     return 0;
 }
@@ -189,7 +193,7 @@ void SaveImage(App& app, const QString& initialDir, int32_t settingsMode) {
     const bool tiff = ending == QStringLiteral("tif") || ending == QStringLiteral("tiff");
     if ((jpeg || tiff || ending == QStringLiteral("bmp")) && FineRenderPossible(app)) {
         const int32_t r = SaveFineRender(app, name, &error);
-        if (r < 0) return;  // cancelled: nothing written, nothing to say
+        if (r < 0) return;  // cancelled: nothing written, said in the progress bar
         written = r == 1;
     } else if (jpeg) {
         written = SaveJpeg(app, name, &error) != 0;

@@ -35,18 +35,15 @@ void LoadSettingsFile(App& app, const QString& initialDir);
 /// the busy flag set; plays OK. Returns 1 when written, else 0 with the reason in `error`.
 int32_t SaveJpeg(App& app, const QString& fileName, std::string* error = nullptr);
 
-/// Object name of the progress dialog shown while Save renders.
-inline constexpr const char* kSaveProgressName = "saveProgress";
-
 /// Whether Save writes the fine render: the open set's decoded pictures are at hand and the
 /// exact engine panorama was not asked for.
 bool FineRenderPossible(const App& app);
 
 /// Writes the fine render of the engine's values (RenderValuesOf) at the chosen width, with
 /// the logo band and, in a JPEG, the metadata as SaveJpeg writes them; the type by the name's
-/// ending (.jpg, .bmp, .tif 16 bits). Renders on a worker thread with a progress dialog and
-/// its Cancel. Returns 1 when written (plays OK), 0 with the reason in `error`, -1 when
-/// cancelled (nothing written).
+/// ending (.jpg, .bmp, .tif 16 bits). Renders on a worker thread, its progress in the main
+/// window's progress bar with Cancel (and Esc). Returns 1 when written (plays OK), 0 with the
+/// reason in `error`, -1 when cancelled (nothing written; the progress bar says so).
 int32_t SaveFineRender(App& app, const QString& fileName, std::string* error = nullptr);
 
 /// The dispatcher's entries: the same commands with the live record's saveDir.

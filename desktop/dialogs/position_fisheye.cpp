@@ -1,10 +1,5 @@
 // The positioning of a set's first picture: the positioning dialog over the picture as shown,
-// pumped until STOP or its close command.
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QPointer>
-#include <QTimer>
+// run until STOP or its close command.
 
 #include "core/formats/decoded_picture.h"
 #include "desktop/app.h"
@@ -19,44 +14,22 @@ void RepaintWindows(App& app) {
         if (QWidget* w = app.windows[i].window) w->update();
 }
 
-// Shows the positioning dialog and pumps events until it ends; the clock label is written
-// every hundredth pass. Returns the dialog's result (1 STOP, -1 close command).
-int32_t RunPositioningDialog(App& app) {
-    QWidget* owner = app.windows[kMainWindow].window;
-    QPointer<PositioningDialog> dialog = new PositioningDialog(app, owner);
-    // Below the main window and right of the tools panel: no caption is covered.
-    PlaceFrameBelowOwner(dialog, owner, QPoint(0, 0));
-    dialog->show();
-    QTimer pulse;  // keeps the loop passing about a hundred times a second
-    pulse.start(10);
-    int32_t passes = 0;
-    while (dialog && dialog->result == 0) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (++passes % 100 == 0 && dialog) dialog->WriteClock();
-    }
-    const int32_t result = dialog ? dialog->result : -1;
-    delete dialog;
-    RepaintWindows(app);
-    return result;
-}
-
 }  // namespace
 
 int32_t PositionFisheye(App& app, const PixelImage& shown, const CircleDetection& detected, SquareWindow& window) {
-    // The dialog shows the decoded picture and reads the detection from the app.
-    app.decoded.image = shown;
-    app.detectedX = detected.cx;
-    app.detectedY = detected.cy;
-    app.detectedZoom = detected.zoom;
-    app.shiftX = window.shiftX;
-    app.shiftY = window.shiftY;
     app.engine.busy = 1;
-    const int32_t result = RunPositioningDialog(app);
+    QWidget* owner = app.windows[kMainWindow].window;
+    PositioningDialog dialog(app, shown, detected, owner);
+    // Below the main window and right of the tools panel: no caption is covered.
+    PlaceFrameBelowOwner(&dialog, owner, QPoint(0, 0));
+    dialog.exec();
+    RepaintWindows(app);
     app.engine.busy = 0;
     app.positioningDone = 1;
-    window = SquareWindow{app.shiftX, app.shiftY};
+    window = dialog.window;
+    // The preview of the set dialog is not kept past the positioning.
     EmptyDecodedPicture(app.decoded);
-    return result == -1 ? 0 : 1;
+    return dialog.result == 1 ? 1 : 0;
 }
 
 }  // namespace rr

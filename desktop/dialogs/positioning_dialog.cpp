@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTime>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/fisheye/cutout.h"
@@ -72,7 +73,7 @@ PositioningPane::PositioningPane(App& app, PositioningDialog& dialog, QWidget* p
     setCursor(Qt::SizeAllCursor);
     // The picture keeps its own aspect: scaled by 1/Scale() along both axes and centred in the
     // drawing area, with black bands where it is narrower or shorter than the area.
-    const PixelImage& picture = app_.decoded.image;
+    const PixelImage& picture = dialog_.shown;
     if (picture.width > 0 && picture.height > 0) {
         const double s = Scale();
         const int w = std::max(1, static_cast<int>(std::lround(picture.width / s)));
@@ -87,14 +88,14 @@ QSize PositioningPane::Area() const { return Portrait(app_) ? QSize(480, 640) : 
 
 // The square's side: the picture's height as stored (the shown width in portrait mode).
 int32_t PositioningPane::Side() const {
-    const PixelImage& shown = app_.decoded.image;
+    const PixelImage& shown = dialog_.shown;
     return Portrait(app_) ? shown.width : shown.height;
 }
 
 // The square is 480 pixels on the screen unless the picture's long side would then exceed
 // the area's 640: then the long side fills 640 and the square is smaller in proportion.
 int32_t PositioningPane::SquarePixels() const {
-    const PixelImage& shown = app_.decoded.image;
+    const PixelImage& shown = dialog_.shown;
     const int64_t side = Side();
     const int64_t longSide = Portrait(app_) ? shown.height : shown.width;
     if (side <= 0 || longSide <= 0 || 640 * side >= 480 * longSide) return 480;
@@ -109,15 +110,16 @@ float PositioningPane::Scale() const {
 QPoint PositioningPane::SquareCorner() {
     const float s = Scale();
     if (app_.settings.live.autoLock == 1) {
-        const int32_t H = app_.decoded.image.height;
-        const SquareWindow w = WindowOnDetectedCentre(app_.detectedX, app_.detectedY, H, Side());
-        app_.shiftX = w.shiftX;
-        app_.shiftY = w.shiftY;
+        const int32_t H = dialog_.shown.height;
+        const SquareWindow w = WindowOnDetectedCentre(dialog_.detected.cx, dialog_.detected.cy, H, Side());
+        dialog_.window.shiftX = w.shiftX;
+        dialog_.window.shiftY = w.shiftY;
         const double half = SquarePixels() / 2.0;
-        return QPoint(nint(double(app_.detectedX) / double(s) - half),
-                      nint(double(H - app_.detectedY) / double(s) - half));
+        return QPoint(nint(double(dialog_.detected.cx) / double(s) - half),
+                      nint(double(H - dialog_.detected.cy) / double(s) - half));
     }
-    return QPoint(nintf(static_cast<float>(app_.shiftX) / s), nintf(static_cast<float>(app_.shiftY) / s));
+    return QPoint(nintf(static_cast<float>(dialog_.window.shiftX) / s),
+                  nintf(static_cast<float>(dialog_.window.shiftY) / s));
 }
 
 bool PositioningPane::event(QEvent* e) {
@@ -131,8 +133,8 @@ void PositioningPane::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint() - contentsRect().topLeft() - origin_;
     const float s = Scale();
     const float half = static_cast<float>(SquarePixels()) / 2.0f;
-    app_.shiftX = nintf((static_cast<float>(at.x()) - half) * s);
-    app_.shiftY = nintf((static_cast<float>(at.y()) - half) * s);
+    dialog_.window.shiftX = nintf((static_cast<float>(at.x()) - half) * s);
+    dialog_.window.shiftY = nintf((static_cast<float>(at.y()) - half) * s);
     update();
 }
 
@@ -147,7 +149,7 @@ void PositioningPane::paintEvent(QPaintEvent* event) {
     const QPoint corner = SquareCorner();
     const int32_t p = corner.x(), q = corner.y();
     const int32_t side = SquarePixels(), half = side / 2;
-    const float zoom = app_.zoom;
+    const float zoom = dialog_.zoom;
     const float diameter = static_cast<float>(side) * zoom;
     const int32_t f = nintf(static_cast<float>(side) - diameter);
     const int32_t m = static_cast<int32_t>(std::floor(f / 2.0));
@@ -183,7 +185,9 @@ QToolButton* PositioningDialog::KeypadButton(int32_t id, const char* image) {
     return b;
 }
 
-PositioningDialog::PositioningDialog(App& app, QWidget* owner) : QDialog(owner), app_(app) {
+PositioningDialog::PositioningDialog(App& app, const PixelImage& shownPicture, const CircleDetection& detection,
+                                     QWidget* owner)
+    : QDialog(owner), shown(shownPicture), detected(detection), app_(app) {
     InitPositioningResources();
     setObjectName(QStringLiteral("positioningDialog"));
     setWindowTitle(QStringLiteral(" Correct positions of \"fisheyes\""));
@@ -282,12 +286,12 @@ PositioningDialog::PositioningDialog(App& app, QWidget* owner) : QDialog(owner),
 
     // Opening: the window and zoom start from the saved values; Auto Lock takes the detection.
     SettingsRecord& live = app_.settings.live;
-    app_.shiftX = live.savedShiftX;
-    app_.shiftY = live.savedShiftY;
-    app_.zoom = live.savedZoom;
+    window.shiftX = live.savedShiftX;
+    window.shiftY = live.savedShiftY;
+    zoom = live.savedZoom;
     if (live.autoLock == 1) {
-        app_.zoom = app_.detectedZoom;
-        live.savedZoom = app_.detectedZoom;
+        zoom = detected.zoom;
+        live.savedZoom = detected.zoom;
         pane->SquareCorner();  // the window follows the detection from the start
     }
     const int32_t step = app_.zoomStep >= 1 && app_.zoomStep <= 3 ? app_.zoomStep : 1;
@@ -296,10 +300,14 @@ PositioningDialog::PositioningDialog(App& app, QWidget* owner) : QDialog(owner),
     WriteAutoLockLabel();
     WritePositionLabels();
     WriteClock();
+    // The clock label shows the time of day while the dialog is open.
+    auto* clock = new QTimer(this);
+    connect(clock, &QTimer::timeout, this, [this] { WriteClock(); });
+    clock->start(1000);
 }
 
 void PositioningDialog::WriteZoomLabel() {
-    zoomLabel->setText(QStringLiteral("zoom=") + QString::number(static_cast<double>(app_.zoom), 'f', 3));
+    zoomLabel->setText(QStringLiteral("zoom=") + QString::number(static_cast<double>(zoom), 'f', 3));
 }
 
 void PositioningDialog::WriteAutoLockLabel() {
@@ -312,8 +320,8 @@ void PositioningDialog::WriteAutoLockLabel() {
 
 void PositioningDialog::WritePositionLabels() {
     const bool portrait = Portrait(app_);
-    xLabel->setText(QStringLiteral("X fish =") + FishNumber(portrait ? app_.shiftX : app_.shiftX - 240));
-    yLabel->setText(QStringLiteral("Y fish =") + FishNumber(portrait ? app_.shiftY - 240 : app_.shiftY));
+    xLabel->setText(QStringLiteral("X fish =") + FishNumber(portrait ? window.shiftX : window.shiftX - 240));
+    yLabel->setText(QStringLiteral("Y fish =") + FishNumber(portrait ? window.shiftY - 240 : window.shiftY));
 }
 
 void PositioningDialog::WriteClock() { clockLabel->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))); }
@@ -322,7 +330,7 @@ void PositioningDialog::SwitchAutoLockOff() {
     if (app_.settings.live.autoLock != 1) return;
     app_.settings.live.autoLock = 0;
     WriteAutoLockLabel();
-    app_.zoom = app_.settings.live.savedZoom;
+    zoom = app_.settings.live.savedZoom;
 }
 
 void PositioningDialog::Click(int32_t id) {
@@ -331,41 +339,41 @@ void PositioningDialog::Click(int32_t id) {
     bool moved = false;  // LEFT, RIGHT, UP, DOWN, DLEFT, DRIGHT
     switch (id) {
         case kPosLeft:
-            app_.shiftX -= 1;
+            window.shiftX -= 1;
             moved = true;
             break;
         case kPosRight:
-            app_.shiftX += 1;
+            window.shiftX += 1;
             moved = true;
             break;
         case kPosUp:
-            app_.shiftY -= 1;
+            window.shiftY -= 1;
             moved = true;
             break;
         case kPosDown:
-            app_.shiftY += 1;
+            window.shiftY += 1;
             moved = true;
             break;
         case kPosZoomLess:
         case kPosZoomMore:
-            app_.zoom = id == kPosZoomLess ? app_.zoom - step : app_.zoom + step;
-            live.savedZoom = app_.zoom;
+            zoom = id == kPosZoomLess ? zoom - step : zoom + step;
+            live.savedZoom = zoom;
             moved = true;
             break;
         case kPosCentre:
             PlaySound(app_, "mouse");
-            app_.shiftX = live.savedShiftX;
-            app_.shiftY = live.savedShiftY;
-            app_.zoom = live.savedZoom;
+            window.shiftX = live.savedShiftX;
+            window.shiftY = live.savedShiftY;
+            zoom = live.savedZoom;
             WriteZoomLabel();
             break;
         case kPosAutoLock:
             live.autoLock = live.autoLock == 1 ? 0 : 1;
             if (live.autoLock == 1) {
-                app_.zoom = app_.detectedZoom;
-                live.savedZoom = app_.detectedZoom;
+                zoom = detected.zoom;
+                live.savedZoom = detected.zoom;
             } else {
-                app_.zoom = live.savedZoom;
+                zoom = live.savedZoom;
             }
             WriteAutoLockLabel();
             WriteZoomLabel();
@@ -375,14 +383,15 @@ void PositioningDialog::Click(int32_t id) {
         case kPosZoomStep3: app_.zoomStep = id - (kPosZoomStep1 - 1); break;
         case kPosSave:
             PlaySound(app_, "mouse");
-            live.savedShiftX = app_.shiftX;
-            live.savedShiftY = app_.shiftY;
-            live.savedZoom = app_.zoom;
+            live.savedShiftX = window.shiftX;
+            live.savedShiftY = window.shiftY;
+            live.savedZoom = zoom;
             WriteSettingsFileOrTell(app_.settings, this);
             break;
         case kPosStop:
             PlaySound(app_, "load");
             result = 1;
+            accept();
             break;
         default: return;
     }
@@ -436,7 +445,8 @@ bool PositioningDialog::eventFilter(QObject* watched, QEvent* event) {
 void PositioningDialog::closeEvent(QCloseEvent* event) {
     PlaySound(app_, "mouse");
     result = -1;
-    event->ignore();  // PositionFisheye's loop ends and destroys the dialog
+    done(QDialog::Rejected);
+    event->accept();
 }
 
 // Escape cancels as the close command does.
@@ -444,6 +454,7 @@ void PositioningDialog::reject() {
     if (result != 0) return;
     PlaySound(app_, "mouse");
     result = -1;
+    QDialog::reject();
 }
 
 }  // namespace rr

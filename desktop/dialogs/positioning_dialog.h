@@ -69,12 +69,22 @@ private:
 };
 
 /// The dialog ` Correct positions of "fisheyes"`. Controls carry their identifiers as object
-/// names ("415", "2001", ...).
+/// names ("415", "2001", ...). Its result is the square window chosen (`window`, `zoom`) and
+/// how it ended (`result`).
 class PositioningDialog : public QDialog {
 public:
-    PositioningDialog(App& app, QWidget* owner);
+    /// Over `shown` (the picture as displayed; it must outlive the dialog) with the circle
+    /// `detected` in it; the window and zoom start from the saved values (the detection's with
+    /// Auto Lock on).
+    PositioningDialog(App& app, const PixelImage& shown, const CircleDetection& detected, QWidget* owner);
 
-    /// 0 while open, 1 after STOP, -1 after the close command.
+    const PixelImage& shown;         ///< the picture as displayed (rows bottom-up)
+    const CircleDetection detected;  ///< centre: column from the left, row from the bottom; diameter / height
+    SquareWindow window;             ///< left column and top row (counted from the top), picture pixels
+    float zoom = 1.0f;               ///< circle diameter as a fraction of the window side
+
+    /// 0 while open, 1 after STOP (the dialog is accepted), -1 after the close command or
+    /// Escape (rejected).
     int32_t result = 0;
 
     /// Handles a click on control `id` as the dialog does.

@@ -269,8 +269,8 @@ void FisheyeSetDialog::SelectionChange() {
 
 void FisheyeSetDialog::closeEvent(QCloseEvent* event) {
     PlaySound(app_, "mouse");
-    app_.exiting = 1;
-    event->ignore();  // the loading driver's loop destroys the dialog
+    done(QDialog::Rejected);
+    event->accept();
 }
 
 // Escape is not a close command of this dialog.
@@ -288,7 +288,20 @@ void FisheyeSetDialog::OnOpen() {
         PlaySound(app_, "tagain");
         return;
     }
-    app_.exiting = -1;
+    // Nothing selected (an empty folder): Open waits for a picture.
+    const std::string name = SelectedText().toStdString();
+    if (TrimmedSpaces(name).empty()) return;
+    const std::string& dir = app_.settings.currentLoadDir;
+    choice_ = SetChoice{};
+    if (automatic == 1) {
+        choice_.setName = PathInFolder(dir, name);
+        choice_.pictures = SetPictureNames(choice_.setName);
+    } else {
+        for (int32_t k = 0; k < 3; ++k)
+            choice_.pictures[size_t(k)] = PathInFolder(dir, TrimmedSpaces(names[k]->text().toStdString()));
+    }
+    for (std::string& p : choice_.pictures) p = TrimmedSpaces(p);
+    accept();
 }
 
 void FisheyeSetDialog::OnBrowse() {

@@ -1,8 +1,9 @@
 #pragma once
-// The fisheye set dialog and its loop until a set is chosen.
+// The fisheye set dialog: the user picks the three pictures of a set.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <QDialog>
@@ -20,10 +21,15 @@ namespace rr {
 
 struct App;
 
-/// Runs the fisheye set dialog until the user opens a set (true: `pictures` holds the full
-/// paths of its three pictures, `setName` the path of the picture chosen in automatic mode,
-/// else "") or closes the dialog (false). Nothing of the current set changes.
-bool ChooseFisheyeSet(App& app, std::array<std::string, 3>& pictures, std::string& setName);
+/// The set the user opened in the set dialog.
+struct SetChoice {
+    std::array<std::string, 3> pictures;  ///< full paths of pictures 1..3, blanks trimmed
+    std::string setName;                  ///< the picture chosen in automatic mode; "" in manual mode
+};
+
+/// Runs the fisheye set dialog (modal) until the user opens a set (its choice) or closes the
+/// dialog (nothing). Nothing of the current set changes.
+std::optional<SetChoice> ChooseFisheyeSet(App& app);
 
 /// `name` behind the folder `dir` (whatever its trailing separators): the path of a listed
 /// picture. An empty folder gives the name alone.
@@ -63,6 +69,8 @@ public:
     void SelectionChange();
     /// The selected list text ("" when nothing is selected).
     QString SelectedText() const;
+    /// The set named when Open was last accepted (the dialog's result).
+    const SetChoice& Choice() const { return choice_; }
 
     // Controls and state, open to the loading driver and the tests.
     int32_t automatic = 1;        ///< 1 while "Automatic" is checked
@@ -90,6 +98,7 @@ private:
     void SetNameColour(int32_t k, bool red);
 
     App& app_;
+    SetChoice choice_;
 };
 
 }  // namespace rr

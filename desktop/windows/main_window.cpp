@@ -1,5 +1,7 @@
 #include "desktop/windows/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QDate>
@@ -32,6 +34,9 @@ constexpr ToolbarButton kToolbar[] = {
     {kCmdAddLogo, "backt", 154},  {kCmdSharpen, "sharpt", 171},     {kCmdOptions, "propt", 190},
     {kCmdEmblemer, "logot", 207}, {kCmdHelpContents, "helpt", 225},
 };
+
+// Left edge of the Cancel button inside the progress bar's frame (325..439), dialog units.
+constexpr int kCancelLeftDlu = 410;
 
 // The commands whose toolbar buttons start disabled (enabled after the first set is loaded).
 constexpr int32_t kLoadedButtons[] = {kCmdSave, kCmdUndo, kCmdAddLogo, kCmdSharpen};
@@ -254,6 +259,22 @@ void MainWindow::BuildControls() {
     progress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     labels_.insert(kMainProgressLabel, progress);
 
+    // Cancel, at the right end of the progress bar's frame while a long operation runs.
+    cancel_ = new QToolButton(client_);
+    cancel_->setObjectName(QLatin1String(kCancelButtonName));
+    cancel_->setText(QStringLiteral("Cancel"));
+    cancel_->setToolTip(QStringLiteral("Stop the running operation (Esc)"));
+    cancel_->setFocusPolicy(Qt::NoFocus);
+    cancel_->setAutoRaise(false);
+    QFont small = cancel_->font();
+    small.setPixelSize(std::max(7, DluY(8) - 3));
+    cancel_->setFont(small);
+    PlaceDlu(cancel_, kCancelLeftDlu, 1, 438 - kCancelLeftDlu, 8);
+    cancel_->hide();
+    connect(cancel_, &QToolButton::clicked, this, [this] {
+        if (onCancel_) onCancel_();
+    });
+
     // Wide enough (the free room up to the date) for " Size of fisheye:6000 x 4000 pixel" in the
     // dialog font's own size.
     QLabel* size = MakeLabel(client_, QStringLiteral(" Size of fisheye:"), 440, 0, 186, 10, true, true, true);
@@ -285,10 +306,26 @@ void MainWindow::SetProgressLabel(Rgb background, Rgb text, const QString& capti
 }
 
 void MainWindow::SetProgressWidth(int32_t widthDlu) {
+    progressDlu_ = widthDlu < 0 ? 0 : widthDlu;
+    int32_t shown = progressDlu_;
+    // The bar's full 112 units map onto the room left of the Cancel button.
+    if (!cancel_->isHidden()) shown = shown * (kCancelLeftDlu - 326) / 112;
     QLabel* l = Label(kMainProgressLabel);
-    const QRect r = DluRect(326, 1, widthDlu < 0 ? 0 : widthDlu, 8);
-    l->setGeometry(r);
+    l->setGeometry(DluRect(326, 1, shown, 8));
     l->repaint();
+}
+
+void MainWindow::ShowCancel(std::function<void()> onCancel) {
+    onCancel_ = std::move(onCancel);
+    cancel_->show();
+    cancel_->raise();
+    SetProgressWidth(progressDlu_);
+}
+
+void MainWindow::HideCancel() {
+    onCancel_ = nullptr;
+    cancel_->hide();
+    SetProgressWidth(progressDlu_);
 }
 
 void MainWindow::SyncBusyCursor() {

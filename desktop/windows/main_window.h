@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -22,6 +23,9 @@ struct App;
 struct Rgb {
     uint8_t r = 0, g = 0, b = 0;
 };
+
+/// Object name of the Cancel button on the progress bar, shown while a long operation runs.
+inline constexpr const char* kCancelButtonName = "cancelOperation";
 
 /// The menu popups, addressed by RefreshCheckMarks and the other commands. Positions inside a
 /// popup count from 1 and include separators.
@@ -48,8 +52,16 @@ public:
 
     /// Progress bar label 441: colours and text.
     void SetProgressLabel(Rgb background, Rgb text, const QString& caption);
-    /// Progress bar label 441: width in dialog units (0..112), height 8 units.
+    /// Progress bar label 441: width in dialog units (0..112), height 8 units. While the
+    /// Cancel button shows, the bar is drawn on the same scale in the room left of it.
     void SetProgressWidth(int32_t widthDlu);
+
+    /// Shows the Cancel button at the right end of the progress bar; pressing it runs
+    /// `onCancel`. Until HideCancel.
+    void ShowCancel(std::function<void()> onCancel);
+    void HideCancel();
+    /// The Cancel button (hidden while nothing runs).
+    QToolButton* CancelButton() const { return cancel_; }
 
     /// Shows the wait cursor while the busy flag is set, else the arrow.
     void SyncBusyCursor();
@@ -72,6 +84,9 @@ private:
     QHash<int32_t, QAction*> commands_;
     QHash<int32_t, QToolButton*> buttons_;
     QHash<int32_t, QLabel*> labels_;
+    QToolButton* cancel_ = nullptr;
+    std::function<void()> onCancel_;
+    int32_t progressDlu_ = 0;  // the width last asked of the progress bar
 };
 
 /// Colours a label: text on background, filled.

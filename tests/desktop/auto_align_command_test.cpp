@@ -1,6 +1,7 @@
-// Tools > Auto align on an open set: the search runs with a progress dialog, only a better
-// match is kept, the outcome is said in a notice box, and one Undo takes back everything the
-// step changed, the stored start values included.
+// Tools > Auto align on an open set: the search runs with its progress in the main window's
+// progress bar, where Cancel (or Esc) stops it; only a better match is kept, the outcome is said
+// in a notice box (a cancelled search only in the progress bar), and one Undo takes back
+// everything the step changed, the stored start values included.
 
 #include <gtest/gtest.h>
 
@@ -25,20 +26,22 @@ namespace {
 using testing::ModalCatcher;
 using testing::PanoramaWords;
 using testing::ShellFixture;
+using testing::StopBy;
 
 TEST(AutoAlignCommand, KeepsOnlyABetterMatchAndSaysWhatHappened) {
     struct Case {
         const char* name;
         double yaw2;        // picture 2 taken turned further right, degrees
         bool blank2;        // picture 2 black: nothing to compare
-        bool cancel;        // Cancel pressed in the progress dialog
+        StopBy stop;        // how the search is stopped once it runs
         bool applied;       // the found values are in force afterwards
-        const char* words;  // in the notice
+        const char* words;  // in the notice; for a stopped search, in the progress bar
     };
     const Case cases[] = {
-        {"shot turned", 2.0, false, false, true, "aligned"},
-        {"cancelled", 2.0, false, true, false, "cancelled"},
-        {"blank picture", 0.0, true, false, false, "nothing changed"},
+        {"shot turned", 2.0, false, StopBy::Nothing, true, "aligned"},
+        {"Cancel pressed", 2.0, false, StopBy::CancelButton, false, " Align cancelled"},
+        {"Esc pressed", 2.0, false, StopBy::EscKey, false, " Align cancelled"},
+        {"blank picture", 0.0, true, StopBy::Nothing, false, "nothing changed"},
     };
     for (const Case& c : cases) {
         ShellFixture f;
@@ -55,14 +58,22 @@ TEST(AutoAlignCommand, KeepsOnlyABetterMatchAndSaysWhatHappened) {
         const SettingsRecord live = app.settings.live;
         const std::string camera = FormatCameraValues(app.settings.camera);
 
-        ModalCatcher catcher(kNoticeBoxName, c.cancel ? kAlignProgressName : nullptr);
+        ModalCatcher catcher(kNoticeBoxName, c.stop);
         Dispatch(app, kCmdAutoAlign);
         EXPECT_EQ(app.engine.busy, 0) << c.name;
-        ASSERT_EQ(catcher.texts.size(), 1u) << c.name;
-        EXPECT_TRUE(catcher.texts[0].contains(QLatin1String(c.words), Qt::CaseInsensitive))
-            << c.name << ": " << catcher.texts[0].toStdString();
-        if (c.cancel) {
-            EXPECT_EQ(catcher.progressShown, 1) << c.name;
+        EXPECT_EQ(app.operation, nullptr) << c.name;
+        EXPECT_TRUE(f.window->CancelButton()->isHidden()) << c.name;
+        if (c.stop != StopBy::Nothing) {
+            // Stopped while it searched: no box, the progress bar says it, the set as it was.
+            EXPECT_EQ(catcher.stopped, 1) << c.name;
+            EXPECT_TRUE(catcher.texts.empty()) << c.name;
+            const QLabel* bar = f.window->Label(kMainProgressLabel);
+            EXPECT_EQ(bar->text(), QLatin1String(c.words)) << c.name;
+            EXPECT_GT(bar->width(), 0) << c.name << ": the words must show";
+        } else {
+            ASSERT_EQ(catcher.texts.size(), 1u) << c.name;
+            EXPECT_TRUE(catcher.texts[0].contains(QLatin1String(c.words), Qt::CaseInsensitive))
+                << c.name << ": " << catcher.texts[0].toStdString();
         }
         EXPECT_EQ(app.lastAlignment.valid, c.applied) << c.name;
         if (!c.applied) {

@@ -158,7 +158,7 @@ TEST(MainWindow, ExitQuestionNoKeepsTheProgramYesCloses) {
     EXPECT_TRUE(shown);
     EXPECT_TRUE(f.window->isVisible());
     EXPECT_EQ(f.app->asking, 0);
-    EXPECT_EQ(f.app->exiting, 1);
+    EXPECT_EQ(f.app->exiting, 0);  // asked, not ending
 
     // The close box asks the same question; No again.
     shown = false;

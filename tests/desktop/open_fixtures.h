@@ -67,15 +67,23 @@ struct SoundLog {
     ~SoundLog() { SetSoundObserver(nullptr); }
 };
 
+/// The set dialog while it shows (null when none does).
+inline FisheyeSetDialog* VisibleSetDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "setDialog" && w->isVisible()) return static_cast<FisheyeSetDialog*>(w);
+    return nullptr;
+}
+
 // Answers the dialogs of one Open: Open in the set dialog, then `positioning` on the
 // positioning dialog (417 STOP or 0 for its close command), and OK on the message that the set
 // cannot be opened, whose text goes to `message` when given. Stops after a few seconds, or once
 // the returned flag is set.
-inline std::shared_ptr<bool> AnswerOpen(App& app, int32_t positioning, std::shared_ptr<QString> message = nullptr) {
+inline std::shared_ptr<bool> AnswerOpen([[maybe_unused]] App& app, int32_t positioning,
+                                        std::shared_ptr<QString> message = nullptr) {
     auto done = std::make_shared<bool>(false);
     auto tries = std::make_shared<int>(0);
     auto step = std::make_shared<std::function<void()>>();
-    *step = [&app, positioning, tries, done, step, message] {
+    *step = [positioning, tries, done, step, message] {
         if (*done || ++*tries > 500) return;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* pd = qobject_cast<QDialog*>(w); pd && w->objectName() == "positioningDialog" && w->isVisible()) {
@@ -94,8 +102,7 @@ inline std::shared_ptr<bool> AnswerOpen(App& app, int32_t positioning, std::shar
                 return;
             }
         }
-        if (auto* sd = static_cast<FisheyeSetDialog*>(app.setDialog); sd && sd->isVisible() && app.exiting == 0)
-            QTest::mouseClick(sd->openButton, Qt::LeftButton);
+        if (FisheyeSetDialog* sd = VisibleSetDialog()) QTest::mouseClick(sd->openButton, Qt::LeftButton);
         QTimer::singleShot(10, *step);
     };
     QTimer::singleShot(10, *step);

@@ -58,7 +58,7 @@ TEST(WholeOpen, SampleSetCompilesIntoItsScene) {
 
     EXPECT_EQ(app.engine.busy, 0);
     EXPECT_EQ(app.loading, 0);
-    EXPECT_EQ(app.setDialog, nullptr);
+    EXPECT_EQ(testing::VisibleSetDialog(), nullptr);
     ASSERT_NE(app.windows[kStripWindow].window, nullptr);
     EXPECT_TRUE(app.mainWindow->windowTitle().startsWith(" Sorvi ")) << app.mainWindow->windowTitle().toStdString();
     EXPECT_EQ(app.mainWindow->Label(kMainSizeLabel)->text(), " Size of fisheye:396 x 300 pixel");

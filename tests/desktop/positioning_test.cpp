@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -41,6 +42,7 @@ TEST(FishNumber, FormatsLikeMinusHashPlusHash) {
 struct PositioningFixture : ::testing::Test {
     QTemporaryDir dir;
     std::unique_ptr<App> app = std::make_unique<App>();
+    CircleDetection detected;
     std::unique_ptr<PositioningDialog> dialog;
 
     void SetUp() override {
@@ -54,11 +56,9 @@ struct PositioningFixture : ::testing::Test {
         app->settings.live.savedShiftX = 207;
         app->settings.live.savedShiftY = 6;
         app->settings.live.savedZoom = 0.967f;
-        app->detectedX = 500;
-        app->detectedY = 350;
-        app->detectedZoom = 0.913f;
+        detected = CircleDetection{500, 350, 0.913f};
     }
-    void Build() { dialog = std::make_unique<PositioningDialog>(*app, nullptr); }
+    void Build() { dialog = std::make_unique<PositioningDialog>(*app, app->decoded.image, detected, nullptr); }
     // The picture: black with a white disc of diameter 0.9 times its short side in the middle.
     void UseDiscPicture(int32_t width, int32_t height) {
         PixelImage& pic = app->decoded.image;
@@ -80,9 +80,9 @@ TEST_F(PositioningFixture, PositionLabelsFollowTheWindow) {
     EXPECT_EQ(dialog->yLabel->text(), "Y fish =-6");
     EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.967");
     EXPECT_EQ(dialog->autoLockLabel->text(), "Auto Lock=Off");
-    app->shiftX = 239;
+    dialog->window.shiftX = 239;
     QTest::mouseClick(Key(kPosRight), Qt::LeftButton);  // RIGHT
-    EXPECT_EQ(app->shiftX, 240);
+    EXPECT_EQ(dialog->window.shiftX, 240);
     EXPECT_EQ(dialog->xLabel->text(), "X fish =-0");
     QTest::mouseClick(Key(kPosDown), Qt::LeftButton);  // DOWN
     EXPECT_EQ(dialog->yLabel->text(), "Y fish =-7");
@@ -104,21 +104,21 @@ TEST_F(PositioningFixture, MoveSwitchesAutoLockOff) {
     EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.913");
     EXPECT_FLOAT_EQ(app->settings.live.savedZoom, 0.913f);
     const SquareWindow locked = WindowOnDetectedCentre(500, 350, 720, 720);
-    EXPECT_EQ(app->shiftX, locked.shiftX);
-    EXPECT_EQ(app->shiftY, locked.shiftY);
+    EXPECT_EQ(dialog->window.shiftX, locked.shiftX);
+    EXPECT_EQ(dialog->window.shiftY, locked.shiftY);
     QTest::mouseClick(Key(kPosLeft), Qt::LeftButton);  // LEFT
     EXPECT_EQ(app->settings.live.autoLock, 0);
     EXPECT_EQ(dialog->autoLockLabel->text(), "Auto Lock=Off");
     EXPECT_EQ(dialog->autoLockLabel->palette().color(QPalette::Window), QColor(120, 50, 20));
-    EXPECT_EQ(app->shiftX, locked.shiftX - 1);
-    EXPECT_EQ(app->shiftY, locked.shiftY);
-    EXPECT_FLOAT_EQ(app->zoom, 0.913f);
+    EXPECT_EQ(dialog->window.shiftX, locked.shiftX - 1);
+    EXPECT_EQ(dialog->window.shiftY, locked.shiftY);
+    EXPECT_FLOAT_EQ(dialog->zoom, 0.913f);
     dialog->pane->repaint();  // a repaint no longer follows the detection
-    EXPECT_EQ(app->shiftX, locked.shiftX - 1);
+    EXPECT_EQ(dialog->window.shiftX, locked.shiftX - 1);
 
     QTest::mouseClick(Key(kPosAutoLock), Qt::LeftButton);  // BRIT: back on
     EXPECT_EQ(app->settings.live.autoLock, 1);
-    EXPECT_EQ(app->shiftX, locked.shiftX);
+    EXPECT_EQ(dialog->window.shiftX, locked.shiftX);
 }
 
 // Zoom steps: 0.001 times the chosen step, float32 arithmetic, written to savedZoom at once.
@@ -128,16 +128,16 @@ TEST_F(PositioningFixture, ZoomStepsChangeZoomAndSavedZoom) {
     QTest::mouseClick(dialog->stepButtons[2], Qt::LeftButton);
     EXPECT_EQ(app->zoomStep, 3);
     QTest::mouseClick(Key(kPosZoomMore), Qt::LeftButton);  // DRIGHT
-    EXPECT_EQ(app->zoom, 0.967f + 0.003f);
+    EXPECT_EQ(dialog->zoom, 0.967f + 0.003f);
     EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.970");
-    EXPECT_EQ(app->settings.live.savedZoom, app->zoom);
+    EXPECT_EQ(app->settings.live.savedZoom, dialog->zoom);
     QTest::mouseClick(dialog->stepButtons[1], Qt::LeftButton);
     QTest::mouseClick(Key(kPosZoomLess), Qt::LeftButton);  // DLEFT
     EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.968");
     // CENTER returns to the saved window and zoom (savedZoom moved with the steps).
-    app->shiftX = 5;
+    dialog->window.shiftX = 5;
     QTest::mouseClick(Key(kPosCentre), Qt::LeftButton);
-    EXPECT_EQ(app->shiftX, 207);
+    EXPECT_EQ(dialog->window.shiftX, 207);
     EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.968");
 }
 
@@ -145,8 +145,8 @@ TEST_F(PositioningFixture, ZoomStepsChangeZoomAndSavedZoom) {
 // close command with -1.
 TEST_F(PositioningFixture, SaveWritesSettingsAndStopEnds) {
     Build();
-    app->shiftX = 300;
-    app->shiftY = -4;
+    dialog->window.shiftX = 300;
+    dialog->window.shiftY = -4;
     testing::SoundLog sounds;
     QTest::mouseClick(dialog->saveButton, Qt::LeftButton);
     EXPECT_EQ(app->settings.live.savedShiftX, 300);
@@ -163,6 +163,40 @@ TEST_F(PositioningFixture, SaveWritesSettingsAndStopEnds) {
     EXPECT_EQ(sounds.names, (QStringList{"mouse", "load", "mouse"}));
 }
 
+// PositionFisheye runs the dialog modally and returns what it ended with: STOP keeps the window
+// moved in it (1), the close command abandons the set (0); the busy flag is set only meanwhile.
+TEST_F(PositioningFixture, PositionFisheyeReturnsTheDialogsResult) {
+    struct Case {
+        const char* name;
+        bool stop;  // STOP, else the close command
+    } const cases[] = {{"STOP", true}, {"close command", false}};
+    const PixelImage shown = app->decoded.image;  // (the decoded picture is emptied afterwards)
+    for (const Case& c : cases) {
+        int32_t busyMeanwhile = -1;
+        QTimer::singleShot(20, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("positioningDialog") && w->isVisible()) {
+                    auto* d = static_cast<PositioningDialog*>(w);
+                    busyMeanwhile = app->engine.busy;
+                    d->Click(kPosRight);
+                    d->Click(kPosDown);
+                    if (c.stop)
+                        d->Click(kPosStop);
+                    else
+                        d->close();
+                }
+        });
+        SquareWindow window{1, 2};
+        EXPECT_EQ(PositionFisheye(*app, shown, detected, window), c.stop ? 1 : 0) << c.name;
+        EXPECT_EQ(busyMeanwhile, 1) << c.name;
+        EXPECT_EQ(app->engine.busy, 0) << c.name;
+        EXPECT_EQ(app->positioningDone, 1) << c.name;
+        // From the saved window (207, 6), one pixel right and one down.
+        EXPECT_EQ(window.shiftX, 208) << c.name;
+        EXPECT_EQ(window.shiftY, 7) << c.name;
+    }
+}
+
 // "save" into a program folder that cannot take HV_ST.INI says so once; the dialog stays.
 TEST_F(PositioningFixture, SaveThatCannotWriteIsSaid) {
     QFile blocker(dir.filePath("file"));
@@ -170,7 +204,7 @@ TEST_F(PositioningFixture, SaveThatCannotWriteIsSaid) {
     blocker.close();
     app->settings.programDir = dir.filePath("file").toStdString();
     Build();
-    app->shiftX = 250;
+    dialog->window.shiftX = 250;
     testing::FailureBoxCatcher boxes;
     QTest::mouseClick(dialog->saveButton, Qt::LeftButton);
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -245,8 +279,8 @@ TEST_F(PositioningFixture, RoundDiscOfAWidePictureShowsRound) {
 TEST_F(PositioningFixture, KeyboardMovesZoomsStopsAndCancels) {
     Build();
     QWidget* focused = dialog->stepButtons[0];
-    app->shiftX = 100;
-    app->shiftY = 50;
+    dialog->window.shiftX = 100;
+    dialog->window.shiftY = 50;
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
@@ -258,12 +292,12 @@ TEST_F(PositioningFixture, KeyboardMovesZoomsStopsAndCancels) {
                  {Qt::Key_Right, Qt::ShiftModifier, 101, 41}};
     for (const auto& m : moves) {
         QTest::keyClick(focused, m.key, m.mods);
-        EXPECT_EQ(app->shiftX, m.x) << m.key;
-        EXPECT_EQ(app->shiftY, m.y) << m.key;
+        EXPECT_EQ(dialog->window.shiftX, m.x) << m.key;
+        EXPECT_EQ(dialog->window.shiftY, m.y) << m.key;
     }
     EXPECT_EQ(dialog->xLabel->text(), "X fish =+139");  // 101 - 240
     QTest::keyClick(focused, Qt::Key_Plus);
-    EXPECT_EQ(app->zoom, 0.967f + 0.001f);
+    EXPECT_EQ(dialog->zoom, 0.967f + 0.001f);
     EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.968");
     QTest::keyClick(focused, Qt::Key_Minus);
     EXPECT_EQ(dialog->zoomLabel->text(), "zoom=0.967");
@@ -288,11 +322,11 @@ TEST_F(PositioningFixture, DraggingMovesTheWindowWithoutModifiers) {
         QApplication::sendEvent(pane, &move);
     };
     drag(QPoint(300, 250), Qt::NoModifier);
-    EXPECT_EQ(app->shiftX, nint(60 * 1.5));
-    EXPECT_EQ(app->shiftY, nint(10 * 1.5));
+    EXPECT_EQ(dialog->window.shiftX, nint(60 * 1.5));
+    EXPECT_EQ(dialog->window.shiftY, nint(10 * 1.5));
     drag(QPoint(100, 100), Qt::ShiftModifier);
-    EXPECT_EQ(app->shiftX, 90);
-    EXPECT_EQ(app->shiftY, 15);
+    EXPECT_EQ(dialog->window.shiftX, 90);
+    EXPECT_EQ(dialog->window.shiftY, 15);
 }
 
 // In a letterboxed 3:2 picture the window's centre still lands under the pointer.
@@ -306,8 +340,8 @@ TEST_F(PositioningFixture, DraggingInAWidePictureCentresTheWindowOnThePointer) {
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(pane, &move);
         const float s = pane->Scale();
-        EXPECT_NEAR(app->shiftX + 480, at.x() * s, s) << at.x();
-        EXPECT_NEAR(app->shiftY + 480, at.y() * s, s) << at.y();
+        EXPECT_NEAR(dialog->window.shiftX + 480, at.x() * s, s) << at.x();
+        EXPECT_NEAR(dialog->window.shiftY + 480, at.y() * s, s) << at.y();
     }
 }
 

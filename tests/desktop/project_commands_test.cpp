@@ -98,7 +98,7 @@ TEST_F(ProjectCommands, CancelKeepsTheWorkAndDiscardGoesOn) {
         EXPECT_EQ(answer.texts[0], QStringLiteral("Save changes to fish_0001.rrproj?"))
             << answer.texts[0].toStdString();
     }
-    EXPECT_EQ(app().setDialog, nullptr);
+    EXPECT_EQ(testing::VisibleSetDialog(), nullptr);
     EXPECT_EQ(app().loading, 0);
     EXPECT_TRUE(app().engine.panorama.pixels == before);
     EXPECT_TRUE(WorkModified(app()));
@@ -119,7 +119,7 @@ TEST_F(ProjectCommands, ExitAsksAboutUnsavedWork) {
     }
     EXPECT_TRUE(shell.window->isVisible());
     EXPECT_EQ(app().asking, 0);
-    EXPECT_NE(app().exiting, 1);  // (the set dialog leaves its own marks in it)
+    EXPECT_EQ(app().exiting, 0);
     QuestionAnswerer discard(QMessageBox::Discard);
     Dispatch(app(), kCmdExit);
     EXPECT_EQ(discard.texts.size(), 1);

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "desktop/app.h"
@@ -47,17 +47,18 @@ TEST_F(PublishCommand, PublishesThePanoramaIntoTheFolder) {
     ASSERT_TRUE(PublishWebTo(*app_, Path("web")));
 }
 
+// Esc while it publishes (here the only window is a plain one with the focus).
 TEST_F(PublishCommand, CancelLeavesTheFolderAsItWas) {
     bool cancelled = false;
+    QWidget focus;
+    focus.show();
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QProgressDialog*>(w);
-                d && d->objectName() == QLatin1String(kPublishProgressName)) {
-                d->cancel();
-                cancelled = true;
-            }
+        if (app_->operation != nullptr && !cancelled) {
+            QTest::keyClick(&focus, Qt::Key_Escape);
+            cancelled = true;
+        }
     });
     poll.start();
     EXPECT_FALSE(PublishWebTo(*app_, Path("web")));

@@ -1,13 +1,15 @@
 #pragma once
 // An open sample set in the desktop program's state, as Open leaves it: the decoded pictures
 // and their square window kept, the Sorvis loaded and compiled, the views existing. And a
-// catcher of the program's modal boxes and progress dialogs by object name.
+// catcher of the program's modal boxes by object name, which also stops the running operation as
+// a person does.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QProgressDialog>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "core/fisheye/sample_scene.h"
 #include "desktop/app.h"
 #include "desktop/commands/dispatch.h"
+#include "desktop/windows/main_window.h"
 
 namespace rr::testing {
 
@@ -46,29 +49,45 @@ inline std::vector<uint32_t> PanoramaWords(const Engine& e) {
                                  e.panorama.pixels.begin() + size_t(e.W) * size_t(e.H));
 }
 
-/// Watches for the message boxes named `boxName` (answered with OK, their text kept) and, when
-/// `cancelProgress` names a progress dialog, presses its Cancel as soon as it shows.
+/// How a person stops the running operation.
+enum class StopBy { Nothing, CancelButton, EscKey };
+
+/// The Cancel button of the main window's progress bar while it shows (null otherwise).
+inline QToolButton* ShownCancelButton() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = w->findChild<QToolButton*>(QLatin1String(kCancelButtonName)); b && b->isVisible()) return b;
+    return nullptr;
+}
+
+/// Watches for the message boxes named `boxName` (answered with OK, their text kept) and, as
+/// soon as the progress bar's Cancel button shows, stops the operation `stop` says how: a click
+/// on that button, or Esc pressed in whichever window has the focus.
 class ModalCatcher {
 public:
-    explicit ModalCatcher(const char* boxName, const char* cancelProgress = nullptr) {
+    explicit ModalCatcher(const char* boxName, StopBy stop = StopBy::Nothing) {
         timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this, boxName, cancelProgress] {
+        QObject::connect(&timer_, &QTimer::timeout, [this, boxName, stop] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (!w->isVisible()) continue;
                 if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == QLatin1String(boxName)) {
                     texts.push_back(box->text());
                     box->button(QMessageBox::Ok)->click();
-                } else if (auto* p = qobject_cast<QProgressDialog*>(w);
-                           p && cancelProgress && p->objectName() == QLatin1String(cancelProgress)) {
-                    ++progressShown;
-                    p->cancel();
                 }
+            }
+            QToolButton* cancel = ShownCancelButton();
+            if (stop == StopBy::Nothing || cancel == nullptr || stopped > 0) return;
+            ++stopped;
+            if (stop == StopBy::CancelButton) {
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            } else {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : cancel->window(), Qt::Key_Escape);
             }
         });
         timer_.start();
     }
     std::vector<QString> texts;
-    int progressShown = 0;
+    int stopped = 0;  ///< how often the operation was stopped
 
 private:
     QTimer timer_;

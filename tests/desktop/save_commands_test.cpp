@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -386,13 +387,17 @@ TEST(SaveFineRender, WritesTheRenderAtTheWidthAndTypeAsked) {
     app.saveExact = false;
     app.saveWidth = 6000;  // long enough a render to be cancelled midway
 
-    // Cancel while it renders: nothing written, nothing said.
+    // Cancel while it renders: nothing written, no box; the progress bar says it.
     testing::FailureBoxCatcher boxes;
-    testing::ModalCatcher cancel("none", kSaveProgressName);
+    testing::ModalCatcher cancel("none", testing::StopBy::CancelButton);
     AnswerFileDialog(dir + QStringLiteral("/cancelled.jpg"));
     SaveImage(app, dir, 0);
+    EXPECT_EQ(cancel.stopped, 1);
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/cancelled.jpg")));
+    EXPECT_TRUE(QDir(dir).entryList({QStringLiteral("*cancelled*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(f.window->Label(kMainProgressLabel)->text(), QStringLiteral(" Save cancelled"));
+    EXPECT_EQ(app.engine.busy, 0);
 }
 
 }  // namespace

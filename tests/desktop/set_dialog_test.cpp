@@ -86,15 +86,17 @@ TEST_F(SetDialogFixture, AutomaticNamingMarksMissingPicturesAndRefusesOpen) {
     EXPECT_TRUE(IsRed(d->names[2]));
     EXPECT_FALSE(IsRed(d->names[1]));
     EXPECT_EQ(d->missing, 1);
-    app->exiting = 0;
     testing::SoundLog sounds;
     QTest::mouseClick(d->openButton, Qt::LeftButton);
-    EXPECT_EQ(app->exiting, 0) << "Open must be refused while a picture is missing";
+    EXPECT_NE(d->result(), QDialog::Accepted) << "Open must be refused while a picture is missing";
     EXPECT_EQ(sounds.names, QStringList{"tagain"});
 
     d->list->setCurrentRow(0);
     QTest::mouseClick(d->openButton, Qt::LeftButton);
-    EXPECT_EQ(app->exiting, -1);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(QString::fromStdString(d->Choice().setName), At("img_0041.jpg"));
+    EXPECT_EQ(QString::fromStdString(d->Choice().pictures[0]), At("img_0041.jpg"));
+    EXPECT_EQ(QString::fromStdString(d->Choice().pictures[2]), At("img_0043.jpg"));
 }
 
 // In portrait mode the preview picture is turned: 64 x 48 reads 48 x 64.
@@ -127,14 +129,19 @@ TEST_F(SetDialogFixture, ManualNamingNeedsThreePictures) {
     QTest::mouseClick(d->picButtons[0], Qt::LeftButton);
     d->list->setCurrentRow(2);
     QTest::mouseClick(d->picButtons[1], Qt::LeftButton);
-    app->exiting = 0;
     QTest::mouseClick(d->openButton, Qt::LeftButton);
-    EXPECT_EQ(app->exiting, 0);
+    EXPECT_NE(d->result(), QDialog::Accepted);
     d->list->setCurrentRow(1);
     QTest::mouseClick(d->picButtons[2], Qt::LeftButton);
     QTest::mouseClick(d->openButton, Qt::LeftButton);
-    EXPECT_EQ(app->exiting, -1);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_EQ(d->names[1]->text(), "img_0063.jpg");
+    // The three names in the order the Pic. buttons gave them; no set name in manual mode.
+    EXPECT_EQ(QString::fromStdString(d->Choice().pictures[0]), At("img_0041.jpg"));
+    EXPECT_EQ(QString::fromStdString(d->Choice().pictures[1]), At("img_0063.jpg"));
+    EXPECT_EQ(QString::fromStdString(d->Choice().pictures[2]), At("img_0052.jpg"));
+    EXPECT_TRUE(d->Choice().setName.empty());
+    d->setResult(QDialog::Rejected);
 
     QTest::mouseClick(d->autoBox, Qt::LeftButton);
     EXPECT_EQ(d->automatic, 1);
@@ -199,9 +206,8 @@ TEST_F(SetDialogFixture, BrowseToAnEmptyFolderClearsTheNamesAndSize) {
     EXPECT_EQ(d->list->count(), 0);
     EXPECT_EQ(d->sizeLabel->text(), QString());
     for (QLabel* name : d->names) EXPECT_EQ(name->text(), QString());
-    app->exiting = 0;
     d->openButton->click();
-    EXPECT_EQ(app->exiting, 0);  // refused: nothing to open
+    EXPECT_NE(d->result(), QDialog::Accepted);  // refused: nothing to open
 }
 
 // ---- choosing a set ----------------------------------------------------------------------
@@ -210,27 +216,32 @@ TEST_F(SetDialogFixture, BrowseToAnEmptyFolderClearsTheNamesAndSize) {
 TEST_F(SetDialogFixture, OpenNamesTheSetsThreePictures) {
     for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"}) ASSERT_TRUE(WriteDiscPicture(At(n), 64, 48));
     auto answered = AnswerOpen(*app, 417);
-    std::array<std::string, 3> pictures;
-    std::string setName;
-    EXPECT_TRUE(ChooseFisheyeSet(*app, pictures, setName));
+    const std::optional<SetChoice> choice = ChooseFisheyeSet(*app);
     *answered = true;
-    EXPECT_EQ(app->setDialog, nullptr);
-    EXPECT_EQ(QString::fromStdString(setName), At("img_0041.jpg"));
-    EXPECT_EQ(QString::fromStdString(pictures[0]), At("img_0041.jpg"));
-    EXPECT_EQ(QString::fromStdString(pictures[2]), At("img_0043.jpg"));
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(testing::VisibleSetDialog(), nullptr);
+    EXPECT_EQ(QString::fromStdString(choice->setName), At("img_0041.jpg"));
+    EXPECT_EQ(QString::fromStdString(choice->pictures[0]), At("img_0041.jpg"));
+    EXPECT_EQ(QString::fromStdString(choice->pictures[2]), At("img_0043.jpg"));
     EXPECT_EQ(app->engine.N, 2);  // the working images were not touched
 }
 
 // An empty folder waits on Open until the dialog is closed.
 TEST_F(SetDialogFixture, EmptyFolderWaitsUntilClosed) {
-    QTimer::singleShot(20, [this] {
-        auto* d = static_cast<FisheyeSetDialog*>(app->setDialog);
+    bool stayed = false;
+    QTimer::singleShot(20, [&stayed] {
+        FisheyeSetDialog* d = testing::VisibleSetDialog();
+        ASSERT_NE(d, nullptr);
         QTest::mouseClick(d->openButton, Qt::LeftButton);  // nothing selected: ignored
-        QTimer::singleShot(20, [this] { app->setDialog->close(); });
+        QTimer::singleShot(20, [&stayed] {
+            FisheyeSetDialog* still = testing::VisibleSetDialog();
+            stayed = still != nullptr;
+            if (still) still->close();
+        });
     });
-    std::array<std::string, 3> pictures;
-    std::string setName;
-    EXPECT_FALSE(ChooseFisheyeSet(*app, pictures, setName));
+    EXPECT_FALSE(ChooseFisheyeSet(*app));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(testing::VisibleSetDialog(), nullptr);
     EXPECT_EQ(app->engine.busy, 0);
 }
 
@@ -239,16 +250,16 @@ TEST_F(SetDialogFixture, ReopensAtTheEntryPreviewedLast) {
     for (const char* n : {"img_0041.jpg", "img_0042.jpg", "img_0043.jpg"}) ASSERT_TRUE(WriteDiscPicture(At(n), 32, 24));
     app->rememberedSelection = 2;
     int row = -9;
-    QTimer::singleShot(20, [this, &row] {
-        row = static_cast<FisheyeSetDialog*>(app->setDialog)->list->currentRow();
-        app->setDialog->close();
+    QTimer::singleShot(20, [&row] {
+        FisheyeSetDialog* d = testing::VisibleSetDialog();
+        ASSERT_NE(d, nullptr);
+        row = d->list->currentRow();
+        d->close();
     });
-    std::array<std::string, 3> pictures;
-    std::string setName;
-    EXPECT_FALSE(ChooseFisheyeSet(*app, pictures, setName));
+    EXPECT_FALSE(ChooseFisheyeSet(*app));
     EXPECT_EQ(row, 1);
     EXPECT_EQ(app->rememberedSelection, 2);
-    EXPECT_EQ(app->setDialog, nullptr);
+    EXPECT_EQ(testing::VisibleSetDialog(), nullptr);
 }
 
 // The sample set of the command-line tool is listed and chosen as a newcomer would.
@@ -263,11 +274,10 @@ TEST_F(SetDialogFixture, ChoosesTheSampleSet) {
     EXPECT_EQ(d->missing, 0);
     d.reset();
     auto answered = AnswerOpen(*app, 417);
-    std::array<std::string, 3> pictures;
-    std::string setName;
-    EXPECT_TRUE(ChooseFisheyeSet(*app, pictures, setName));
+    const std::optional<SetChoice> choice = ChooseFisheyeSet(*app);
     *answered = true;
-    for (const std::string& p : pictures) EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(p))) << p;
+    ASSERT_TRUE(choice);
+    for (const std::string& p : choice->pictures) EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(p))) << p;
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The desktop program used as a person uses it, on a virtual X display with a window manager
 # (openbox): splash -> Open -> positioning -> STOP -> strip window -> save a JPEG -> viewer,
-# -> Auto align and Undo -> Level and Undo, then the logo and options dialogs. It checks what
-# the person sees: every window's frame (caption included) on screen, no window over another's
-# caption, the strip window below the main window's frame, the viewer beside it and visible
-# once the set is compiled, a 3:2 picture's fisheye circle round in the positioning dialog, the
-# saved JPEG a 2:1 fine render, a save that cannot be written told in a message box with
-# nothing written, Auto align's outcome in a box, and Undo taking it back. A picture of the
-# screen is taken at each step.
+# -> Auto align stopped with Esc -> Auto align and Undo -> Level and Undo, then the logo and
+# options dialogs. It checks what the person sees: every window's frame (caption included) on
+# screen, no window over another's caption, the strip window below the main window's frame,
+# the viewer beside it and visible once the set is compiled, a 3:2 picture's fisheye circle
+# round in the positioning dialog, the saved JPEG a 2:1 fine render, a save that cannot be
+# written told in a message box with nothing written, a Cancel button in the progress bar
+# while Auto align searches and Esc leaving the set as it was without a box, Auto align's
+# outcome in a box, and Undo taking it back. A picture of the screen is taken at each step.
 #
 # Usage: walkthrough_test.sh BUILD_DIR [OUT_DIR]   (pictures go to OUT_DIR, default
 # BUILD_DIR/walkthrough). Needs Xvfb, openbox, xdotool, x11-utils and imagemagick.
@@ -372,6 +373,47 @@ read -r sx sy sw sh <<<"$(client_of "$strip")"
 xdotool windowactivate --sync "$strip" 2>/dev/null || true
 sleep 1
 import -window root -crop "${sw}x${sh}+${sx}+${sy}" +repage "$work/strip-before.png"
+
+step "Auto align stopped with Esc: Cancel in the progress bar, no box, the strip as it was"
+# The right end of the progress bar's frame (dialog units 410 to 438 of the 678 x 30 client
+# area), where the Cancel button shows while an operation runs.
+read -r mx my mw mh <<<"$(client_of "$main")"
+# (The 30 units are the bottom 49 pixels of the client area, below the menu bar.)
+bar="$((mw * 28 / 678))x$((49 * 8 / 30))+$((mx + mw * 410 / 678))+$((my + mh - 49 + 49 * 1 / 30))"
+import -window root -crop "$bar" +repage "$work/bar-idle.png"
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key F6
+# Esc as soon as the Cancel button shows: the search takes about a second here.
+shown=0
+for _ in $(seq 50); do
+  import -window root -crop "$bar" +repage "$work/bar-running.png"
+  shown=$(compare -metric AE -fuzz 3% "$work/bar-idle.png" "$work/bar-running.png" null: 2>&1 || true)
+  [ "${shown%%.*}" -gt 20 ] 2>/dev/null && break
+done
+xdotool key Escape
+echo "   progress bar pixels changed by the Cancel button: $shown"
+[ "${shown%%.*}" -gt 20 ] 2>/dev/null || fail "no Cancel button in the progress bar while Auto align runs ($shown pixels)"
+cp "$work/bar-running.png" "$out/window-progress-bar-cancel.png"
+if stray=$(wait_window "^Auto align$" 4); then
+  fail "Auto align stopped with Esc still showed its outcome box"
+  xdotool windowactivate --sync "$stray" 2>/dev/null || true
+  xdotool key Return
+  sleep 1
+  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  xdotool key ctrl+z  # the next steps start from the set as it was
+  sleep 2
+fi
+sleep 1
+shot 11-auto-align-cancelled
+crop main-auto-align-cancelled "$main"
+xdotool windowactivate --sync "$strip" 2>/dev/null || true
+sleep 1
+import -window root -crop "${sw}x${sh}+${sx}+${sy}" +repage "$work/strip-cancelled.png"
+left=$(compare -metric AE -fuzz 3% "$work/strip-before.png" "$work/strip-cancelled.png" null: 2>&1 || true)
+echo "   strip pixels changed by the stopped Auto align: $left"
+[ "${left%%.*}" -le $((sw / 2)) ] 2>/dev/null || fail "the stopped Auto align changed $left strip pixels"
+
+step "Auto align: progress, then its outcome in a box; Undo takes it back"
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key F6
 notice=$(wait_window "^Auto align$" 120) || fail "no outcome box after Auto align"

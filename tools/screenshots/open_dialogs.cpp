@@ -73,11 +73,8 @@ TEST(OpenScreenshots, SetAndPositioningDialogs) {
         CircleDetection found;
         std::string badFile, reason;
         ASSERT_TRUE(DetectFisheyeCircleInFiles(files, mode, found, badFile, reason)) << badFile << ": " << reason;
-        app->detectedX = found.cx;
-        app->detectedY = found.cy;
-        app->detectedZoom = found.zoom;
         app->settings.live.autoLock = 1;
-        PositioningDialog d(*app, nullptr);
+        PositioningDialog d(*app, app->decoded.image, found, nullptr);
         d.show();
         Settle();
         EXPECT_TRUE(d.grab().save(out + (mode == 2 ? "/positioning_landscape.png" : "/positioning_portrait.png")));
