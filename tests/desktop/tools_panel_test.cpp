@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -518,6 +520,27 @@ TEST_F(PanelTest, StepsOfEachKindChangeThePictures) {
     EXPECT_FALSE(PlacedEqualsMaster(0));
     Click(2, kPanelFixBrightnessNormalised);
     EXPECT_TRUE(PlacedEqualsMaster(0));
+}
+
+// Esc while the stitching runs stops it at its next step: the Sorvis, the distances and the
+// panorama stay as they were, and the stitching can run again to its end.
+TEST_F(PanelTest, EscStopsTheStitchingAndLeavesTheSetAsItWas) {
+    LoadSet(256);
+    Engine& e = app_->engine;
+    Click(2, kPanelVertMore);
+    const PixelWords master1 = e.master[0].pixels, placed1 = e.placed[0].pixels, pano = e.panorama.pixels;
+    const float vert = e.distVert;
+    // The key waits in the queue until the stitching's first step lets events run.
+    QCoreApplication::postEvent(Panel(2), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    Click(2, kPanelStitch);
+    EXPECT_EQ(e.master[0].pixels, master1);
+    EXPECT_EQ(e.placed[0].pixels, placed1);
+    EXPECT_EQ(e.panorama.pixels, pano);
+    EXPECT_FLOAT_EQ(e.distVert, vert);
+    EXPECT_EQ(app_->runningWork, nullptr);
+    // Without Esc it runs to its end.
+    Click(2, kPanelStitch);
+    EXPECT_NE(e.master[0].pixels, master1);
 }
 
 // Automatic mode: rotating Sorvi 2 three times previews three times and fixes nothing; the
