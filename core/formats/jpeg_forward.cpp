@@ -339,7 +339,7 @@ void ForwardBand(const SourceRows& band, int32_t firstBlockRow, const QuantTable
             for (int32_t by = y0; by < y1; ++by)
                 ForwardBlockRow(band, luma, chroma, by, firstBlockRow + by, planes, scratch);
         },
-        4);
+        1);  // a band of a few block rows still runs on every thread
 }
 
 bool ForwardPass(const SourceRows& source, const QuantTables& tables, CoefficientPlanes& planes) {
