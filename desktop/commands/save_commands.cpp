@@ -9,6 +9,7 @@
 
 #include "core/engine/placement.h"
 #include "core/engine/save_bmp.h"
+#include "core/formats/file_io.h"
 #include "core/formats/jpeg_encoder.h"
 #include "core/formats/pano_metadata.h"
 #include "core/formats/panorama_file.h"
@@ -188,6 +189,15 @@ void SaveImage(App& app, const QString& initialDir, int32_t settingsMode) {
     // A name without any ending is a JPEG.
     if (QFileInfo(name).suffix().isEmpty()) name += name.endsWith(QLatin1Char('.')) ? "jpg" : ".jpg";
     const QString ending = QFileInfo(name).suffix().toLower();
+    // The set's own pictures are never written over, under whatever name.
+    if (const std::string refusal = OutputRefusal(name.toLocal8Bit().toStdString(),
+                                                  {app.setFileNames[0], app.setFileNames[1], app.setFileNames[2]});
+        !refusal.empty()) {
+        // "is one of the inputs" reads as a sentence of its own in the box.
+        const std::string reason = refusal.rfind("is ", 0) == 0 ? "it " + refusal : refusal;
+        ShowFailure(OwnerOf(app), kNotSaved, name, QString::fromLocal8Bit(reason));
+        return;
+    }
     bool written = false;
     const bool jpeg = ending == QStringLiteral("jpg") || ending == QStringLiteral("jpeg");
     const bool tiff = ending == QStringLiteral("tif") || ending == QStringLiteral("tiff");

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -136,6 +138,37 @@ TEST_F(SaveCommands, WriteFailureIsSaidOnceAndWritesNothing) {
         EXPECT_EQ(app().engine.panorama.pixels, before);
     }
     EXPECT_EQ(app().settings.live.jpegQuality, settingsBefore.jpegQuality);
+}
+
+// A save over one of the set's own pictures (by its name or through a link to it) is refused
+// with a box naming the file and the reason; the picture stays as it was.
+TEST_F(SaveCommands, TheSetsOwnPicturesAreNeverWrittenOver) {
+    app().engine.viewsExist = 1;
+    QFile picture(Path("fish_0002.jpg"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("not really a picture");
+    picture.close();
+    ASSERT_TRUE(QFile::link(Path("fish_0002.jpg"), Path("alias.jpg")));
+    app().setFileNames[1] = Path("fish_0002.jpg").toStdString();
+    for (const char* name : {"fish_0002.jpg", "alias.jpg"}) {
+        testing::FailureBoxCatcher boxes;
+        AnswerFileDialog(Path(name));
+        // The file dialog asks whether to replace the existing file: the person says yes.
+        QTimer yes;
+        QObject::connect(&yes, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                if (qobject_cast<QFileDialog*>(box->parentWidget())) box->button(QMessageBox::Yes)->click();
+        });
+        yes.start(20);
+        SaveImage(app(), dir.path(), 0);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << name;
+        EXPECT_TRUE(boxes.boxes[0].text.contains(Path(name))) << boxes.boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("It is one of the inputs (") + Path("fish_0002.jpg")))
+            << boxes.boxes[0].text.toStdString();
+        QFile again(Path("fish_0002.jpg"));
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again.readAll(), QByteArray("not really a picture")) << name;
+    }
 }
 
 TEST_F(SaveCommands, CancelWritesNothing) {
