@@ -24,15 +24,35 @@ namespace fs = std::filesystem;
 namespace rr {
 namespace {
 
-TEST(RenderPanoramaToFile, WritesByTheEndingAndNothingOnFailure) {
-    const SampleLens lens = MakeSampleLens(260, 180);
+// The 260 x 180 sample set, its plan, and a request for its render into a file.
+struct SampleSet {
+    SampleLens lens = MakeSampleLens(260, 180);
     Settings settings;
-    settings.live = SampleSettings(lens, DefaultSettings("."));
     std::array<PixelImage, 3> pictures;
-    for (int k = 0; k < 3; ++k) RenderSamplePicture(lens, k, pictures[size_t(k)]);
-    const int32_t N = lens.side;
-    const SetPlan plan = PlanCompiledSet(settings, N);
-    ASSERT_TRUE(plan.complete);
+    int32_t N = lens.side;
+    SetPlan plan;
+    SampleSet() {
+        settings.live = SampleSettings(lens, DefaultSettings("."));
+        for (int k = 0; k < 3; ++k) RenderSamplePicture(lens, k, pictures[size_t(k)]);
+        plan = PlanCompiledSet(settings, N);
+    }
+    RenderFileRequest Request(int32_t width, const std::string& path) const {
+        RenderFileRequest request;
+        request.source.frame = {
+            N,          settings.live.fisheyeMode, settings.live.savedShiftX, settings.live.savedShiftY, lens.width,
+            lens.height};
+        for (int k = 0; k < 3; ++k) request.source.pictures[size_t(k)] = &pictures[size_t(k)];
+        request.values = RenderValuesOf(plan, N);
+        request.width = width;
+        request.path = path;
+        return request;
+    }
+};
+
+TEST(RenderPanoramaToFile, WritesByTheEndingAndNothingOnFailure) {
+    const SampleSet set;
+    const int32_t N = set.N;
+    ASSERT_TRUE(set.plan.complete);
 
     const fs::path dir = fs::temp_directory_path() / ("rr_render_file_" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -50,14 +70,7 @@ TEST(RenderPanoramaToFile, WritesByTheEndingAndNothingOnFailure) {
         {"odd.jpg", 401, false, false, 0},
     };
     for (const Case& c : cases) {
-        RenderFileRequest request;
-        request.source.frame = {
-            N,          settings.live.fisheyeMode, settings.live.savedShiftX, settings.live.savedShiftY, lens.width,
-            lens.height};
-        for (int k = 0; k < 3; ++k) request.source.pictures[size_t(k)] = &pictures[size_t(k)];
-        request.values = RenderValuesOf(plan, N);
-        request.width = c.width;
-        request.path = (dir / c.name).string();
+        RenderFileRequest request = set.Request(c.width, (dir / c.name).string());
         // Counts the reports, keeps the last, and answers stop when the case cancels.
         class Reports : public Progress {
         public:
@@ -115,14 +128,9 @@ TEST(RenderPanoramaToFile, WritesByTheEndingAndNothingOnFailure) {
 // and are not a multiple of the encoder's 8-row blocks, with a logo band low or taller than the
 // panorama, and with the shot's metadata.
 TEST(RenderPanoramaToFile, AJpegMadeInBandsIsTheWholePanoramasFile) {
-    const SampleLens lens = MakeSampleLens(260, 180);
-    Settings settings;
-    settings.live = SampleSettings(lens, DefaultSettings("."));
-    std::array<PixelImage, 3> pictures;
-    for (int k = 0; k < 3; ++k) RenderSamplePicture(lens, k, pictures[size_t(k)]);
-    const int32_t N = lens.side;
-    const SetPlan plan = PlanCompiledSet(settings, N);
-    ASSERT_TRUE(plan.complete);
+    const SampleSet set;
+    const int32_t N = set.N;
+    ASSERT_TRUE(set.plan.complete);
     const fs::path dir = fs::temp_directory_path() / ("rr_render_bands_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -150,16 +158,9 @@ TEST(RenderPanoramaToFile, AJpegMadeInBandsIsTheWholePanoramasFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << " logo " << c.logoW << "x" << c.logoH);
         const LogoState logo = logoOf(c.logoW, c.logoH);
-        RenderFileRequest request;
-        request.source.frame = {
-            N,          settings.live.fisheyeMode, settings.live.savedShiftX, settings.live.savedShiftY, lens.width,
-            lens.height};
-        for (int k = 0; k < 3; ++k) request.source.pictures[size_t(k)] = &pictures[size_t(k)];
-        request.values = RenderValuesOf(plan, N);
-        request.width = c.width;
+        RenderFileRequest request = set.Request(c.width, (dir / "bands.jpg").string());
         request.logo = c.logoW > 0 ? &logo : nullptr;
         if (c.metadata) request.file.metadataShot = &shot;
-        request.path = (dir / "bands.jpg").string();
         const RenderFileOutcome out = RenderPanoramaToFile(request);
         ASSERT_TRUE(out.ok) << out.reason;
 
