@@ -50,6 +50,20 @@ Utf8Char DecodeUtf8(const std::string& text, size_t at, size_t& length) {
     return {code, true};
 }
 
+// Lower case of a letter beyond ASCII, by the system's Unicode tables (the C.UTF-8 locale,
+// whatever locale the program runs in); the letter itself where there are none.
+char32_t LowerBeyondAscii(char32_t c) {
+    static const locale_t utf8 = [] {
+        locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+        return l != locale_t(0) ? l : ::newlocale(LC_CTYPE_MASK, "en_US.UTF-8", locale_t(0));
+    }();
+    if (utf8 == locale_t(0) || sizeof(wint_t) < 4) return c;
+    const wint_t lower = ::towlower_l(wint_t(c), utf8);
+    return lower > 0 && lower <= 0x10FFFF ? char32_t(lower) : c;
+}
+
+}  // namespace
+
 void AppendUtf8(char32_t c, std::string& out) {
     if (c < 0x80) {
         out += char(c);
@@ -67,20 +81,6 @@ void AppendUtf8(char32_t c, std::string& out) {
         out += char(0x80 | (c & 0x3F));
     }
 }
-
-// Lower case of a letter beyond ASCII, by the system's Unicode tables (the C.UTF-8 locale,
-// whatever locale the program runs in); the letter itself where there are none.
-char32_t LowerBeyondAscii(char32_t c) {
-    static const locale_t utf8 = [] {
-        locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-        return l != locale_t(0) ? l : ::newlocale(LC_CTYPE_MASK, "en_US.UTF-8", locale_t(0));
-    }();
-    if (utf8 == locale_t(0) || sizeof(wint_t) < 4) return c;
-    const wint_t lower = ::towlower_l(wint_t(c), utf8);
-    return lower > 0 && lower <= 0x10FFFF ? char32_t(lower) : c;
-}
-
-}  // namespace
 
 // Byte offsets where the characters of a UTF-8 text start, and the text's length at the end.
 // A byte that does not begin a well-formed sequence counts as one character.

@@ -39,4 +39,7 @@ bool ResolveOnDisk(const std::string& path, std::string& real);
 /// "/"). Only "/" separates folders here: a "\" is part of a name and stays.
 std::string WithOneTrailingSeparator(std::string dir);
 
+/// Appends code point `c` to `out` as UTF-8 (one to four bytes).
+void AppendUtf8(char32_t c, std::string& out);
+
 }  // namespace rr

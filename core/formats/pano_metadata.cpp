@@ -1,4 +1,5 @@
 #include "core/formats/pano_metadata.h"
+#include "core/formats/file_names.h"
 
 #include <exiv2/exiv2.hpp>
 
@@ -344,25 +345,6 @@ std::vector<uint8_t> CarriedExif(const std::string& shot, const PanoDescription&
 
 // ---- how a panorama asks to be shown ----
 
-// Appends code point `c` to `out` as UTF-8.
-void AppendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // The code point of the well-formed UTF-8 sequence at text[at] (its length in `length`), or
 // the byte itself read as Latin-1 (length 1) where the bytes there are not one.
 uint32_t NextCodePoint(const std::string& text, size_t at, size_t& length) {
@@ -454,7 +436,7 @@ std::string ExifText(const Exiv2::ExifData& exif, const char* key) {
             }
         }
         if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-        AppendUtf8(out, c);
+        AppendUtf8(char32_t(c), out);
     }
     return out;
 }
@@ -554,7 +536,7 @@ std::string CleanShowingText(const std::string& text, size_t maxCodePoints) {
             space = false;
             if (++count == maxCodePoints) break;
         }
-        AppendUtf8(out, c);
+        AppendUtf8(char32_t(c), out);
         ++count;
     }
     return out;
